@@ -1,0 +1,78 @@
+#include "engine/app/application.h"
+
+#include "engine/log/log.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+extern char** environ;
+
+namespace engine {
+namespace {
+
+// Why a URL may not be handed to the opener, or nullptr when it may.
+const char* rejection(const std::string& url) {
+    if (url.empty()) return "empty url";
+    // The opener would read it as one of its own options.
+    if (url.front() == '-') return "url starts with '-'";
+    for (const char c : url) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) return "url holds control characters";
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+Application::~Application() { poll(); }
+
+bool Application::open_url(const std::string& url) {
+    poll();
+    if (const char* reason = rejection(url)) {
+        // The URL itself is left out: it is the thing that is not fit to print.
+        log::warn("open url: rejected, {}", reason);
+        return false;
+    }
+    log::info("open url: {}", url);
+    if (headless) {
+        opened_urls_.push_back(url);
+        return true;
+    }
+    // The URL goes to the opener as argv[1] as it is, never through a shell, so ';', '$()',
+    // quotes or spaces in it are only characters of the URL.
+    std::string program = opener;
+    std::string argument = url;
+    char* argv[] = {program.data(), argument.data(), nullptr};
+    pid_t pid = 0;
+    const int err = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+    if (err != 0) {
+        log::error("open url: cannot start '{}': {}", opener, std::strerror(err));
+        return false;
+    }
+    children_.push_back(pid);
+    opened_urls_.push_back(url);
+    return true;
+}
+
+void Application::poll() {
+    // Only our own openers are waited for: waitpid(-1) would steal other children's exits.
+    children_.erase(std::remove_if(children_.begin(), children_.end(),
+                                   [](pid_t pid) {
+                                       int status = 0;
+                                       const pid_t r = waitpid(pid, &status, WNOHANG);
+                                       // ECHILD: someone else reaped it; forget it too.
+                                       return r == pid || (r < 0 && errno == ECHILD);
+                                   }),
+                    children_.end());
+}
+
+Application& app() {
+    static Application instance;
+    return instance;
+}
+
+}  // namespace engine

@@ -1,0 +1,52 @@
+// The debug log: information, warning and error lines to the terminal, an optional
+// file, and an in-memory capture that tests and the harness read back.
+#pragma once
+
+#include <fmt/format.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine::log {
+
+enum class Level { Info, Warning, Error };
+
+// One captured line: its level and its message, without prefix.
+struct Line {
+    Level level;
+    std::string text;
+};
+
+void write(Level level, std::string_view text);
+
+template <typename... Args>
+void info(fmt::format_string<Args...> f, Args&&... args) {
+    write(Level::Info, fmt::format(f, std::forward<Args>(args)...));
+}
+template <typename... Args>
+void warn(fmt::format_string<Args...> f, Args&&... args) {
+    write(Level::Warning, fmt::format(f, std::forward<Args>(args)...));
+}
+template <typename... Args>
+void error(fmt::format_string<Args...> f, Args&&... args) {
+    write(Level::Error, fmt::format(f, std::forward<Args>(args)...));
+}
+
+// Also writes every line to this file (truncated on open); an empty path stops it.
+void set_file(const std::filesystem::path& file);
+// Turns the terminal copy on or off (on by default; tests turn it off).
+void set_terminal(bool on);
+
+// Lines written since the last clear_capture(), oldest first.
+const std::vector<Line>& captured();
+// True when a line with exactly this text was captured.
+bool was_logged(std::string_view text);
+// Forgets the captured lines.
+void clear_capture();
+// Captures at most this many lines; older ones are dropped (default 100,000).
+void set_capture_limit(std::size_t lines);
+
+}  // namespace engine::log

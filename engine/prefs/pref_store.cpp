@@ -1,0 +1,359 @@
+#include "engine/prefs/pref_store.h"
+
+#include "engine/log/log.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cassert>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <exception>
+#include <optional>
+#include <system_error>
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Durability: rollback journal (journal_mode=DELETE) with synchronous=FULL. Every write is
+// its own autocommit statement, so by the time sqlite3_step returns the journal and the
+// database have been written and fsynced: a process killed right after a set loses nothing,
+// and neither does a power cut. Preferences change rarely, so the fsync per write is cheap.
+constexpr const char* kSetup = "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;";
+constexpr const char* kCreate =
+    "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value)";
+constexpr const char* kLoad = "SELECT key, value FROM prefs";
+constexpr const char* kUpsert =
+    "INSERT INTO prefs (key, value) VALUES (?1, ?2) "
+    "ON CONFLICT (key) DO UPDATE SET value = excluded.value";
+constexpr const char* kRemove = "DELETE FROM prefs WHERE key = ?1";
+constexpr const char* kRemoveAll = "DELETE FROM prefs";
+
+// Another game instance may hold the file for a moment; wait for it rather than fail.
+constexpr int kBusyTimeoutMs = 2000;
+
+// Errors that say the file's contents are bad, as opposed to the place being unusable
+// (no permission, disk full, locked), where moving the file aside would not help.
+bool means_damaged(int rc) {
+    switch (rc & 0xff) {
+        case SQLITE_NOTADB:
+        case SQLITE_CORRUPT:
+        case SQLITE_FORMAT:
+        case SQLITE_ERROR:  // SQL that fits our table failing: something else lives there
+        case SQLITE_SCHEMA:
+        case SQLITE_MISMATCH:
+        case SQLITE_CONSTRAINT:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+
+bool exists_no_throw(const fs::path& p) {
+    std::error_code ec;
+    return fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec;
+}
+
+// Renames `file` to `<file>.damaged-<YYYYmmdd-HHMMSS>` (with `-<n>` when that is taken),
+// together with any journal files beside it. Returns the new name, or nothing on failure.
+std::optional<fs::path> move_aside(const fs::path& file, std::error_code& ec) {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+
+    const std::string base = file.string() + ".damaged-" + stamp;
+    fs::path target = base;
+    for (int n = 1; exists_no_throw(target); ++n) target = base + "-" + std::to_string(n);
+
+    fs::rename(file, target, ec);
+    if (ec) return std::nullopt;
+    // A leftover journal belongs to the old bytes; left behind it could be replayed into
+    // the fresh store, so it travels with them.
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        const fs::path side = file.string() + suffix;
+        if (!exists_no_throw(side)) continue;
+        std::error_code side_ec;
+        fs::rename(side, target.string() + suffix, side_ec);
+        if (side_ec)
+            log::warn("prefs: cannot move {} aside: {}", quoted(side), side_ec.message());
+    }
+    return target;
+}
+
+}  // namespace
+
+void PrefStore::DbClose::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+void PrefStore::StmtFinalize::operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+
+PrefStore::PrefStore(std::filesystem::path file) : file_(std::move(file)) {
+    assert(!file_.empty() && "PrefStore needs a file name");
+    try {
+        std::error_code ec;
+        if (file_.has_parent_path()) fs::create_directories(file_.parent_path(), ec);
+        if (ec) {
+            log::error("prefs: cannot create the folder for {}: {}; preferences will not be "
+                       "saved this session",
+                       quoted(file_), ec.message());
+            open_in_memory();
+            return;
+        }
+
+        std::string reason;
+        OpenResult result = open_at(file_.string(), reason);
+        if (result == OpenResult::Damaged) {
+            close();
+            std::optional<fs::path> moved = move_aside(file_, ec);
+            if (!moved) {
+                log::error("prefs: {} is damaged ({}) and cannot be moved aside: {}; "
+                           "preferences will not be saved this session",
+                           quoted(file_), reason, ec.message());
+                open_in_memory();
+                return;
+            }
+            log::error("prefs: {} is damaged ({}); moved it to {} and started a fresh store",
+                       quoted(file_), reason, quoted(*moved));
+            result = open_at(file_.string(), reason);
+        }
+        if (result != OpenResult::Ok) {
+            log::error("prefs: cannot open {} ({}); preferences will not be saved this session",
+                       quoted(file_), reason);
+            open_in_memory();
+        }
+    } catch (const std::exception& e) {
+        // Only allocation can throw here; the game still gets a working (empty) store.
+        log::error("prefs: cannot open {} ({}); preferences will not be saved this session",
+                   quoted(file_), e.what());
+        open_in_memory();
+    }
+}
+
+PrefStore::~PrefStore() { close(); }
+
+void PrefStore::close() {
+    upsert_.reset();
+    remove_.reset();
+    remove_all_.reset();
+    db_.reset();
+}
+
+PrefStore::OpenResult PrefStore::open_at(const std::string& target, std::string& reason) {
+    close();
+    cache_.clear();
+
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(target.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                             nullptr);
+    db_.reset(raw);  // a failed open still hands back a handle that must be closed
+    auto fail = [&](int code) {
+        reason = db_ ? sqlite3_errmsg(db_.get()) : sqlite3_errstr(code);
+        return means_damaged(code) ? OpenResult::Damaged : OpenResult::Unusable;
+    };
+    if (rc != SQLITE_OK) {
+        // Failing to open at all is about the place, never the contents (those are read later).
+        reason = db_ ? sqlite3_errmsg(db_.get()) : sqlite3_errstr(rc);
+        return OpenResult::Unusable;
+    }
+    sqlite3* db = db_.get();
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+
+    // The first statements read the header, which is where a non-database shows up.
+    rc = sqlite3_exec(db, kSetup, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return fail(rc);
+
+    {
+        sqlite3_stmt* raw_check = nullptr;
+        rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &raw_check, nullptr);
+        Stmt check(raw_check);
+        if (rc != SQLITE_OK) return fail(rc);
+        rc = sqlite3_step(check.get());
+        if (rc == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));
+            std::string verdict = text ? text : "";
+            if (verdict != "ok") {
+                reason = "quick_check: " + verdict;
+                return OpenResult::Damaged;
+            }
+        } else {
+            return fail(rc);
+        }
+    }
+
+    rc = sqlite3_exec(db, kCreate, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return fail(rc);
+
+    {
+        sqlite3_stmt* raw_load = nullptr;
+        rc = sqlite3_prepare_v2(db, kLoad, -1, &raw_load, nullptr);
+        Stmt load(raw_load);
+        if (rc != SQLITE_OK) return fail(rc);
+        while ((rc = sqlite3_step(load.get())) == SQLITE_ROW) {
+            sqlite3_stmt* s = load.get();
+            std::string key(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
+                            static_cast<std::size_t>(sqlite3_column_bytes(s, 0)));
+            switch (sqlite3_column_type(s, 1)) {
+                case SQLITE_INTEGER: {
+                    sqlite3_int64 v = sqlite3_column_int64(s, 1);
+                    if (v < INT_MIN || v > INT_MAX) {
+                        log::warn("prefs: {} holds {} under '{}', outside the integer range; "
+                                  "ignoring it",
+                                  quoted(file_), v, key);
+                        break;
+                    }
+                    cache_[std::move(key)] = Entry{static_cast<int>(v)};
+                    break;
+                }
+                case SQLITE_TEXT: {
+                    std::string v(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)),
+                                  static_cast<std::size_t>(sqlite3_column_bytes(s, 1)));
+                    cache_[std::move(key)] = Entry{std::move(v)};
+                    break;
+                }
+                default:
+                    log::warn("prefs: {} holds neither an integer nor a string under '{}'; "
+                              "ignoring it",
+                              quoted(file_), key);
+                    break;
+            }
+        }
+        if (rc != SQLITE_DONE) return fail(rc);
+    }
+
+    auto prepare = [&](const char* sql, Stmt& out) {
+        sqlite3_stmt* s = nullptr;
+        int prc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+        out.reset(s);
+        return prc;
+    };
+    if ((rc = prepare(kUpsert, upsert_)) != SQLITE_OK) return fail(rc);
+    if ((rc = prepare(kRemove, remove_)) != SQLITE_OK) return fail(rc);
+    if ((rc = prepare(kRemoveAll, remove_all_)) != SQLITE_OK) return fail(rc);
+
+    if (sqlite3_db_readonly(db, "main") == 1)
+        log::warn("prefs: {} is read-only; changes this session will not be saved",
+                  quoted(file_));
+    return OpenResult::Ok;
+}
+
+void PrefStore::open_in_memory() {
+    close();
+    cache_.clear();
+    in_memory_ = true;
+    std::string reason;
+    if (open_at(":memory:", reason) != OpenResult::Ok) {
+        // Without even an in-memory database the cache alone carries the session.
+        close();
+        log::error("prefs: cannot start an in-memory store ({})", reason);
+    }
+}
+
+bool PrefStore::save(const std::string& key, const Entry& entry) {
+    if (!upsert_) return true;  // cache-only session: there is nothing to keep in step
+    sqlite3_stmt* s = upsert_.get();
+    sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    if (const int* i = std::get_if<int>(&entry.value)) {
+        sqlite3_bind_int(s, 2, *i);
+    } else {
+        const std::string& text = std::get<std::string>(entry.value);
+        sqlite3_bind_text(s, 2, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+    }
+    int rc = sqlite3_step(s);
+    bool ok = rc == SQLITE_DONE;
+    if (!ok)
+        log::error("prefs: cannot save '{}' to {}: {}; keeping it for this session only", key,
+                   quoted(file_), sqlite3_errmsg(db_.get()));
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    return ok;
+}
+
+int PrefStore::get_int(const std::string& key, int fallback) const {
+    auto it = cache_.find(key);
+    if (it == cache_.end()) return fallback;
+    const int* value = std::get_if<int>(&it->second.value);
+    return value ? *value : fallback;
+}
+
+std::string PrefStore::get_string(const std::string& key, const std::string& fallback) const {
+    auto it = cache_.find(key);
+    if (it == cache_.end()) return fallback;
+    const std::string* value = std::get_if<std::string>(&it->second.value);
+    return value ? *value : fallback;
+}
+
+bool PrefStore::has_key(const std::string& key) const { return cache_.contains(key); }
+
+void PrefStore::set_int(const std::string& key, int value) {
+    auto [it, inserted] = cache_.try_emplace(key);
+    Entry& entry = it->second;
+    // The game may set the same value every frame; only a change costs a disk write.
+    if (!inserted && !entry.unsaved) {
+        const int* old = std::get_if<int>(&entry.value);
+        if (old && *old == value) return;
+    }
+    entry.value = value;
+    entry.unsaved = !save(key, entry);
+}
+
+void PrefStore::set_string(const std::string& key, const std::string& value) {
+    auto [it, inserted] = cache_.try_emplace(key);
+    Entry& entry = it->second;
+    if (!inserted && !entry.unsaved) {
+        const std::string* old = std::get_if<std::string>(&entry.value);
+        if (old && *old == value) return;
+    }
+    entry.value = value;
+    entry.unsaved = !save(key, entry);
+}
+
+void PrefStore::delete_key(const std::string& key) {
+    cache_.erase(key);
+    // Run it even for a key the cache lacks: the file may hold a row that was ignored at load.
+    if (!remove_) return;
+    sqlite3_stmt* s = remove_.get();
+    sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    if (sqlite3_step(s) != SQLITE_DONE)
+        log::error("prefs: cannot delete '{}' from {}: {}", key, quoted(file_),
+                   sqlite3_errmsg(db_.get()));
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+}
+
+void PrefStore::delete_all() {
+    cache_.clear();
+    if (!remove_all_) return;
+    sqlite3_stmt* s = remove_all_.get();
+    if (sqlite3_step(s) != SQLITE_DONE)
+        log::error("prefs: cannot delete all keys from {}: {}", quoted(file_),
+                   sqlite3_errmsg(db_.get()));
+    sqlite3_reset(s);
+}
+
+std::vector<std::pair<std::string, int>> PrefStore::all_ints() const {
+    std::vector<std::pair<std::string, int>> out;
+    for (const auto& [key, entry] : cache_)
+        if (const int* value = std::get_if<int>(&entry.value)) out.emplace_back(key, *value);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::filesystem::path PrefStore::default_file(std::string_view game_name) {
+    assert(!game_name.empty() && "default_file needs the game's name");
+    const std::string game(game_name);
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+        fs::path base(xdg);
+        // Relative values are invalid for this variable and are ignored.
+        if (base.is_absolute()) return base / game / "prefs.sqlite";
+    }
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return fs::path(home) / ".local" / "share" / game / "prefs.sqlite";
+    return fs::path(".") / (game + "-prefs.sqlite");
+}
+
+}  // namespace engine

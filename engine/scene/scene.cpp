@@ -1,0 +1,276 @@
+#include "engine/scene/scene.h"
+
+#include "engine/routine/scheduler.h"
+#include "engine/scene/type_registry.h"
+#include "engine/time/time.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace engine {
+
+Scene::Scene(std::string name) : name_(std::move(name)) {}
+
+Scene::~Scene() {
+    // Routines still listed by components must not outlive them.
+    if (live_ && !ending_) end();
+}
+
+SceneObject& Scene::create_object(std::string name, SceneObject* parent) {
+    auto obj = std::make_unique<SceneObject>(*this, std::move(name));
+    SceneObject& ref = *obj;
+    objects_.push_back(std::move(obj));
+    roots_.push_back(&ref);
+    ref.active_in_hierarchy_ = true;
+    if (parent) ref.set_parent(parent, false);
+    return ref;
+}
+
+SceneObject* Scene::find(std::string_view name, bool include_inactive) const {
+    if (auto slash = name.find('/'); slash != std::string_view::npos) {
+        std::string_view head = name.substr(0, slash);
+        for (SceneObject* r : roots_) {
+            if (r->name() != head) continue;
+            SceneObject* o = r->find_child(name.substr(slash + 1));
+            if (o && (include_inactive || o->active_in_hierarchy())) return o;
+        }
+        return nullptr;
+    }
+    for (const auto& o : objects_)
+        if (o->name() == name && (include_inactive || o->active_in_hierarchy())) return o.get();
+    return nullptr;
+}
+
+SceneObject* Scene::find_with_tag(std::string_view tag) const {
+    for (const auto& o : objects_)
+        if (o->active_in_hierarchy() && o->tag() == tag) return o.get();
+    return nullptr;
+}
+
+std::vector<SceneObject*> Scene::find_all_with_tag(std::string_view tag) const {
+    std::vector<SceneObject*> out;
+    for (const auto& o : objects_)
+        if (o->active_in_hierarchy() && o->tag() == tag) out.push_back(o.get());
+    return out;
+}
+
+Component* Scene::find_component(const TypeInfo& type, bool include_disabled) const {
+    for (const auto& o : objects_)
+        for (const auto& c : o->components())
+            if (!c->is_destroyed() && (include_disabled || c->is_enabled()) && c->type() && c->type()->is_a(type))
+                return c.get();
+    return nullptr;
+}
+
+std::size_t Scene::component_count() const {
+    std::size_t n = 0;
+    for (const auto& o : objects_) n += o->components().size();
+    return n;
+}
+
+// --- life of components --------------------------------------------------------------------
+
+void Scene::create(Component& c) {
+    if (c.created_ || c.destroyed_) return;
+    c.created_ = true;
+    c.on_create();
+    if (!c.destroyed_) refresh_enabled(c);
+}
+
+void Scene::refresh_enabled(Component& c) {
+    bool want = c.enabled_self_ && c.created_ && !c.destroyed_ && c.object_->active_in_hierarchy_ && live_ && !ending_;
+    if (want == c.enabled_) return;
+    c.enabled_ = want;
+    if (want) {
+        if (c.started_) {
+            add_to_lists(c);
+        } else if (!c.start_queued_) {
+            c.start_queued_ = true;
+            start_queue_.push_back(&c);
+        }
+        c.on_enable();
+    } else {
+        remove_from_lists(c);
+        c.on_disable();
+    }
+}
+
+void Scene::add_to_lists(Component& c) {
+    for (int m = 0; m < kMomentCount; ++m) {
+        if (!(c.moments_ & (1u << m)) || c.slot_[m] >= 0) continue;
+        c.slot_[m] = static_cast<int32_t>(lists_[m].size());
+        lists_[m].push_back(&c);
+    }
+}
+
+void Scene::remove_from_lists(Component& c) {
+    for (int m = 0; m < kMomentCount; ++m) {
+        if (c.slot_[m] < 0) continue;
+        lists_[m][static_cast<std::size_t>(c.slot_[m])] = nullptr;
+        c.slot_[m] = -1;
+        holes_ = true;
+    }
+}
+
+void Scene::bring_to_life(SceneObject& object) {
+    if (!object.active_in_hierarchy_ || object.destroyed_) return;
+    for (std::size_t i = 0; i < object.components_.size(); ++i) {
+        create(*object.components_[i]);
+        if (!object.active_in_hierarchy_ || object.destroyed_) return;
+    }
+    std::vector<SceneObject*> kids = object.children_;
+    for (SceneObject* k : kids)
+        if (k->parent_ == &object) bring_to_life(*k);
+}
+
+void Scene::start() {
+    assert(!live_ && "Scene::start on a scene that is already live");
+    live_ = true;
+    std::vector<SceneObject*> roots = roots_;
+    for (SceneObject* r : roots) bring_to_life(*r);
+}
+
+void Scene::collect(SceneObject& object, std::vector<SceneObject*>& out) {
+    out.push_back(&object);
+    for (SceneObject* c : object.children_) collect(*c, out);
+}
+
+void Scene::end() {
+    if (!live_ || ending_) return;
+    std::vector<SceneObject*> all;
+    for (SceneObject* r : roots_) collect(*r, all);
+    // Every enabled component is disabled first, so that all hub subscriptions are gone
+    // before any component is destroyed.
+    for (SceneObject* o : all)
+        for (auto& c : o->components_)
+            if (c->enabled_) {
+                c->enabled_ = false;
+                remove_from_lists(*c);
+                c->on_disable();
+            }
+    ending_ = true;
+    for (SceneObject* o : all)
+        for (auto& c : o->components_) destroy_component(*c);
+    for (SceneObject* o : all) o->destroyed_ = true;
+    start_queue_.clear();
+    pending_.clear();
+}
+
+void Scene::destroy_component(Component& c) {
+    if (c.destroyed_) return;
+    if (c.enabled_) {
+        c.enabled_ = false;
+        remove_from_lists(c);
+        c.on_disable();
+    }
+    c.destroyed_ = true;
+    remove_from_lists(c);
+    if (c.created_) c.on_destroy();
+    c.stop_all_routines();
+}
+
+void Scene::destroy(SceneObject& object, float delay) {
+    pending_.push_back({time().time + static_cast<double>(std::max(0.0f, delay)), &object, nullptr});
+}
+
+void Scene::destroy(Component& component, float delay) {
+    pending_.push_back({time().time + static_cast<double>(std::max(0.0f, delay)), nullptr, &component});
+}
+
+void Scene::destroy_now(Component& component) { destroy_component(component); }
+
+void Scene::destroy_now(SceneObject& object) {
+    if (object.destroyed_) return;
+    std::vector<SceneObject*> subtree;
+    collect(object, subtree);
+    for (SceneObject* o : subtree) o->destroyed_ = true;  // finds no longer see them
+    for (SceneObject* o : subtree)
+        for (auto& c : o->components_)
+            if (c->enabled_) {
+                c->enabled_ = false;
+                remove_from_lists(*c);
+                c->on_disable();
+            }
+    for (SceneObject* o : subtree)
+        for (auto& c : o->components_) destroy_component(*c);
+    // Out of the hierarchy and the object list; the memory stays until the scene goes.
+    auto& siblings = object.parent_ ? object.parent_->children_ : roots_;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), &object), siblings.end());
+    for (SceneObject* o : subtree) {
+        auto it = std::find_if(objects_.begin(), objects_.end(), [o](const auto& p) { return p.get() == o; });
+        if (it != objects_.end()) {
+            graveyard_.push_back(std::move(*it));
+            objects_.erase(it);
+        }
+    }
+}
+
+// --- frame steps ---------------------------------------------------------------------------
+
+void Scene::run_starts() {
+    while (!start_queue_.empty()) {
+        start_swap_.clear();
+        std::swap(start_swap_, start_queue_);
+        for (Component* c : start_swap_) {
+            c->start_queued_ = false;
+            if (!c->enabled_ || c->started_ || c->destroyed_) continue;
+            c->started_ = true;
+            add_to_lists(*c);
+            c->on_start();
+        }
+    }
+}
+
+void Scene::dispatch(Moment m, Gui* gui) {
+    auto& list = lists_[static_cast<int>(m)];
+    const std::size_t n = list.size();  // enabled during the pass: from the next one on
+    switch (m) {
+        case Moment::PhysicsStep:
+            for (std::size_t i = 0; i < n; ++i)
+                if (Component* c = list[i]) c->on_physics_step();
+            break;
+        case Moment::Frame:
+            for (std::size_t i = 0; i < n; ++i)
+                if (Component* c = list[i]) c->on_frame();
+            break;
+        case Moment::AfterFrame:
+            for (std::size_t i = 0; i < n; ++i)
+                if (Component* c = list[i]) c->on_after_frame();
+            break;
+        case Moment::GuiPass:
+            assert(gui && "the GUI pass needs a Gui");
+            for (std::size_t i = 0; i < n; ++i)
+                if (Component* c = list[i]) c->on_gui(*gui);
+            break;
+    }
+}
+
+void Scene::run_due_destructions(double now) {
+    if (pending_.empty()) return;
+    std::vector<PendingDestroy> due;
+    auto it = std::stable_partition(pending_.begin(), pending_.end(), [now](const PendingDestroy& p) { return p.due > now; });
+    due.assign(it, pending_.end());
+    pending_.erase(it, pending_.end());
+    for (const PendingDestroy& p : due) {
+        if (p.object) destroy_now(*p.object);
+        if (p.component) destroy_now(*p.component);
+    }
+}
+
+void Scene::compact() {
+    if (!holes_) return;
+    holes_ = false;
+    for (int m = 0; m < kMomentCount; ++m) {
+        auto& list = lists_[m];
+        std::size_t out = 0;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (Component* c = list[i]) {
+                c->slot_[m] = static_cast<int32_t>(out);
+                list[out++] = c;
+            }
+        }
+        list.resize(out);
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,401 @@
+#include "engine/scene/scene_loader.h"
+
+#include "engine/log/log.h"
+#include "engine/math/math.h"
+#include "engine/scene/field_traits.h"
+#include "engine/scene/scene.h"
+#include "engine/scene/type_registry.h"
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <unordered_map>
+
+namespace engine {
+namespace {
+
+constexpr int kMaxTemplateDepth = 8;  // templates inside templates, a cycle stops here
+
+// A scene-file problem; the message is complete (it names file, object and field).
+struct LoadError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+const std::set<std::string> kObjectKeys = {"id", "name", "tag", "layer", "active", "parent", "position",
+                                           "rotation", "scale", "components", "template", "overrides", "children"};
+const std::set<std::string> kComponentKeys = {"type", "enabled", "fields"};
+
+std::string where(const std::string& label, const std::string& id) { return label + ": object '" + id + "'"; }
+
+// Merges `patch` into `base`: objects key by key, anything else replaced.
+void merge(nlohmann::json& base, const nlohmann::json& patch) {
+    if (!base.is_object() || !patch.is_object()) {
+        base = patch;
+        return;
+    }
+    for (auto it = patch.begin(); it != patch.end(); ++it) merge(base[it.key()], it.value());
+}
+
+bool read_file(const std::filesystem::path& file, std::string& out) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+}  // namespace
+
+struct SceneLoader::Spec {
+    std::string id;         // full id
+    std::string parent;     // full id of the parent, empty at the root
+    std::string scope;      // prefix under which references are looked up first
+    std::string label;      // the file it came from
+    nlohmann::json obj;     // the merged description
+};
+
+SceneLoader::SceneLoader(std::filesystem::path data_dir) : data_dir_(std::move(data_dir)) {}
+
+bool SceneLoader::valid_scene_name(const std::string& name) {
+    if (name.empty() || name.size() > 64) return false;
+    for (char c : name)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == ' ')) return false;
+    return true;
+}
+
+bool SceneLoader::valid_template_name(const std::string& name) {
+    if (name.empty() || name.size() > 128 || name.front() == '/' || name.back() == '/') return false;
+    std::string part;
+    std::istringstream ss(name);
+    while (std::getline(ss, part, '/'))
+        if (!valid_scene_name(part) || part == "." || part == "..") return false;
+    return true;
+}
+
+SceneLoader::Result SceneLoader::load_scene(const std::string& name) {
+    if (!valid_scene_name(name)) return {nullptr, "scene name '" + name + "' is not a plain name"};
+    std::filesystem::path file = data_dir_ / "scenes" / (name + ".json");
+    std::string text;
+    if (!read_file(file, text)) return {nullptr, file.string() + ": cannot be read"};
+    return load_text(text, name, file.string());
+}
+
+SceneLoader::Result SceneLoader::load_text(const std::string& text, const std::string& scene_name,
+                                           const std::string& label) {
+    nlohmann::json doc;
+    try {
+        doc = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+        return {nullptr, label + ": not valid JSON at byte " + std::to_string(e.byte)};
+    }
+    return load_json(doc, scene_name, label);
+}
+
+const nlohmann::json& SceneLoader::template_doc(const std::string& name) {
+    if (auto it = templates_.find(name); it != templates_.end()) return it->second;
+    if (!valid_template_name(name)) throw LoadError("template name '" + name + "' is not a plain name");
+    std::filesystem::path file = data_dir_ / "templates" / (name + ".json");
+    std::string text;
+    if (!read_file(file, text)) throw LoadError(file.string() + ": template cannot be read");
+    nlohmann::json doc;
+    try {
+        doc = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+        throw LoadError(file.string() + ": not valid JSON at byte " + std::to_string(e.byte));
+    }
+    if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array() || doc["objects"].empty())
+        throw LoadError(file.string() + ": a template needs a non-empty \"objects\" array");
+    doc["__label"] = file.string();
+    return templates_.emplace(name, std::move(doc)).first->second;
+}
+
+void SceneLoader::expand(const nlohmann::json& obj, const std::string& full_id, const std::string& parent_id,
+                         const std::string& scope, const std::string& label, int depth, std::vector<Spec>& out) {
+    const std::string at = where(label, full_id);
+    if (!obj.is_object()) throw LoadError(at + ": is not a JSON object");
+    for (auto it = obj.begin(); it != obj.end(); ++it)
+        if (!kObjectKeys.count(it.key())) throw LoadError(at + ": unknown key '" + it.key() + "'");
+
+    if (!obj.contains("template")) {
+        out.push_back({full_id, parent_id, scope, label, obj});
+        return;
+    }
+
+    // An instance of a template: its objects, prefixed by this id, with this object's
+    // settings laid over the template's root and children.
+    if (!obj["template"].is_string()) throw LoadError(at + ": \"template\" must be a string");
+    if (depth >= kMaxTemplateDepth) throw LoadError(at + ": templates nest too deep (a template includes itself?)");
+    const nlohmann::json& doc = template_doc(obj["template"].get<std::string>());
+    const std::string tlabel = doc["__label"].get<std::string>();
+    const nlohmann::json& tobjects = doc["objects"];
+    std::string root_tid;
+    if (tobjects[0].is_object() && tobjects[0].contains("id") && tobjects[0]["id"].is_string())
+        root_tid = tobjects[0]["id"].get<std::string>();
+    if (root_tid.empty()) throw LoadError(tlabel + ": the first object needs a string \"id\"");
+
+    const nlohmann::json no_children = nlohmann::json::object();
+    const nlohmann::json& children = obj.contains("children") ? obj["children"] : no_children;
+    if (!children.is_object()) throw LoadError(at + ": \"children\" must be an object of template ids");
+    std::set<std::string> used_children;
+
+    for (std::size_t i = 0; i < tobjects.size(); ++i) {
+        const nlohmann::json& t = tobjects[i];
+        if (!t.is_object() || !t.contains("id") || !t["id"].is_string())
+            throw LoadError(tlabel + ": object " + std::to_string(i) + " needs a string \"id\"");
+        const std::string tid = t["id"].get<std::string>();
+        nlohmann::json merged = t;
+        merged.erase("id");
+        const bool is_root = i == 0;
+        std::string tparent;
+        if (is_root) {
+            merged.erase("parent");
+            // The instance's own settings win over the template root's.
+            for (auto it = obj.begin(); it != obj.end(); ++it) {
+                const std::string& k = it.key();
+                if (k == "id" || k == "template" || k == "children" || k == "overrides" || k == "parent") continue;
+                if (k == "components") {
+                    if (!it->is_array()) throw LoadError(at + ": \"components\" must be an array");
+                    if (!merged.contains("components")) merged["components"] = nlohmann::json::array();
+                    for (const auto& c : *it) merged["components"].push_back(c);
+                } else {
+                    merged[k] = *it;
+                }
+            }
+        } else {
+            if (!t.contains("parent") || !t["parent"].is_string())
+                throw LoadError(where(tlabel, tid) + ": a template object other than the first needs a \"parent\"");
+            tparent = t["parent"].get<std::string>();
+        }
+        // Field overrides: the instance's "overrides" for the root, "children" entries for others.
+        const nlohmann::json* patch = nullptr;
+        nlohmann::json child_patch;
+        if (is_root) {
+            if (obj.contains("overrides")) patch = &obj["overrides"];
+        } else if (children.contains(tid)) {
+            used_children.insert(tid);
+            child_patch = children[tid];
+            if (!child_patch.is_object()) throw LoadError(at + ": children entry '" + tid + "' must be an object");
+            for (auto it = child_patch.begin(); it != child_patch.end(); ++it) {
+                const std::string& k = it.key();
+                if (k == "overrides") continue;
+                if (k == "name" || k == "tag" || k == "layer" || k == "active" || k == "position" || k == "rotation" ||
+                    k == "scale") {
+                    merged[k] = *it;
+                } else {
+                    throw LoadError(at + ": children entry '" + tid + "': unknown key '" + k + "'");
+                }
+            }
+            if (child_patch.contains("overrides")) patch = &child_patch["overrides"];
+        }
+        if (patch) {
+            if (!patch->is_object()) throw LoadError(at + ": \"overrides\" must be an object of component types");
+            for (auto it = patch->begin(); it != patch->end(); ++it) {
+                bool found = false;
+                if (merged.contains("components") && merged["components"].is_array())
+                    for (auto& c : merged["components"])
+                        if (c.is_object() && c.value("type", "") == it.key()) {
+                            if (!it->is_object())
+                                throw LoadError(at + ": overrides of '" + it.key() + "' must be an object of fields");
+                            if (!c.contains("fields")) c["fields"] = nlohmann::json::object();
+                            merge(c["fields"], *it);
+                            found = true;
+                            break;
+                        }
+                if (!found)
+                    throw LoadError(at + ": overrides name component '" + it.key() + "' that template object '" + tid +
+                                    "' does not have");
+            }
+        }
+        const std::string child_full = is_root ? full_id : full_id + "/" + tid;
+        std::string parent_full = is_root ? parent_id : (tparent == root_tid ? full_id : full_id + "/" + tparent);
+        expand(merged, child_full, parent_full, full_id, is_root ? label : tlabel, depth + 1, out);
+    }
+    for (auto it = children.begin(); it != children.end(); ++it)
+        if (!used_children.count(it.key()))
+            throw LoadError(at + ": children entry '" + it.key() + "' is not an object of the template");
+}
+
+namespace {
+
+// Resolves references of one object's fields: ids of its own template first, then the file's.
+class SpecContext : public FieldContext {
+public:
+    SpecContext(const std::unordered_map<std::string, SceneObject*>& ids, const std::string& scope)
+        : ids_(ids), scope_(scope) {}
+    SceneObject& object(const std::string& id) override {
+        if (!scope_.empty()) {
+            if (auto it = ids_.find(scope_ + "/" + id); it != ids_.end()) return *it->second;
+        }
+        if (auto it = ids_.find(id); it != ids_.end()) return *it->second;
+        throw FieldError("refers to missing object id '" + id + "'");
+    }
+
+private:
+    const std::unordered_map<std::string, SceneObject*>& ids_;
+    const std::string& scope_;
+};
+
+template <typename T>
+T read_value(const nlohmann::json& obj, const char* key, T fallback, const std::string& at) {
+    if (!obj.contains(key)) return fallback;
+    struct NoRefs : FieldContext {
+        SceneObject& object(const std::string& id) override { throw FieldError("unexpected reference '" + id + "'"); }
+    } ctx;
+    T v = fallback;
+    try {
+        FieldTraits<T>::read(obj[key], v, ctx);
+    } catch (const FieldError& e) {
+        throw LoadError(at + ": \"" + key + "\": " + e.what());
+    }
+    return v;
+}
+
+}  // namespace
+
+SceneObject* SceneLoader::build(Scene& scene, std::vector<Spec>& specs, SceneObject* under) {
+    // Ids, parents and cycles first: nothing is built from a file with a broken tree.
+    std::unordered_map<std::string, std::size_t> index;
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        const Spec& s = specs[i];
+        if (!index.emplace(s.id, i).second) throw LoadError(s.label + ": id '" + s.id + "' is used twice");
+    }
+    for (const Spec& s : specs) {
+        if (s.parent.empty()) continue;
+        if (!index.count(s.parent))
+            throw LoadError(where(s.label, s.id) + ": parent '" + s.parent + "' is not in the file");
+        std::set<std::string> seen{s.id};
+        for (std::string p = s.parent; !p.empty(); p = specs[index[p]].parent)
+            if (!seen.insert(p).second) throw LoadError(where(s.label, s.id) + ": its parents form a loop");
+    }
+
+    // Objects and their components, inert until every field is set.
+    std::unordered_map<std::string, SceneObject*> ids;
+    std::vector<SceneObject*> built;
+    std::vector<bool> active;
+    const bool live = scene.live();
+    SceneObject* first_root = nullptr;
+    for (const Spec& s : specs) {
+        const std::string at = where(s.label, s.id);
+        const nlohmann::json& o = s.obj;
+        SceneObject& obj = scene.create_object(read_value<std::string>(o, "name", s.id.substr(s.id.rfind('/') + 1), at));
+        if (live) obj.set_active(false);  // quiet while it is built
+        ids[s.id] = &obj;
+        built.push_back(&obj);
+        obj.set_tag(read_value<std::string>(o, "tag", "Untagged", at));
+        int layer = read_value<int>(o, "layer", 0, at);
+        if (layer < 0 || layer > 31) throw LoadError(at + ": \"layer\" must be 0 to 31");
+        obj.set_layer(layer);
+        active.push_back(read_value<bool>(o, "active", true, at));
+        if (!live) obj.set_active(active.back());
+        obj.transform().set_local_position(read_value<glm::vec3>(o, "position", glm::vec3(0), at));
+        obj.transform().set_local_rotation(read_value<glm::quat>(o, "rotation", glm::quat(1, 0, 0, 0), at));
+        obj.transform().set_local_scale(read_value<glm::vec3>(o, "scale", glm::vec3(1), at));
+        if (o.contains("components")) {
+            if (!o["components"].is_array()) throw LoadError(at + ": \"components\" must be an array");
+            for (const auto& c : o["components"]) {
+                if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+                    throw LoadError(at + ": each component needs a string \"type\"");
+                const std::string type_name = c["type"].get<std::string>();
+                const std::string cat = at + ": component '" + type_name + "'";
+                for (auto it = c.begin(); it != c.end(); ++it)
+                    if (!kComponentKeys.count(it.key())) throw LoadError(cat + ": unknown key '" + it.key() + "'");
+                const TypeInfo* type = TypeRegistry::instance().find(type_name);
+                if (!type) throw LoadError(cat + ": unknown component type");
+                std::unique_ptr<Component> comp = TypeRegistry::instance().create(*type);
+                if (!comp) throw LoadError(cat + ": cannot be made from scene data");
+                comp->set_enabled(read_value<bool>(c, "enabled", true, cat));
+                if (c.contains("fields") && !c["fields"].is_object())
+                    throw LoadError(cat + ": \"fields\" must be an object");
+                obj.add_component(std::move(comp));
+            }
+        }
+    }
+    // The hierarchy, in file order.
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        if (!specs[i].parent.empty()) {
+            built[i]->set_parent(ids[specs[i].parent], false);
+        } else {
+            if (!first_root) first_root = built[i];
+            if (under) built[i]->set_parent(under, false);
+        }
+    }
+    // Fields, now that every id can be resolved.
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        const Spec& s = specs[i];
+        if (!s.obj.contains("components")) continue;
+        const auto& comps = built[i]->components();
+        std::size_t k = comps.size() - s.obj["components"].size();
+        for (const auto& c : s.obj["components"]) {
+            Component& comp = *comps[k++];
+            if (!c.contains("fields")) continue;
+            const std::string cat = where(s.label, s.id) + ": component '" + comp.type()->name + "'";
+            SpecContext ctx(ids, s.scope);
+            for (auto it = c["fields"].begin(); it != c["fields"].end(); ++it) {
+                const FieldInfo* f = comp.type()->field(it.key());
+                if (!f) throw LoadError(cat + ": field '" + it.key() + "' is unknown");
+                try {
+                    f->set(comp, it.value(), ctx);
+                } catch (const FieldError& e) {
+                    throw LoadError(cat + ": field '" + it.key() + "': " + e.what());
+                }
+            }
+        }
+    }
+    if (live)
+        for (std::size_t i = 0; i < built.size(); ++i) built[i]->set_active(active[i]);
+    return first_root;
+}
+
+SceneLoader::Result SceneLoader::load_json(const nlohmann::json& doc, const std::string& scene_name,
+                                           const std::string& label) {
+    auto scene = std::make_unique<Scene>(scene_name);
+    try {
+        if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
+            throw LoadError(label + ": needs an \"objects\" array at the top");
+        for (auto it = doc.begin(); it != doc.end(); ++it)
+            if (it.key() != "objects" && it.key() != "scene")
+                throw LoadError(label + ": unknown top-level key '" + it.key() + "'");
+        std::vector<Spec> specs;
+        std::size_t n = 0;
+        for (const auto& o : doc["objects"]) {
+            if (!o.is_object() || !o.contains("id") || !o["id"].is_string() || o["id"].get<std::string>().empty())
+                throw LoadError(label + ": object " + std::to_string(n) + " needs a non-empty string \"id\"");
+            const std::string id = o["id"].get<std::string>();
+            std::string parent;
+            if (o.contains("parent")) {
+                if (!o["parent"].is_string()) throw LoadError(where(label, id) + ": \"parent\" must be an id");
+                parent = o["parent"].get<std::string>();
+            }
+            expand(o, id, parent, "", label, 0, specs);
+            ++n;
+        }
+        build(*scene, specs, nullptr);
+    } catch (const LoadError& e) {
+        return {nullptr, e.what()};
+    }
+    return {std::move(scene), {}};
+}
+
+SceneObject* SceneLoader::instantiate(Scene& scene, const std::string& template_name, SceneObject* parent,
+                                      std::string* error) {
+    const std::size_t before = scene.objects().size();
+    try {
+        nlohmann::json obj = {{"template", template_name}};
+        std::vector<Spec> specs;
+        const std::string id = template_name.substr(template_name.rfind('/') + 1);
+        expand(obj, id, "", "", "instance of '" + template_name + "'", 0, specs);
+        return build(scene, specs, parent);
+    } catch (const LoadError& e) {
+        // Take back what was built; none of it came to life.
+        std::vector<SceneObject*> partial;
+        for (std::size_t i = before; i < scene.objects().size(); ++i) partial.push_back(scene.objects()[i].get());
+        for (SceneObject* o : partial)
+            if (!o->is_destroyed() && (!o->parent() || o->parent() == parent)) scene.destroy_now(*o);
+        log::error("{}", e.what());
+        if (error) *error = e.what();
+        return nullptr;
+    }
+}
+
+}  // namespace engine

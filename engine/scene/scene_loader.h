@@ -1,0 +1,73 @@
+// Scene files and templates.
+//
+// assets/scenes/<Name>.json:
+//   {"objects": [
+//     {"id": "player", "name": "FPS Player", "tag": "Player", "layer": 0, "active": true,
+//      "parent": "rig", "position": [0, 1, 0], "rotation": [0, 90, 0], "scale": [1, 1, 1],
+//      "components": [{"type": "TimeManager", "enabled": true, "fields": {"levelTime": 60,
+//                      "timeText": "hud_time"}}]},
+//     {"id": "deer1", "template": "animals/deer", "position": [10, 0, 4],
+//      "overrides": {"AnimalDamage": {"life": 4}},
+//      "children": {"mesh": {"active": false}}}
+//   ]}
+//
+// Ids are unique in a file; references name an id (a string, or {"ref": id}). A template
+// (assets/templates/<path>.json, same layout, first object the root) is instantiated
+// with its objects' ids prefixed by the instance's id ("deer1/mesh"); references inside
+// it resolve among its own objects first. Position, rotation (Euler degrees) and scale
+// are local to the parent.
+//
+// A file that does not parse, names an unknown component or field, gives a field the
+// wrong type or refers to a missing id is rejected whole, with a message that names the
+// file, the object and the field.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace engine {
+
+class Scene;
+class SceneObject;
+
+class SceneLoader {
+public:
+    struct Result {
+        std::unique_ptr<Scene> scene;  // null when the file was rejected
+        std::string error;             // why, naming file, object and field
+    };
+
+    explicit SceneLoader(std::filesystem::path data_dir);
+
+    // Reads <data>/scenes/<name>.json.
+    Result load_scene(const std::string& name);
+    // Builds a scene named `scene_name` from text; `label` names the source in messages.
+    Result load_text(const std::string& text, const std::string& scene_name, const std::string& label);
+    Result load_json(const nlohmann::json& doc, const std::string& scene_name, const std::string& label);
+
+    // Builds an instance of a template into a live (or building) scene under `parent`;
+    // its components come to life once every field is set. Null (and `error`) on failure.
+    SceneObject* instantiate(Scene& scene, const std::string& template_name, SceneObject* parent = nullptr,
+                             std::string* error = nullptr);
+
+    // Scene and template names are plain names (letters, digits, '_', '-', ' ', and '/'
+    // between template folders), so they cannot reach outside the data folder.
+    static bool valid_scene_name(const std::string& name);
+    static bool valid_template_name(const std::string& name);
+
+private:
+    struct Spec;
+    const nlohmann::json& template_doc(const std::string& name);
+    void expand(const nlohmann::json& obj, const std::string& full_id, const std::string& parent_id,
+                const std::string& scope, const std::string& label, int depth, std::vector<Spec>& out);
+    SceneObject* build(Scene& scene, std::vector<Spec>& specs, SceneObject* under);
+
+    std::filesystem::path data_dir_;
+    std::map<std::string, nlohmann::json> templates_;
+};
+
+}  // namespace engine

@@ -1,0 +1,176 @@
+// Component types by name, with their fields and handlers, for the scene loader, the
+// UI bindings and the harness. A component type declares its fields once, beside its
+// class, with HUNT_COMPONENT; nothing else needs to know the list.
+//
+//   class TimeManager : public engine::Component { public: float levelTime = 60; ... };
+//   HUNT_COMPONENT(TimeManager, HUNT_FIELD(levelTime), HUNT_FIELD(timeText), HUNT_HANDLER(Next));
+//
+// Class-wide fields (static members) are declared with HUNT_STATIC_FIELD; the harness
+// reads and writes them as `Type.field`.
+#pragma once
+
+#include "engine/scene/component.h"
+#include "engine/scene/field_traits.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+namespace engine {
+
+// One settable field of a component type.
+struct FieldInfo {
+    std::string name;
+    std::string type_name;  // for messages: "float", "Text reference", ...
+    // Sets the field from scene data; throws FieldError for a value of the wrong type.
+    std::function<void(Component&, const nlohmann::json&, FieldContext&)> set;
+    // The field's value as scene data (references as the referred object's name).
+    std::function<nlohmann::json(const Component&)> get;
+};
+
+// One class-wide field (a static member) of a type.
+struct StaticFieldInfo {
+    std::string name;
+    std::string type_name;
+    std::function<void(const nlohmann::json&, FieldContext&)> set;
+    std::function<nlohmann::json()> get;
+};
+
+// The argument a binding passes to a handler.
+enum class HandlerArg { None, Int, Float, Bool, String };
+
+// A public handler of a component that buttons and sliders can be bound to.
+struct HandlerInfo {
+    std::string name;
+    HandlerArg arg = HandlerArg::None;
+    std::function<void(Component&, const BindingValue&)> call;
+};
+
+class TypeInfo {
+public:
+    std::string name;
+    std::type_index type = typeid(void);
+    std::type_index base_type = typeid(void);  // the registered type this one derives from, if any
+    std::function<std::unique_ptr<Component>()> create;
+    std::vector<FieldInfo> fields;
+    std::vector<StaticFieldInfo> static_fields;
+    std::vector<HandlerInfo> handlers;
+
+    // Field or handler by name, searching registered base types too; nullptr when absent.
+    const FieldInfo* field(std::string_view n) const;
+    const StaticFieldInfo* static_field(std::string_view n) const;
+    const HandlerInfo* handler(std::string_view n) const;
+    // True when this type is `other` or derives from it through registered types.
+    bool is_a(const TypeInfo& other) const;
+    // The registered base type, or nullptr (looked up late: registration order is not fixed).
+    const TypeInfo* base() const;
+};
+
+template <typename T>
+class TypeBuilder {
+public:
+    explicit TypeBuilder(TypeInfo& info) : info_(info) {}
+
+    template <typename V>
+    void field(const char* name, V T::*member) {
+        info_.fields.push_back(FieldInfo{
+            name, FieldTraits<V>::type_name(),
+            [member](Component& c, const nlohmann::json& j, FieldContext& ctx) {
+                FieldTraits<V>::read(j, static_cast<T&>(c).*member, ctx);
+            },
+            [member](const Component& c) { return FieldTraits<V>::write(static_cast<const T&>(c).*member); }});
+    }
+
+    template <typename V>
+    void static_field(const char* name, V* variable) {
+        info_.static_fields.push_back(StaticFieldInfo{
+            name, FieldTraits<V>::type_name(),
+            [variable](const nlohmann::json& j, FieldContext& ctx) { FieldTraits<V>::read(j, *variable, ctx); },
+            [variable]() { return FieldTraits<V>::write(*variable); }});
+    }
+
+    void handler(const char* name, void (T::*fn)()) {
+        info_.handlers.push_back({name, HandlerArg::None, [fn](Component& c, const BindingValue&) { (static_cast<T&>(c).*fn)(); }});
+    }
+    void handler(const char* name, void (T::*fn)(int)) {
+        info_.handlers.push_back({name, HandlerArg::Int, [fn](Component& c, const BindingValue& v) { (static_cast<T&>(c).*fn)(v.as_int()); }});
+    }
+    void handler(const char* name, void (T::*fn)(float)) {
+        info_.handlers.push_back({name, HandlerArg::Float, [fn](Component& c, const BindingValue& v) { (static_cast<T&>(c).*fn)(v.as_float()); }});
+    }
+    void handler(const char* name, void (T::*fn)(bool)) {
+        info_.handlers.push_back({name, HandlerArg::Bool, [fn](Component& c, const BindingValue& v) { (static_cast<T&>(c).*fn)(v.as_bool()); }});
+    }
+    void handler(const char* name, void (T::*fn)(std::string)) {
+        info_.handlers.push_back({name, HandlerArg::String, [fn](Component& c, const BindingValue& v) { (static_cast<T&>(c).*fn)(v.text); }});
+    }
+
+    // Fields and handlers of a registered base type are found through it.
+    template <typename Base>
+    void base();
+
+private:
+    TypeInfo& info_;
+};
+
+class TypeRegistry {
+public:
+    static TypeRegistry& instance();
+
+    template <typename T, typename Describe>
+    bool add(const char* name, Describe&& describe) {
+        static_assert(std::is_base_of_v<Component, T>, "HUNT_COMPONENT needs a type derived from engine::Component");
+        TypeInfo& info = make(name, typeid(T));
+        if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
+            info.create = []() -> std::unique_ptr<Component> { return std::make_unique<T>(); };
+        }
+        TypeBuilder<T> builder(info);
+        describe(builder);
+        return true;
+    }
+
+    // By name, as scene files and the harness give it; nullptr when unknown.
+    const TypeInfo* find(std::string_view name) const;
+    const TypeInfo* find(std::type_index type) const;
+    // Every registered type, in registration order.
+    const std::vector<std::unique_ptr<TypeInfo>>& types() const { return types_; }
+
+    // Makes a component of a registered type (with its moments set); nullptr when unknown.
+    std::unique_ptr<Component> create(const TypeInfo& info) const;
+
+private:
+    TypeInfo& make(const char* name, std::type_index type);
+    std::vector<std::unique_ptr<TypeInfo>> types_;
+};
+
+template <typename T>
+template <typename Base>
+void TypeBuilder<T>::base() {
+    static_assert(std::is_base_of_v<Base, T>, "base<B>() needs a base class of the type");
+    info_.base_type = typeid(Base);
+}
+
+// The registered type of T; asserts that T was registered.
+const TypeInfo& type_of(std::type_index type);
+template <typename T>
+const TypeInfo& type_of() { return type_of(typeid(T)); }
+
+}  // namespace engine
+
+#define HUNT_COMPONENT_NAMED(Type, Name, ...)                                                       \
+    inline const bool hunt_registered_##Type = ::engine::TypeRegistry::instance().add<Type>(         \
+        Name, [](::engine::TypeBuilder<Type>& b) {                                                   \
+            using Self [[maybe_unused]] = Type;                                                      \
+            (void)b;                                                                                 \
+            __VA_ARGS__;                                                                             \
+        })
+#define HUNT_COMPONENT(Type, ...) HUNT_COMPONENT_NAMED(Type, #Type, __VA_ARGS__)
+#define HUNT_FIELD(name) b.field(#name, &Self::name)
+#define HUNT_STATIC_FIELD(name) b.static_field(#name, &Self::name)
+#define HUNT_HANDLER(name) b.handler(#name, &Self::name)
+#define HUNT_BASE(BaseType) b.template base<BaseType>()

@@ -1,0 +1,124 @@
+#include "engine/ui/widgets.h"
+
+#include "engine/scene/scene.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+glm::vec4 Widget::rect() const {
+    glm::vec4 parent_rect(0, 0, Canvas::reference_size().x, Canvas::reference_size().y);
+    for (SceneObject* p = object().parent(); p; p = p->parent())
+        if (auto* w = p->get_component<Widget>()) {
+            parent_rect = w->rect();
+            break;
+        }
+    glm::vec2 at = glm::vec2(parent_rect.x, parent_rect.y) + anchor * glm::vec2(parent_rect.z, parent_rect.w) + offset;
+    glm::vec2 lower_left = at - pivot * size;
+    return {lower_left.x, lower_left.y, size.x, size.y};
+}
+
+bool Widget::contains(glm::vec2 p) const {
+    glm::vec4 r = rect();
+    return p.x >= r.x && p.x <= r.x + r.z && p.y >= r.y && p.y <= r.y + r.w;
+}
+
+void Button::pointer_down() {
+    if (!interactable || !is_enabled()) return;
+    pressed_ = true;
+    for (const Binding& b : std::vector<Binding>(onPointerDown)) b.invoke();
+}
+
+void Button::pointer_up(bool over) {
+    if (!pressed_) return;
+    pressed_ = false;
+    // Copies: a handler may load a scene or change the bindings.
+    for (const Binding& b : std::vector<Binding>(onPointerUp)) b.invoke();
+    if (over && is_enabled() && interactable)
+        for (const Binding& b : std::vector<Binding>(onClick)) b.invoke();
+}
+
+bool Button::bound_to(const Component& target, std::string_view handler) const {
+    for (const auto* list : {&onPointerDown, &onPointerUp, &onClick})
+        for (const Binding& b : *list)
+            if (b.calls(target, handler)) return true;
+    return false;
+}
+
+void Slider::on_start() {
+    // Scene data may hold a value outside the range: it is kept within it, quietly.
+    value = std::clamp(value, std::min(minValue, maxValue), std::max(minValue, maxValue));
+}
+
+void Slider::set_value(float v) {
+    float lo = std::min(minValue, maxValue);
+    float hi = std::max(minValue, maxValue);
+    if (std::isnan(v)) return;
+    v = std::clamp(v, lo, hi);
+    if (wholeNumbers) v = std::round(v);
+    if (v == value) return;
+    value = v;
+    BindingValue arg;
+    arg.number = v;
+    for (const Binding& b : std::vector<Binding>(onValueChanged)) b.invoke(&arg);
+}
+
+void Slider::drag_to(glm::vec2 point) {
+    glm::vec4 r = rect();
+    float t = r.z > 0 ? (point.x - r.x) / r.z : 0;
+    set_value(minValue + std::clamp(t, 0.0f, 1.0f) * (maxValue - minValue));
+}
+
+namespace {
+void collect_hits(SceneObject& o, glm::vec2 point, Widget*& top) {
+    if (!o.active_in_hierarchy()) return;
+    for (const auto& c : o.components()) {
+        auto* w = dynamic_cast<Widget*>(c.get());
+        if (!w || !w->is_enabled() || !w->raycastTarget || !w->contains(point)) continue;
+        if (auto* b = dynamic_cast<Button*>(w); b && b->interactable) top = w;
+        if (auto* s = dynamic_cast<Slider*>(w); s && s->interactable) top = w;
+        // An image over a button blocks it, as a panel laid over a screen does.
+        if (dynamic_cast<Image*>(w)) top = w;
+    }
+    for (SceneObject* k : o.children()) collect_hits(*k, point, top);
+}
+}  // namespace
+
+Widget* UiInput::hit(Scene& scene, glm::vec2 point) {
+    Widget* top = nullptr;
+    for (SceneObject* r : scene.roots()) collect_hits(*r, point, top);
+    return top;
+}
+
+bool UiInput::pointer_down(Scene& scene, int pointer, glm::vec2 point) {
+    Widget* w = hit(scene, point);
+    if (!w) return false;
+    if (auto* b = dynamic_cast<Button*>(w)) {
+        b->pointer_down();
+    } else if (auto* s = dynamic_cast<Slider*>(w)) {
+        s->drag_to(point);
+    } else {
+        return true;  // an image swallowed it
+    }
+    held_.push_back({pointer, w});
+    return true;
+}
+
+void UiInput::pointer_move(Scene&, int pointer, glm::vec2 point) {
+    for (const Held& h : held_)
+        if (h.pointer == pointer)
+            if (auto* s = dynamic_cast<Slider*>(h.widget); s && !s->is_destroyed() && s->is_enabled()) s->drag_to(point);
+}
+
+void UiInput::pointer_up(Scene&, int pointer, glm::vec2 point) {
+    for (std::size_t i = 0; i < held_.size(); ++i) {
+        if (held_[i].pointer != pointer) continue;
+        Widget* w = held_[i].widget;
+        held_.erase(held_.begin() + static_cast<long>(i));
+        if (auto* b = dynamic_cast<Button*>(w); b && !b->is_destroyed()) b->pointer_up(b->contains(point));
+        return;
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,128 @@
+// UI widgets: anchored rectangles on a canvas laid out against a reference resolution,
+// texts, images, buttons with handler bindings, and sliders. The same pointer events
+// drive them from a window, the harness and tests.
+#pragma once
+
+#include "engine/scene/component.h"
+#include "engine/scene/field_traits.h"
+#include "engine/scene/type_registry.h"
+
+#include <glm/glm.hpp>
+
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Scene;
+
+enum class TextAlign { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+
+// A rectangle placed against its parent widget's rectangle (or the canvas): the anchor
+// point in the parent (0..1 from the lower left), the pivot in itself, an offset and a size,
+// both in reference units.
+class Widget : public Component {
+public:
+    glm::vec2 anchor{0.5f, 0.5f};  // [0, 1] point of the parent rectangle
+    glm::vec2 pivot{0.5f, 0.5f};   // [0, 1] point of this rectangle placed at the anchor
+    glm::vec2 offset{0, 0};        // reference units from the anchor
+    glm::vec2 size{100, 30};       // reference units
+    bool raycastTarget = true;     // takes pointer events when it is a button or slider
+
+    // x, y (lower left) and width, height in reference units of the canvas.
+    glm::vec4 rect() const;
+    bool contains(glm::vec2 point) const;
+};
+
+// The reference resolution against which widgets are laid out; the window scales it to fit.
+struct Canvas {
+    static glm::vec2 reference_size() { return {1280, 720}; }
+};
+
+class Text : public Widget {
+public:
+    std::string text;            // what it shows
+    int fontSize = 24;           // reference units
+    glm::vec4 color{1, 1, 1, 1}; // rgba 0..1
+    TextAlign alignment = TextAlign::MiddleCenter;
+};
+
+class Image : public Widget {
+public:
+    glm::vec4 color{1, 1, 1, 1};  // rgba 0..1
+    std::string sprite;           // a named sprite the front end draws, empty for a plain rectangle
+    float fillAmount = 1;         // [0, 1] share of the image shown
+};
+
+class Button : public Widget {
+public:
+    bool interactable = true;
+    std::vector<Binding> onPointerDown;  // called when a pointer goes down on it
+    std::vector<Binding> onPointerUp;    // called when that pointer comes up, wherever it is
+    std::vector<Binding> onClick;        // called when it comes up over the button
+
+    bool pressed() const { return pressed_; }
+    void pointer_down();
+    void pointer_up(bool over);
+    // True when any of its bindings calls this handler of this component.
+    bool bound_to(const Component& target, std::string_view handler) const;
+
+    void on_disable() override { pressed_ = false; }
+
+private:
+    bool pressed_ = false;
+};
+
+class Slider : public Widget {
+public:
+    float minValue = 0;
+    float maxValue = 1;
+    float value = 0;                     // kept within [minValue, maxValue]
+    bool wholeNumbers = false;           // rounds the value
+    bool interactable = true;
+    std::vector<Binding> onValueChanged; // called with the new value when it changes
+
+    // Sets the value as a drag would: clamped, rounded when whole, bindings called on change.
+    void set_value(float v);
+    // Sets the value from a pointer at this reference point along the slider.
+    void drag_to(glm::vec2 point);
+    void on_start() override;
+};
+
+// Pointer input for the widgets of a scene: the top-most active button or slider under a
+// pointer gets it. Later objects in the hierarchy are drawn over earlier ones.
+class UiInput {
+public:
+    // A pointer (finger or mouse) goes down at a reference point; true when a widget took it.
+    bool pointer_down(Scene& scene, int pointer, glm::vec2 point);
+    void pointer_move(Scene& scene, int pointer, glm::vec2 point);
+    void pointer_up(Scene& scene, int pointer, glm::vec2 point);
+    // The top-most widget under the point that takes pointers, or nullptr.
+    static Widget* hit(Scene& scene, glm::vec2 point);
+    // Forgets pointers (a scene change).
+    void reset() { held_.clear(); }
+
+private:
+    struct Held {
+        int pointer;
+        Widget* widget;
+    };
+    std::vector<Held> held_;
+};
+
+}  // namespace engine
+
+HUNT_ENUM(engine::TextAlign, UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft,
+          LowerCenter, LowerRight);
+
+namespace engine {
+HUNT_COMPONENT(Widget, HUNT_FIELD(anchor), HUNT_FIELD(pivot), HUNT_FIELD(offset), HUNT_FIELD(size),
+               HUNT_FIELD(raycastTarget));
+HUNT_COMPONENT(Text, HUNT_BASE(Widget), HUNT_FIELD(text), HUNT_FIELD(fontSize), HUNT_FIELD(color),
+               HUNT_FIELD(alignment));
+HUNT_COMPONENT(Image, HUNT_BASE(Widget), HUNT_FIELD(color), HUNT_FIELD(sprite), HUNT_FIELD(fillAmount));
+HUNT_COMPONENT(Button, HUNT_BASE(Widget), HUNT_FIELD(interactable), HUNT_FIELD(onPointerDown),
+               HUNT_FIELD(onPointerUp), HUNT_FIELD(onClick));
+HUNT_COMPONENT(Slider, HUNT_BASE(Widget), HUNT_FIELD(minValue), HUNT_FIELD(maxValue), HUNT_FIELD(value),
+               HUNT_FIELD(wholeNumbers), HUNT_FIELD(interactable), HUNT_FIELD(onValueChanged));
+}  // namespace engine

@@ -1,0 +1,18 @@
+#include "game/core/_constants.h"
+
+void _Constants::reset_for_tests() {
+    timeUp = false;
+    GameCompleted = false;
+    GamePaused = false;
+    GameFailed = false;
+    level = 1;
+    killCounter = 0;
+    totalEnemies = 1;
+    LastLevelUnLock = "LastLevelUnLock";
+    totalCoins = "totalCoins";
+    constSelectedSniper = SniperType::Sniper;
+    constSelectedRifle = RiflesType::AK47;
+    constSelectedPistol = Pistols::m1911;
+    constSelectedGunType = GunType::Pistol;
+    constSelectedGunNumber = 0;
+}
