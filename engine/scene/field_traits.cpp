@@ -58,6 +58,8 @@ std::string component_object_name(const Component* component) {
 
 Transform& transform_of(SceneObject& object) { return object.transform(); }
 
+SceneObject* owner_of(const Component* component) { return component ? &component->object() : nullptr; }
+
 const SceneObject* transform_object(const Transform* t) { return t ? &t->object() : nullptr; }
 
 std::string ref_id(const nlohmann::json& j) {

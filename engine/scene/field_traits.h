@@ -76,6 +76,7 @@ Component* component_on(SceneObject& object, std::type_index type);
 std::string object_name(const SceneObject* object);
 std::string component_object_name(const Component* component);
 Transform& transform_of(SceneObject& object);
+SceneObject* owner_of(const Component* component);
 const SceneObject* transform_object(const Transform* t);
 std::string ref_id(const nlohmann::json& j);
 void read_binding(const nlohmann::json& j, Binding& b, FieldContext& ctx);
@@ -266,6 +267,27 @@ struct FieldTraits<std::vector<T>> {
         for (const T& x : v) a.push_back(FieldTraits<T>::write(x));
         return a;
     }
+};
+
+// Which field types refer to a scene object, and the object they refer to.
+template <typename T, typename = void>
+struct RefTraits {
+    static constexpr bool is_ref = false;
+};
+template <>
+struct RefTraits<SceneObject*> {
+    static constexpr bool is_ref = true;
+    static SceneObject* object(SceneObject* v) { return v; }
+};
+template <>
+struct RefTraits<Transform*> {
+    static constexpr bool is_ref = true;
+    static SceneObject* object(Transform* v) { return const_cast<SceneObject*>(field_detail::transform_object(v)); }
+};
+template <typename C>
+struct RefTraits<C*, std::enable_if_t<std::is_base_of_v<Component, C>>> {
+    static constexpr bool is_ref = true;
+    static SceneObject* object(C* v) { return v ? field_detail::owner_of(v) : nullptr; }
 };
 
 }  // namespace engine

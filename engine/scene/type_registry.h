@@ -31,6 +31,8 @@ struct FieldInfo {
     std::function<void(Component&, const nlohmann::json&, FieldContext&)> set;
     // The field's value as scene data (references as the referred object's name).
     std::function<nlohmann::json(const Component&)> get;
+    // For a reference field: the object it refers to now (nullptr when unset); empty otherwise.
+    std::function<SceneObject*(const Component&)> referred;
 };
 
 // One class-wide field (a static member) of a type.
@@ -83,7 +85,13 @@ public:
             [member](Component& c, const nlohmann::json& j, FieldContext& ctx) {
                 FieldTraits<V>::read(j, static_cast<T&>(c).*member, ctx);
             },
-            [member](const Component& c) { return FieldTraits<V>::write(static_cast<const T&>(c).*member); }});
+            [member](const Component& c) { return FieldTraits<V>::write(static_cast<const T&>(c).*member); },
+            {}});
+        if constexpr (RefTraits<V>::is_ref) {
+            info_.fields.back().referred = [member](const Component& c) {
+                return RefTraits<V>::object(static_cast<const T&>(c).*member);
+            };
+        }
     }
 
     template <typename V>
@@ -127,7 +135,11 @@ public:
         static_assert(std::is_base_of_v<Component, T>, "HUNT_COMPONENT needs a type derived from engine::Component");
         TypeInfo& info = make(name, typeid(T));
         if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
-            info.create = []() -> std::unique_ptr<Component> { return std::make_unique<T>(); };
+            info.create = []() -> std::unique_ptr<Component> {
+                auto c = std::make_unique<T>();
+                c->moments_ = detail::moments_of<T>();
+                return c;
+            };
         }
         TypeBuilder<T> builder(info);
         describe(builder);

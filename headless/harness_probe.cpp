@@ -1,0 +1,33 @@
+#include "headless/harness_probe.h"
+
+#include "engine/log/log.h"
+#include "engine/scene/engine.h"
+
+#include <fmt/format.h>
+
+namespace headless {
+
+void HarnessProbe::on_start() { engine::log::info("probe started in {}", engine::active_scene().name()); }
+
+void HarnessProbe::on_frame() {
+    if (label) label->text = fmt::format("count {}", counter);
+}
+
+void HarnessProbe::Increment() {
+    ++counter;
+    engine::log::info("probe incremented");
+}
+
+void HarnessProbe::Add(int amount) { counter += amount; }
+
+void HarnessProbe::Press() { held = true; }
+
+void HarnessProbe::Release() { held = false; }
+
+void HarnessProbe::SliderMoved(float value) {
+    if (valueLabel) valueLabel->text = fmt::format("{:.1f}", value);
+}
+
+void HarnessProbe::LoadScene(std::string name) { engine::load_scene(std::move(name)); }
+
+}  // namespace headless

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Runs one harness script through the game and checks its exit code.
+# Header lines of the script: "# exit: N" (default 0), "# args: ..." (extra options),
+# "# says: TEXT" (the harness's output must hold TEXT).
+set -u
+hunt="$1"; script="$2"; data="$3"
+want=$(sed -n 's/^# exit: *\([0-9]\+\).*/\1/p' "$script" | head -1)
+args=$(sed -n 's/^# args: *//p' "$script" | head -1)
+says=$(sed -n 's/^# says: *//p' "$script" | head -1)
+want=${want:-0}
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+# shellcheck disable=SC2086
+"$hunt" --headless --data "$data" --prefs "$tmp/prefs.sqlite" --log "$tmp/log.txt" $args --script "$script" >"$tmp/out.txt" 2>"$tmp/err.txt"
+got=$?
+cat "$tmp/out.txt"
+if [ "$got" -ne "$want" ]; then
+    echo "exit code $got, expected $want"
+    echo "--- log"; tail -20 "$tmp/err.txt"
+    exit 1
+fi
+if [ -n "$says" ] && ! grep -qF -- "$says" "$tmp/out.txt"; then
+    echo "output does not say: $says"
+    exit 1
+fi
+exit 0
