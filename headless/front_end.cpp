@@ -28,11 +28,24 @@ std::string default_data_dir(const char* argv0) {
     return (exe.parent_path() / "assets").string();
 }
 
+// The game's settings, with the user's own file laid over them when there is one.
+void load_settings(const std::string& data_dir) {
+    std::filesystem::path user;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') {
+        user = std::filesystem::path(xdg) / "hunt" / "settings.json";
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        user = std::filesystem::path(home) / ".config" / "hunt" / "settings.json";
+    }
+    std::error_code ec;
+    if (!user.empty() && !std::filesystem::exists(user, ec)) user.clear();
+    engine::settings().load(std::filesystem::path(data_dir) / "settings.json", user);
+}
+
 int run(const Options& options) {
     if (!options.log_file.empty()) engine::log::set_file(options.log_file);
     engine::random().seed(options.seed);
     engine::app().headless = true;  // no opener windows from a headless run
-    engine::settings().load(std::filesystem::path(options.data_dir) / "settings.json");
+    load_settings(options.data_dir);
 
     // The script is read before anything runs, so a bad one changes nothing.
     std::vector<Command> commands;

@@ -425,6 +425,17 @@ int Harness::execute(const Command& c) {
     return kScriptPassed;
 }
 
+namespace {
+std::string arg_text(const engine::Binding& b) {
+    switch (b.handler->arg) {
+        case engine::HandlerArg::String: return b.arg.text;
+        case engine::HandlerArg::Int: return std::to_string(b.arg.as_int());
+        case engine::HandlerArg::Bool: return b.arg.as_bool() ? "true" : "false";
+        default: return nlohmann::json(b.arg.number).dump();
+    }
+}
+}  // namespace
+
 std::string Harness::dump() const {
     nlohmann::json j;
     j["scene"] = engine_.active_scene_name();
@@ -447,10 +458,7 @@ std::string Harness::dump() const {
                 for (const engine::Binding& bind : *list)
                     if (bind.target && bind.handler)
                         handlers.push_back(bind.target->type()->name + "." + bind.handler->name +
-                                           (bind.has_arg ? " " + (bind.handler->arg == engine::HandlerArg::String
-                                                                      ? bind.arg.text
-                                                                      : nlohmann::json(bind.arg.number).dump())
-                                                         : std::string()));
+                                           (bind.has_arg ? " " + arg_text(bind) : std::string()));
             j["buttons"].push_back({{"object", o->name()}, {"handlers", handlers}});
         }
     }

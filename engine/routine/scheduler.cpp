@@ -2,6 +2,7 @@
 
 #include "engine/log/log.h"
 #include "engine/scene/component.h"
+#include "engine/time/time.h"
 
 #include <algorithm>
 #include <cassert>
@@ -97,8 +98,9 @@ void Scheduler::finish(RoutineId id) {
     --live_;
     if (owner) {
         auto& list = owner->routines_;
-        auto it = std::find(list.begin(), list.end(), id);
-        if (it != list.end()) list.erase(it);
+        // From the back: stopping all of a component's routines goes newest first.
+        auto it = std::find(list.rbegin(), list.rend(), id);
+        if (it != list.rend()) list.erase(std::next(it).base());
     }
     h.destroy();
 }
@@ -117,6 +119,11 @@ void Scheduler::wait_seconds(RoutineId id, double wake_time) {
     assert(s && "a wait from a routine the scheduler does not know");
     s->wait = Wait::Seconds;
     s->wait_mark = frame_;
+    if (wake_time <= time().time) {
+        // Due already (a wait of 0 s): no need for the heap, it wakes in the next frame.
+        due_waiters_.push_back(id);
+        return;
+    }
     timed_.push_back({wake_time, seq_++, id});
     std::push_heap(timed_.begin(), timed_.end(), std::greater<>{});
 }
@@ -169,23 +176,26 @@ void Scheduler::resume_frame_waiters(double now) {
             frame_waiters_.push_back(id);
         }
     }
-    // Seconds waits that are due; one begun in this very frame waits for the next.
-    timed_later_.clear();
-    while (!timed_.empty() && timed_.front().wake <= now) {
+    // Seconds waits that were due when they began, then those that have come due since.
+    // Waits begun in this frame (seq at or past frame_seq_) wait for the next one; they
+    // sort after every older due entry, so the pass stops at the first of them.
+    due_swap_.clear();
+    std::swap(due_swap_, due_waiters_);
+    for (RoutineId id : due_swap_) {
+        Slot* s = slot(id);
+        if (!s || s->wait != Wait::Seconds) continue;
+        if (s->wait_mark < frame_) {
+            resume(id);
+        } else {
+            due_waiters_.push_back(id);
+        }
+    }
+    while (!timed_.empty() && timed_.front().wake <= now && timed_.front().seq < frame_seq_) {
         std::pop_heap(timed_.begin(), timed_.end(), std::greater<>{});
         Timed t = timed_.back();
         timed_.pop_back();
         Slot* s = slot(t.id);
-        if (!s || s->wait != Wait::Seconds) continue;
-        if (s->wait_mark < frame_) {
-            resume(t.id);
-        } else {
-            timed_later_.push_back(t);
-        }
-    }
-    for (const Timed& t : timed_later_) {
-        timed_.push_back(t);
-        std::push_heap(timed_.begin(), timed_.end(), std::greater<>{});
+        if (s && s->wait == Wait::Seconds) resume(t.id);
     }
     // Joins, including those freed by routines that ended during this pass.
     for (std::size_t i = 0; i < joined_.size(); ++i) {

@@ -41,7 +41,10 @@ public:
 
     std::size_t live_count() const { return live_; }
     // The frame now being run; frame and seconds waits begun in it resume from the next one.
-    void set_frame(uint64_t frame) { frame_ = frame; }
+    void set_frame(uint64_t frame) {
+        frame_ = frame;
+        frame_seq_ = seq_;
+    }
 
     // The scheduler of the running engine.
     static Scheduler& current();
@@ -78,8 +81,9 @@ private:
     std::vector<RoutineId> physics_waiters_, physics_swap_;
     std::vector<RoutineId> joined_;  // routines whose awaited routine has ended
     std::vector<Timed> timed_;       // min-heap on wake time
-    std::vector<Timed> timed_later_;
+    std::vector<RoutineId> due_waiters_, due_swap_;  // seconds waits already due when begun (0 s)
     uint64_t seq_ = 0;
+    uint64_t frame_seq_ = 0;  // seq_ when the frame began: later waits belong to this frame
     uint64_t frame_ = 0;
     std::size_t live_ = 0;
 };

@@ -29,7 +29,7 @@ void Component::stop_all_routines() {
     if (routines_.empty()) return;
     Scheduler& s = Scheduler::current();
     std::vector<RoutineId> ids = routines_;
-    for (RoutineId id : ids) s.stop(id);
+    for (auto it = ids.rbegin(); it != ids.rend(); ++it) s.stop(*it);
 }
 
 }  // namespace engine
