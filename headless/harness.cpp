@@ -120,6 +120,14 @@ std::string show(const nlohmann::json& j) { return j.is_string() ? "\"" + j.get<
 
 bool is_op(const std::string& w) { return w == "=" || w == "!=" || w == "<" || w == "<=" || w == ">" || w == ">="; }
 
+// The operator of `expect pref|value NAME [OP] VALUE` ("=" when left out) and where the value is.
+std::pair<std::string, std::size_t> comparison(const Command& c, const char* usage) {
+    std::string op = c.words.size() == 5 ? c.words[3] : "=";
+    std::size_t at = c.words.size() == 5 ? 4 : 3;
+    if (!is_op(op) || at >= c.words.size()) throw CannotRun{usage};
+    return {op, at};
+}
+
 // Compares found with wanted by op; numbers with a small tolerance for float fields.
 bool compare(const nlohmann::json& found, const std::string& op, const nlohmann::json& wanted) {
     if (found.is_number() && wanted.is_number()) {
@@ -370,24 +378,12 @@ int Harness::execute(const Command& c) {
             if (o->active_in_hierarchy() != want)
                 throw ExpectFailed{want ? "active" : "inactive", o->active_in_hierarchy() ? "active" : "inactive"};
         } else if (what == "pref") {
-            std::string op = "=";
-            std::size_t vi = 3;
-            if (w.size() == 5) {
-                op = w[3];
-                vi = 4;
-            }
-            if (!is_op(op) || vi >= w.size()) throw CannotRun{"expect pref KEY [OP] INT"};
+            auto [op, vi] = comparison(c, "expect pref KEY [OP] INT");
             long long want = int_arg(c, vi, "the expected value");
             int found = engine_.prefs().get_int(w[2]);
             if (!compare(found, op, want)) throw ExpectFailed{w[2] + " " + op + " " + std::to_string(want), std::to_string(found)};
         } else if (what == "value") {
-            std::string op = "=";
-            std::size_t vi = 3;
-            if (w.size() == 5) {
-                op = w[3];
-                vi = 4;
-            }
-            if (!is_op(op) || vi >= w.size()) throw CannotRun{"expect value NAME [OP] VALUE"};
+            auto [op, vi] = comparison(c, "expect value NAME [OP] VALUE");
             nlohmann::json want = value_of(w[vi], c.quoted[vi]);
             nlohmann::json found;
             const std::string& name = w[2];

@@ -163,33 +163,27 @@ void Scheduler::resume_physics_waiters() {
     }
 }
 
+void Scheduler::resume_begun_before_this_frame(std::vector<RoutineId>& list, std::vector<RoutineId>& swap, Wait kind) {
+    swap.clear();
+    std::swap(swap, list);
+    for (RoutineId id : swap) {
+        Slot* s = slot(id);
+        if (!s || s->wait != kind) continue;
+        if (s->wait_mark < frame_) {
+            resume(id);
+        } else {
+            list.push_back(id);  // begun in this frame: the next one
+        }
+    }
+}
+
 void Scheduler::resume_frame_waiters(double now) {
-    // Next-frame waits begun before this frame.
-    frame_swap_.clear();
-    std::swap(frame_swap_, frame_waiters_);
-    for (RoutineId id : frame_swap_) {
-        Slot* s = slot(id);
-        if (!s || s->wait != Wait::Frame) continue;
-        if (s->wait_mark < frame_) {
-            resume(id);
-        } else {
-            frame_waiters_.push_back(id);
-        }
-    }
-    // Seconds waits that were due when they began, then those that have come due since.
-    // Waits begun in this frame (seq at or past frame_seq_) wait for the next one; they
-    // sort after every older due entry, so the pass stops at the first of them.
-    due_swap_.clear();
-    std::swap(due_swap_, due_waiters_);
-    for (RoutineId id : due_swap_) {
-        Slot* s = slot(id);
-        if (!s || s->wait != Wait::Seconds) continue;
-        if (s->wait_mark < frame_) {
-            resume(id);
-        } else {
-            due_waiters_.push_back(id);
-        }
-    }
+    // Next-frame waits and seconds waits that were due when they began, from before this frame.
+    resume_begun_before_this_frame(frame_waiters_, frame_swap_, Wait::Frame);
+    resume_begun_before_this_frame(due_waiters_, due_swap_, Wait::Seconds);
+    // Seconds waits that have come due since. Waits begun in this frame (seq at or past
+    // frame_seq_) wait for the next one; they sort after every older due entry, so the
+    // pass stops at the first of them.
     while (!timed_.empty() && timed_.front().wake <= now && timed_.front().seq < frame_seq_) {
         std::pop_heap(timed_.begin(), timed_.end(), std::greater<>{});
         Timed t = timed_.back();

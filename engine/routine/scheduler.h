@@ -74,6 +74,7 @@ private:
     const Slot* slot(RoutineId id) const;
     void resume(RoutineId id);
     void finish(RoutineId id);
+    void resume_begun_before_this_frame(std::vector<RoutineId>& list, std::vector<RoutineId>& swap, Wait kind);
 
     std::vector<Slot> slots_;
     std::vector<uint32_t> free_;

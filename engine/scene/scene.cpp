@@ -142,12 +142,7 @@ void Scene::end() {
     // Every enabled component is disabled first, so that all hub subscriptions are gone
     // before any component is destroyed.
     for (SceneObject* o : all)
-        for (auto& c : o->components_)
-            if (c->enabled_) {
-                c->enabled_ = false;
-                remove_from_lists(*c);
-                c->on_disable();
-            }
+        for (auto& c : o->components_) disable_now(*c);
     ending_ = true;
     for (SceneObject* o : all)
         for (auto& c : o->components_) destroy_component(*c);
@@ -156,13 +151,16 @@ void Scene::end() {
     pending_.clear();
 }
 
+void Scene::disable_now(Component& c) {
+    if (!c.enabled_) return;
+    c.enabled_ = false;
+    remove_from_lists(c);
+    c.on_disable();
+}
+
 void Scene::destroy_component(Component& c) {
     if (c.destroyed_) return;
-    if (c.enabled_) {
-        c.enabled_ = false;
-        remove_from_lists(c);
-        c.on_disable();
-    }
+    disable_now(c);
     c.destroyed_ = true;
     remove_from_lists(c);
     if (c.created_) c.on_destroy();
@@ -185,12 +183,7 @@ void Scene::destroy_now(SceneObject& object) {
     collect(object, subtree);
     for (SceneObject* o : subtree) o->destroyed_ = true;  // finds no longer see them
     for (SceneObject* o : subtree)
-        for (auto& c : o->components_)
-            if (c->enabled_) {
-                c->enabled_ = false;
-                remove_from_lists(*c);
-                c->on_disable();
-            }
+        for (auto& c : o->components_) disable_now(*c);
     for (SceneObject* o : subtree)
         for (auto& c : o->components_) destroy_component(*c);
     // Out of the hierarchy and the object list; the memory stays until the scene goes.
