@@ -2,6 +2,7 @@
 
 #include "engine/log/log.h"
 #include "engine/routine/scheduler.h"
+#include "engine/scene/component.h"
 #include "engine/time/time.h"
 
 #include <exception>
@@ -35,6 +36,13 @@ Routine::~Routine() {
 bool Routine::StartAndJoin::await_suspend(Handle caller) {
     Scheduler& s = Scheduler::current();
     Component* owner = s.owner(caller.promise().id);
+    if (!owner || owner->is_destroyed()) {
+        // The routine destroyed its own component: nothing more starts on it, and the
+        // scheduler tears the caller down as it suspends here.
+        child.destroy();
+        child = {};
+        return true;
+    }
     started = s.start(*owner, child);
     if (!s.running(started)) return false;  // finished without waiting: carry on at once
     s.wait_routine(caller.promise().id, started);

@@ -182,15 +182,25 @@ void Scheduler::resume_frame_waiters(double now) {
     resume_begun_before_this_frame(frame_waiters_, frame_swap_, Wait::Frame);
     resume_begun_before_this_frame(due_waiters_, due_swap_, Wait::Seconds);
     // Seconds waits that have come due since. Waits begun in this frame (seq at or past
-    // frame_seq_) wait for the next one; they sort after every older due entry, so the
-    // pass stops at the first of them.
-    while (!timed_.empty() && timed_.front().wake <= now && timed_.front().seq < frame_seq_) {
+    // frame_seq_) wait for the next one. One begun before this frame's time advance (in a
+    // scene load or an input handler) can be due already and sort ahead of older ones, so
+    // it is set aside rather than ending the pass.
+    while (!timed_.empty() && timed_.front().wake <= now) {
         std::pop_heap(timed_.begin(), timed_.end(), std::greater<>{});
         Timed t = timed_.back();
         timed_.pop_back();
+        if (t.seq >= frame_seq_) {
+            timed_later_.push_back(t);
+            continue;
+        }
         Slot* s = slot(t.id);
         if (s && s->wait == Wait::Seconds) resume(t.id);
     }
+    for (const Timed& t : timed_later_) {
+        timed_.push_back(t);
+        std::push_heap(timed_.begin(), timed_.end(), std::greater<>{});
+    }
+    timed_later_.clear();
     // Joins, including those freed by routines that ended during this pass.
     for (std::size_t i = 0; i < joined_.size(); ++i) {
         RoutineId id = joined_[i];

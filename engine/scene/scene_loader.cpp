@@ -53,6 +53,7 @@ struct SceneLoader::Spec {
     std::string scope;      // prefix under which references are looked up first
     std::string label;      // the file it came from
     nlohmann::json obj;     // the merged description
+    std::vector<std::string> aliases;  // other ids references reach it by: an instance root's template id
 };
 
 SceneLoader::SceneLoader(std::filesystem::path data_dir) : data_dir_(std::move(data_dir)) {}
@@ -118,7 +119,7 @@ void SceneLoader::expand(const nlohmann::json& obj, const std::string& full_id, 
         if (!kObjectKeys.count(it.key())) throw LoadError(at + ": unknown key '" + it.key() + "'");
 
     if (!obj.contains("template")) {
-        out.push_back({full_id, parent_id, scope, label, obj});
+        out.push_back({full_id, parent_id, scope, label, obj, {}});
         return;
     }
 
@@ -126,7 +127,14 @@ void SceneLoader::expand(const nlohmann::json& obj, const std::string& full_id, 
     // settings laid over the template's root and children.
     if (!obj["template"].is_string()) throw LoadError(at + ": \"template\" must be a string");
     if (depth >= kMaxTemplateDepth) throw LoadError(at + ": templates nest too deep (a template includes itself?)");
-    const nlohmann::json& doc = template_doc(obj["template"].get<std::string>());
+    const std::string template_name = obj["template"].get<std::string>();
+    const nlohmann::json* found = nullptr;
+    try {
+        found = &template_doc(template_name);
+    } catch (const LoadError& e) {
+        throw LoadError(at + ": template '" + template_name + "': " + e.what());
+    }
+    const nlohmann::json& doc = *found;
     const std::string tlabel = doc["__label"].get<std::string>();
     const nlohmann::json& tobjects = doc["objects"];
     std::string root_tid;
@@ -209,7 +217,10 @@ void SceneLoader::expand(const nlohmann::json& obj, const std::string& full_id, 
         }
         const std::string child_full = is_root ? full_id : full_id + "/" + tid;
         std::string parent_full = is_root ? parent_id : (tparent == root_tid ? full_id : full_id + "/" + tparent);
+        const std::size_t first = out.size();
         expand(merged, child_full, parent_full, full_id, is_root ? label : tlabel, depth + 1, out);
+        // The template's own objects may refer to its root by its id in the template.
+        if (is_root) out[first].aliases.push_back(full_id + "/" + root_tid);
     }
     for (auto it = children.begin(); it != children.end(); ++it)
         if (!used_children.count(it.key()))
@@ -281,6 +292,7 @@ SceneObject* SceneLoader::build(Scene& scene, std::vector<Spec>& specs, SceneObj
         SceneObject& obj = scene.create_object(read_value<std::string>(o, "name", s.id.substr(s.id.rfind('/') + 1), at));
         if (live) obj.set_active(false);  // quiet while it is built
         ids[s.id] = &obj;
+        for (const std::string& a : s.aliases) ids.emplace(a, &obj);
         built.push_back(&obj);
         obj.set_tag(read_value<std::string>(o, "tag", "Untagged", at));
         int layer = read_value<int>(o, "layer", 0, at);

@@ -55,8 +55,8 @@ void Slider::set_value(float v) {
     float lo = std::min(minValue, maxValue);
     float hi = std::max(minValue, maxValue);
     if (std::isnan(v)) return;
-    v = std::clamp(v, lo, hi);
     if (wholeNumbers) v = std::round(v);
+    v = std::clamp(v, lo, hi) + 0.0f;  // after rounding, so fractional ends hold; no -0
     if (v == value) return;
     value = v;
     BindingValue arg;

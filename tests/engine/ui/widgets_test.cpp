@@ -1,0 +1,99 @@
+#include "engine/ui/widgets.h"
+
+#include "engine/scene/engine.h"
+#include "engine/scene/scene.h"
+#include "engine/scene/scene_loader.h"
+#include "engine/scene/type_registry.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Receives the widgets' bindings and writes what it was called with.
+class CoreTestUiTarget : public engine::Component {
+public:
+    std::vector<std::string> calls;
+    void Down() { calls.push_back("down"); }
+    void Up() { calls.push_back("up"); }
+    void Click() { calls.push_back("click"); }
+    void Changed(float v) { calls.push_back("changed " + std::to_string(v)); }
+};
+HUNT_COMPONENT(CoreTestUiTarget, HUNT_HANDLER(Down), HUNT_HANDLER(Up), HUNT_HANDLER(Click), HUNT_HANDLER(Changed));
+
+// A button in the middle of the canvas and a slider, both bound to a target from scene data.
+struct UiScene {
+    engine::Engine e;
+    CoreTestUiTarget* target = nullptr;
+    engine::Button* button = nullptr;
+    engine::Slider* slider = nullptr;
+
+    explicit UiScene(bool whole = false) {
+        const std::string text = R"({"objects": [
+            {"id": "t", "components": [{"type": "CoreTestUiTarget"}]},
+            {"id": "b", "components": [{"type": "Button", "fields": {"size": [200, 80],
+                "onPointerDown": [{"target": "t", "component": "CoreTestUiTarget", "handler": "Down"}],
+                "onPointerUp": [{"target": "t", "component": "CoreTestUiTarget", "handler": "Up"}],
+                "onClick": [{"target": "t", "component": "CoreTestUiTarget", "handler": "Click"}]}}]},
+            {"id": "s", "components": [{"type": "Slider", "fields": {"minValue": 0, "maxValue": 10, "value": 4,
+                "offset": [0, -200], "wholeNumbers": )" +
+                                 std::string(whole ? "true" : "false") + R"(,
+                "onValueChanged": [{"target": "t", "component": "CoreTestUiTarget", "handler": "Changed"}]}}]}
+        ]})";
+        engine::SceneLoader::Result r = e.loader().load_text(text, "Ui", "ui.json");
+        EXPECT_NE(r.scene, nullptr) << r.error;
+        e.load_scene(std::move(r.scene));
+        e.frame(1 / 60.f);
+        target = e.scene().find("t")->get_component<CoreTestUiTarget>();
+        button = e.scene().find("b")->get_component<engine::Button>();
+        slider = e.scene().find("s")->get_component<engine::Slider>();
+    }
+};
+
+using Calls = std::vector<std::string>;
+
+TEST(Button, ClickCallsItsBindingOnlyWhenThePointerComesUpOverIt) {
+    UiScene ui;
+    engine::UiInput input;
+    const glm::vec2 centre = engine::Canvas::reference_size() * 0.5f;
+    EXPECT_TRUE(input.pointer_down(ui.e.scene(), 0, centre));
+    input.pointer_up(ui.e.scene(), 0, centre + glm::vec2(90, 30));  // still inside
+    EXPECT_EQ(ui.target->calls, (Calls{"down", "up", "click"}));
+
+    ui.target->calls.clear();
+    EXPECT_TRUE(input.pointer_down(ui.e.scene(), 1, centre));
+    EXPECT_TRUE(ui.button->pressed());
+    input.pointer_up(ui.e.scene(), 1, centre + glm::vec2(0, 100));  // dragged off
+    EXPECT_EQ(ui.target->calls, (Calls{"down", "up"}));
+    EXPECT_FALSE(ui.button->pressed());
+
+    ui.target->calls.clear();
+    EXPECT_FALSE(input.pointer_down(ui.e.scene(), 2, {10, 10}));  // nothing there
+    input.pointer_up(ui.e.scene(), 2, centre);
+    EXPECT_TRUE(ui.target->calls.empty());
+}
+
+TEST(Slider, SetValueClampsRoundsAndReportsOnlyChanges) {
+    const struct {
+        bool whole;
+        std::vector<float> sets;
+        float final_value;
+        Calls calls;
+    } cases[] = {
+        {false, {12, 12, -3, 2.5f, 2.5f}, 2.5f, {"changed 10.000000", "changed 0.000000", "changed 2.500000"}},
+        {false, {4}, 4, {}},  // the value it has already
+        {true, {2.4f, 2.6f, 3.2f, 11.7f, -0.4f}, 0, {"changed 2.000000", "changed 3.000000", "changed 10.000000", "changed 0.000000"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.whole ? "whole numbers" : "any value");
+        UiScene ui(c.whole);
+        ASSERT_EQ(ui.slider->value, 4.0f);
+        for (float v : c.sets) ui.slider->set_value(v);
+        EXPECT_EQ(ui.slider->value, c.final_value);
+        EXPECT_EQ(ui.target->calls, c.calls);
+    }
+}
+
+}  // namespace
