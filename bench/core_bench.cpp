@@ -220,10 +220,10 @@ std::string thousand_object_scene() {
         o["position"] = {i * 0.5, 1.0, -i * 0.25};
         if (i % 3 == 0) o["rotation"] = {0, i % 360, 0};
         nlohmann::json comps = nlohmann::json::array();
-        comps.push_back({{"type", "Text"}, {"fields", {{"text", fmt::format("Label {}", i)}, {"fontSize", 18 + i % 12}}}});
+        comps.push_back({{"type", "Text"}, {"fields", {{"text", fmt::format("Label {}", i)}, {"font_size", 18 + i % 12}}}});
         if (i % 2 == 0)
             comps.push_back({{"type", "Image"},
-                             {"fields", {{"sprite", "panel"}, {"fillAmount", 0.5}, {"color", {1, 0.5, 0.25, 1}}}}});
+                             {"fields", {{"sprite", "panel"}, {"fill_amount", 0.5}, {"color", {1, 0.5, 0.25, 1}}}}});
         if (i % 3 != 2)
             comps.push_back({{"type", "BenchMover"},
                              {"fields",

@@ -233,7 +233,7 @@ engine::Button& button_for(engine::Engine& e, const Target& t, const std::string
         e.scene().find_components(buttons);
         for (engine::Button* b : buttons) {
             if (!on_screen(*b)) continue;
-            for (const auto* list : {&b->onPointerDown, &b->onPointerUp, &b->onClick})
+            for (const auto* list : {&b->on_pointer_down, &b->on_pointer_up, &b->on_click})
                 for (const engine::Binding& bind : *list) {
                     if (!bind.calls(*t.component, t.member)) continue;
                     if (arg) {
@@ -450,7 +450,7 @@ std::string Harness::dump() const {
             j["texts"].push_back({{"object", o->name()}, {"text", t->text}});
         if (auto* b = o->get_component<engine::Button>(); b && on_screen(*b)) {
             nlohmann::json handlers = nlohmann::json::array();
-            for (const auto* list : {&b->onPointerDown, &b->onPointerUp, &b->onClick})
+            for (const auto* list : {&b->on_pointer_down, &b->on_pointer_up, &b->on_click})
                 for (const engine::Binding& bind : *list)
                     if (bind.target && bind.handler)
                         handlers.push_back(bind.target->type()->name + "." + bind.handler->name +

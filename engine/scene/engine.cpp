@@ -1,5 +1,6 @@
 #include "engine/scene/engine.h"
 
+#include "engine/assets/assets.h"
 #include "engine/log/log.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/scene/scene_loader.h"
@@ -12,7 +13,20 @@ namespace {
 Engine* g_engine = nullptr;
 constexpr int kMaxPhysicsStepsPerFrame = 20;  // a long stall does not spiral
 constexpr float kSmoothing = 0.1f;            // weight of the newest frame in the smoothed time
+struct ServiceFactory {
+    int order;
+    std::function<std::unique_ptr<EngineService>()> make;
+};
+std::vector<ServiceFactory>& service_factories() {
+    static std::vector<ServiceFactory> list;
+    return list;
+}
 }  // namespace
+
+bool Engine::register_service(int order, std::function<std::unique_ptr<EngineService>()> make) {
+    service_factories().push_back({order, std::move(make)});
+    return true;
+}
 
 Time& time() {
     assert(g_engine && "engine::time() needs a running engine");
@@ -29,6 +43,10 @@ Engine::Engine(std::filesystem::path data_dir)
     assert(!g_engine && "only one engine runs at a time");
     g_engine = this;
     Scheduler::set_current(&scheduler_);
+    Assets::instance().load(data_dir_);
+    auto factories = service_factories();
+    std::stable_sort(factories.begin(), factories.end(), [](auto& a, auto& b) { return a.order < b.order; });
+    for (auto& f : factories) services_.push_back(f.make());
     scene_->start();
 }
 

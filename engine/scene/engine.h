@@ -96,6 +96,10 @@ public:
         services_.push_back(std::make_unique<S>(std::forward<Args>(args)...));
         return static_cast<S&>(*services_.back());
     }
+    // A service every engine starts with, in `order` (physics 100, navigation 200, audio 300);
+    // the module that defines it registers it with HUNT_SERVICE.
+    static bool register_service(int order, std::function<std::unique_ptr<EngineService>()> make);
+
     template <typename S>
     S* service() {
         for (auto& s : services_)
@@ -122,6 +126,10 @@ private:
     std::vector<std::function<void()>> input_queue_, input_swap_;
     std::vector<std::unique_ptr<EngineService>> services_;
 };
+
+#define HUNT_SERVICE(Type, Order)                                             \
+    inline const bool hunt_service_##Type = ::engine::Engine::register_service( \
+        Order, []() -> std::unique_ptr<::engine::EngineService> { return std::make_unique<Type>(); })
 
 // Short forms for components and routines.
 inline Scene& active_scene() { return Engine::current().scene(); }

@@ -27,20 +27,20 @@ bool Widget::contains(glm::vec2 p) const {
 void Button::pointer_down() {
     if (!interactable || !is_enabled()) return;
     pressed_ = true;
-    for (const Binding& b : std::vector<Binding>(onPointerDown)) b.invoke();
+    for (const Binding& b : std::vector<Binding>(on_pointer_down)) b.invoke();
 }
 
 void Button::pointer_up(bool over) {
     if (!pressed_) return;
     pressed_ = false;
     // Copies: a handler may load a scene or change the bindings.
-    for (const Binding& b : std::vector<Binding>(onPointerUp)) b.invoke();
+    for (const Binding& b : std::vector<Binding>(on_pointer_up)) b.invoke();
     if (over && is_enabled() && interactable)
-        for (const Binding& b : std::vector<Binding>(onClick)) b.invoke();
+        for (const Binding& b : std::vector<Binding>(on_click)) b.invoke();
 }
 
 bool Button::bound_to(const Component& target, std::string_view handler) const {
-    for (const auto* list : {&onPointerDown, &onPointerUp, &onClick})
+    for (const auto* list : {&on_pointer_down, &on_pointer_up, &on_click})
         for (const Binding& b : *list)
             if (b.calls(target, handler)) return true;
     return false;
@@ -48,26 +48,26 @@ bool Button::bound_to(const Component& target, std::string_view handler) const {
 
 void Slider::on_start() {
     // Scene data may hold a value outside the range: it is kept within it, quietly.
-    value = std::clamp(value, std::min(minValue, maxValue), std::max(minValue, maxValue));
+    value = std::clamp(value, std::min(min_value, max_value), std::max(min_value, max_value));
 }
 
 void Slider::set_value(float v) {
-    float lo = std::min(minValue, maxValue);
-    float hi = std::max(minValue, maxValue);
+    float lo = std::min(min_value, max_value);
+    float hi = std::max(min_value, max_value);
     if (std::isnan(v)) return;
-    if (wholeNumbers) v = std::round(v);
+    if (whole_numbers) v = std::round(v);
     v = std::clamp(v, lo, hi) + 0.0f;  // after rounding, so fractional ends hold; no -0
     if (v == value) return;
     value = v;
     BindingValue arg;
     arg.number = v;
-    for (const Binding& b : std::vector<Binding>(onValueChanged)) b.invoke(&arg);
+    for (const Binding& b : std::vector<Binding>(on_value_changed)) b.invoke(&arg);
 }
 
 void Slider::drag_to(glm::vec2 point) {
     glm::vec4 r = rect();
     float t = r.z > 0 ? (point.x - r.x) / r.z : 0;
-    set_value(minValue + std::clamp(t, 0.0f, 1.0f) * (maxValue - minValue));
+    set_value(min_value + std::clamp(t, 0.0f, 1.0f) * (max_value - min_value));
 }
 
 namespace {
@@ -75,7 +75,7 @@ void collect_hits(SceneObject& o, glm::vec2 point, Widget*& top) {
     if (!o.active_in_hierarchy()) return;
     for (const auto& c : o.components()) {
         auto* w = dynamic_cast<Widget*>(c.get());
-        if (!w || !w->is_enabled() || !w->raycastTarget || !w->contains(point)) continue;
+        if (!w || !w->is_enabled() || !w->raycast_target || !w->contains(point)) continue;
         if (auto* b = dynamic_cast<Button*>(w); b && b->interactable) top = w;
         if (auto* s = dynamic_cast<Slider*>(w); s && s->interactable) top = w;
         // An image over a button blocks it, as a panel laid over a screen does.

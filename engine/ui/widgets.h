@@ -27,7 +27,7 @@ public:
     glm::vec2 pivot{0.5f, 0.5f};   // [0, 1] point of this rectangle placed at the anchor
     glm::vec2 offset{0, 0};        // reference units from the anchor
     glm::vec2 size{100, 30};       // reference units
-    bool raycastTarget = true;     // takes pointer events when it is a button or slider
+    bool raycast_target = true;     // takes pointer events when it is a button or slider
 
     // x, y (lower left) and width, height in reference units of the canvas.
     glm::vec4 rect() const;
@@ -42,7 +42,7 @@ struct Canvas {
 class Text : public Widget {
 public:
     std::string text;            // what it shows
-    int fontSize = 24;           // reference units
+    int font_size = 24;           // reference units
     glm::vec4 color{1, 1, 1, 1}; // rgba 0..1
     TextAlign alignment = TextAlign::MiddleCenter;
 };
@@ -51,15 +51,15 @@ class Image : public Widget {
 public:
     glm::vec4 color{1, 1, 1, 1};  // rgba 0..1
     std::string sprite;           // a named sprite the front end draws, empty for a plain rectangle
-    float fillAmount = 1;         // [0, 1] share of the image shown
+    float fill_amount = 1;         // [0, 1] share of the image shown
 };
 
 class Button : public Widget {
 public:
     bool interactable = true;
-    std::vector<Binding> onPointerDown;  // called when a pointer goes down on it
-    std::vector<Binding> onPointerUp;    // called when that pointer comes up, wherever it is
-    std::vector<Binding> onClick;        // called when it comes up over the button
+    std::vector<Binding> on_pointer_down;  // called when a pointer goes down on it
+    std::vector<Binding> on_pointer_up;    // called when that pointer comes up, wherever it is
+    std::vector<Binding> on_click;        // called when it comes up over the button
 
     bool pressed() const { return pressed_; }
     void pointer_down();
@@ -75,12 +75,12 @@ private:
 
 class Slider : public Widget {
 public:
-    float minValue = 0;
-    float maxValue = 1;
-    float value = 0;                     // kept within [minValue, maxValue]
-    bool wholeNumbers = false;           // rounds the value
+    float min_value = 0;
+    float max_value = 1;
+    float value = 0;                     // kept within [min_value, max_value]
+    bool whole_numbers = false;           // rounds the value
     bool interactable = true;
-    std::vector<Binding> onValueChanged; // called with the new value when it changes
+    std::vector<Binding> on_value_changed; // called with the new value when it changes
 
     // Sets the value as a drag would: clamped, rounded when whole, bindings called on change.
     void set_value(float v);
@@ -117,12 +117,12 @@ HUNT_ENUM(engine::TextAlign, UpperLeft, UpperCenter, UpperRight, MiddleLeft, Mid
 
 namespace engine {
 HUNT_COMPONENT(Widget, HUNT_FIELD(anchor), HUNT_FIELD(pivot), HUNT_FIELD(offset), HUNT_FIELD(size),
-               HUNT_FIELD(raycastTarget));
-HUNT_COMPONENT(Text, HUNT_BASE(Widget), HUNT_FIELD(text), HUNT_FIELD(fontSize), HUNT_FIELD(color),
+               HUNT_FIELD(raycast_target));
+HUNT_COMPONENT(Text, HUNT_BASE(Widget), HUNT_FIELD(text), HUNT_FIELD(font_size), HUNT_FIELD(color),
                HUNT_FIELD(alignment));
-HUNT_COMPONENT(Image, HUNT_BASE(Widget), HUNT_FIELD(color), HUNT_FIELD(sprite), HUNT_FIELD(fillAmount));
-HUNT_COMPONENT(Button, HUNT_BASE(Widget), HUNT_FIELD(interactable), HUNT_FIELD(onPointerDown),
-               HUNT_FIELD(onPointerUp), HUNT_FIELD(onClick));
-HUNT_COMPONENT(Slider, HUNT_BASE(Widget), HUNT_FIELD(minValue), HUNT_FIELD(maxValue), HUNT_FIELD(value),
-               HUNT_FIELD(wholeNumbers), HUNT_FIELD(interactable), HUNT_FIELD(onValueChanged));
+HUNT_COMPONENT(Image, HUNT_BASE(Widget), HUNT_FIELD(color), HUNT_FIELD(sprite), HUNT_FIELD(fill_amount));
+HUNT_COMPONENT(Button, HUNT_BASE(Widget), HUNT_FIELD(interactable), HUNT_FIELD(on_pointer_down),
+               HUNT_FIELD(on_pointer_up), HUNT_FIELD(on_click));
+HUNT_COMPONENT(Slider, HUNT_BASE(Widget), HUNT_FIELD(min_value), HUNT_FIELD(max_value), HUNT_FIELD(value),
+               HUNT_FIELD(whole_numbers), HUNT_FIELD(interactable), HUNT_FIELD(on_value_changed));
 }  // namespace engine

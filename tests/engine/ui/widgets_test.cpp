@@ -34,13 +34,13 @@ struct UiScene {
         const std::string text = R"({"objects": [
             {"id": "t", "components": [{"type": "CoreTestUiTarget"}]},
             {"id": "b", "components": [{"type": "Button", "fields": {"size": [200, 80],
-                "onPointerDown": [{"target": "t", "component": "CoreTestUiTarget", "handler": "Down"}],
-                "onPointerUp": [{"target": "t", "component": "CoreTestUiTarget", "handler": "Up"}],
-                "onClick": [{"target": "t", "component": "CoreTestUiTarget", "handler": "Click"}]}}]},
-            {"id": "s", "components": [{"type": "Slider", "fields": {"minValue": 0, "maxValue": 10, "value": 4,
-                "offset": [0, -200], "wholeNumbers": )" +
+                "on_pointer_down": [{"target": "t", "component": "CoreTestUiTarget", "handler": "Down"}],
+                "on_pointer_up": [{"target": "t", "component": "CoreTestUiTarget", "handler": "Up"}],
+                "on_click": [{"target": "t", "component": "CoreTestUiTarget", "handler": "Click"}]}}]},
+            {"id": "s", "components": [{"type": "Slider", "fields": {"min_value": 0, "max_value": 10, "value": 4,
+                "offset": [0, -200], "whole_numbers": )" +
                                  std::string(whole ? "true" : "false") + R"(,
-                "onValueChanged": [{"target": "t", "component": "CoreTestUiTarget", "handler": "Changed"}]}}]}
+                "on_value_changed": [{"target": "t", "component": "CoreTestUiTarget", "handler": "Changed"}]}}]}
         ]})";
         engine::SceneLoader::Result r = e.loader().load_text(text, "Ui", "ui.json");
         EXPECT_NE(r.scene, nullptr) << r.error;
