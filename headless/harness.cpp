@@ -4,6 +4,7 @@
 #include "engine/prefs/pref_store.h"
 #include "engine/scene/engine.h"
 #include "engine/scene/type_registry.h"
+#include "engine/ui/virtual_axes.h"
 #include "engine/ui/widgets.h"
 
 #include <nlohmann/json.hpp>
@@ -25,7 +26,7 @@ const std::map<std::string, std::pair<int, int>> kCommands = {
     {"dump", {0, 0}},
 };
 // Commands whose systems are not part of the game yet.
-const std::set<std::string> kNotYet = {"axis", "look", "move", "hit", "damage"};
+const std::set<std::string> kNotYet = {"look", "move", "hit", "damage"};
 
 struct CannotRun {
     std::string message;
@@ -316,6 +317,8 @@ int Harness::execute(const Command& c) {
         if (!s) throw CannotRun{"'" + o.name() + "' is not a slider"};
         if (!s->is_enabled() || !s->interactable) throw CannotRun{"slider '" + o.name() + "' is not on screen"};
         s->set_value(static_cast<float>(number_arg(c, 2, "the slider value")));
+    } else if (verb == "axis") {
+        engine::VirtualAxes::hold(w[1], static_cast<float>(number_arg(c, 2, "the axis value")));
     } else if (verb == "pref") {
         long long v = int_arg(c, 2, "the stored value");
         if (v < INT32_MIN || v > INT32_MAX) throw CannotRun{"the stored value must fit 32 bits"};

@@ -2,6 +2,7 @@
 
 #include "engine/log/log.h"
 #include "engine/scene/engine.h"
+#include "engine/ui/virtual_axes.h"
 
 #include <fmt/format.h>
 
@@ -11,6 +12,7 @@ void HarnessProbe::on_start() { engine::log::info("probe started in {}", engine:
 
 void HarnessProbe::on_frame() {
     if (label) label->text = fmt::format("count {}", counter);
+    if (axisLabel) axisLabel->text = fmt::format("axis {:.2f}", engine::VirtualAxes::get("Horizontal"));
 }
 
 void HarnessProbe::Increment() {

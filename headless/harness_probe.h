@@ -17,6 +17,7 @@ public:
     engine::Slider* slider = nullptr; // its value is shown by `valueLabel`
     engine::Text* valueLabel = nullptr;
     bool held = false;                // true between Press and Release
+    engine::Text* axisLabel = nullptr; // shows the "Horizontal" axis every frame
 
     void on_start() override;
     void on_frame() override;
@@ -30,7 +31,7 @@ public:
 };
 
 HUNT_COMPONENT(HarnessProbe, HUNT_FIELD(counter), HUNT_FIELD(label), HUNT_FIELD(slider), HUNT_FIELD(valueLabel),
-               HUNT_FIELD(held), HUNT_HANDLER(Increment), HUNT_HANDLER(Add), HUNT_HANDLER(Press),
+               HUNT_FIELD(held), HUNT_FIELD(axisLabel), HUNT_HANDLER(Increment), HUNT_HANDLER(Add), HUNT_HANDLER(Press),
                HUNT_HANDLER(Release), HUNT_HANDLER(SliderMoved), HUNT_HANDLER(LoadScene));
 
 }  // namespace headless

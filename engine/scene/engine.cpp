@@ -4,6 +4,7 @@
 #include "engine/log/log.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/scene/scene_loader.h"
+#include "engine/ui/virtual_axes.h"
 
 #include <algorithm>
 #include <cassert>
@@ -44,6 +45,7 @@ Engine::Engine(std::filesystem::path data_dir)
     g_engine = this;
     Scheduler::set_current(&scheduler_);
     Assets::instance().load(data_dir_);
+    VirtualAxes::clear();
     auto factories = service_factories();
     std::stable_sort(factories.begin(), factories.end(), [](auto& a, auto& b) { return a.order < b.order; });
     for (auto& f : factories) services_.push_back(f.make());

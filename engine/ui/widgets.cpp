@@ -1,14 +1,34 @@
 #include "engine/ui/widgets.h"
 
 #include "engine/scene/scene.h"
+#include "engine/ui/virtual_axes.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace engine {
 
+namespace {
+glm::vec2 g_screen = Canvas::reference_size();
+}
+
+void Canvas::set_screen_size(glm::vec2 pixels) { g_screen = glm::max(pixels, glm::vec2(1)); }
+glm::vec2 Canvas::screen_size() { return g_screen; }
+float Canvas::scale() {
+    glm::vec2 r = reference_size();
+    return std::min(g_screen.x / r.x, g_screen.y / r.y);
+}
+glm::vec2 Canvas::size() { return g_screen / scale(); }
+glm::vec2 Canvas::screen_to_canvas(glm::vec2 pixels) {
+    return glm::vec2(pixels.x, g_screen.y - pixels.y) / scale();
+}
+glm::vec2 Canvas::canvas_to_screen(glm::vec2 point) {
+    glm::vec2 p = point * scale();
+    return {p.x, g_screen.y - p.y};
+}
+
 glm::vec4 Widget::rect() const {
-    glm::vec4 parent_rect(0, 0, Canvas::reference_size().x, Canvas::reference_size().y);
+    glm::vec4 parent_rect(0, 0, Canvas::size().x, Canvas::size().y);
     for (SceneObject* p = object().parent(); p; p = p->parent())
         if (auto* w = p->get_component<Widget>()) {
             parent_rect = w->rect();
@@ -46,6 +66,31 @@ bool Button::bound_to(const Component& target, std::string_view handler) const {
     return false;
 }
 
+void TouchAxisArea::drag(glm::vec2 point) {
+    if (!held_) {
+        held_ = true;
+        last_ = point;
+        return;
+    }
+    moved_ += point - last_;
+    last_ = point;
+}
+
+void TouchAxisArea::release() { held_ = false; }
+
+void TouchAxisArea::on_frame() {
+    if (!horizontal_axis.empty()) VirtualAxes::feed(horizontal_axis, moved_.x * sensitivity);
+    if (!vertical_axis.empty()) VirtualAxes::feed(vertical_axis, moved_.y * sensitivity);
+    moved_ = glm::vec2(0);
+}
+
+void TouchAxisArea::on_disable() {
+    held_ = false;
+    moved_ = glm::vec2(0);
+    if (!horizontal_axis.empty()) VirtualAxes::feed(horizontal_axis, 0);
+    if (!vertical_axis.empty()) VirtualAxes::feed(vertical_axis, 0);
+}
+
 void Slider::on_start() {
     // Scene data may hold a value outside the range: it is kept within it, quietly.
     value = std::clamp(value, std::min(min_value, max_value), std::max(min_value, max_value));
@@ -78,6 +123,7 @@ void collect_hits(SceneObject& o, glm::vec2 point, Widget*& top) {
         if (!w || !w->is_enabled() || !w->raycast_target || !w->contains(point)) continue;
         if (auto* b = dynamic_cast<Button*>(w); b && b->interactable) top = w;
         if (auto* s = dynamic_cast<Slider*>(w); s && s->interactable) top = w;
+        if (dynamic_cast<TouchAxisArea*>(w)) top = w;
         // An image over a button blocks it, as a panel laid over a screen does.
         if (dynamic_cast<Image*>(w)) top = w;
     }
@@ -98,6 +144,8 @@ bool UiInput::pointer_down(Scene& scene, int pointer, glm::vec2 point) {
         b->pointer_down();
     } else if (auto* s = dynamic_cast<Slider*>(w)) {
         s->drag_to(point);
+    } else if (auto* a = dynamic_cast<TouchAxisArea*>(w)) {
+        a->drag(point);
     } else {
         return true;  // an image swallowed it
     }
@@ -106,9 +154,11 @@ bool UiInput::pointer_down(Scene& scene, int pointer, glm::vec2 point) {
 }
 
 void UiInput::pointer_move(Scene&, int pointer, glm::vec2 point) {
-    for (const Held& h : held_)
-        if (h.pointer == pointer)
-            if (auto* s = dynamic_cast<Slider*>(h.widget); s && !s->is_destroyed() && s->is_enabled()) s->drag_to(point);
+    for (const Held& h : held_) {
+        if (h.pointer != pointer || h.widget->is_destroyed() || !h.widget->is_enabled()) continue;
+        if (auto* s = dynamic_cast<Slider*>(h.widget)) s->drag_to(point);
+        if (auto* a = dynamic_cast<TouchAxisArea*>(h.widget)) a->drag(point);
+    }
 }
 
 void UiInput::pointer_up(Scene&, int pointer, glm::vec2 point) {
@@ -117,6 +167,7 @@ void UiInput::pointer_up(Scene&, int pointer, glm::vec2 point) {
         Widget* w = held_[i].widget;
         held_.erase(held_.begin() + static_cast<long>(i));
         if (auto* b = dynamic_cast<Button*>(w); b && !b->is_destroyed()) b->pointer_up(b->contains(point));
+        if (auto* a = dynamic_cast<TouchAxisArea*>(w); a && !a->is_destroyed()) a->release();
         return;
     }
 }

@@ -34,9 +34,22 @@ public:
     bool contains(glm::vec2 point) const;
 };
 
-// The reference resolution against which widgets are laid out; the window scales it to fit.
-struct Canvas {
+// The canvas: widgets are laid out in reference units against a 1280 × 720 reference
+// resolution. On a screen of another shape the canvas keeps the reference size on the
+// shorter side and grows on the other, so a 19.5:9 phone gets a wider canvas (1560 × 720)
+// and anchored widgets follow its edges. Screen points are pixels from the top left;
+// canvas points are reference units from the lower left.
+class Canvas {
+public:
     static glm::vec2 reference_size() { return {1280, 720}; }
+    // The screen in pixels (the headless front end keeps the reference size).
+    static void set_screen_size(glm::vec2 pixels);
+    static glm::vec2 screen_size();
+    // The canvas in reference units, and pixels per reference unit.
+    static glm::vec2 size();
+    static float scale();
+    static glm::vec2 screen_to_canvas(glm::vec2 pixels);
+    static glm::vec2 canvas_to_screen(glm::vec2 point);
 };
 
 class Text : public Widget {
@@ -71,6 +84,25 @@ public:
 
 private:
     bool pressed_ = false;
+};
+
+// A touch area that feeds named virtual axes while a finger drags on it: the drag since
+// the last frame, in reference units, times `sensitivity`; 0 when nothing drags.
+class TouchAxisArea : public Widget {
+public:
+    std::string horizontal_axis = "Horizontal";  // axis fed by sideways drags ("" for none)
+    std::string vertical_axis;                   // axis fed by up and down drags ("" for none)
+    float sensitivity = 0.1f;                    // axis units per reference unit dragged
+
+    void drag(glm::vec2 point);  // a held pointer moved here
+    void release();
+    void on_frame() override;
+    void on_disable() override;
+
+private:
+    bool held_ = false;
+    glm::vec2 last_{0};
+    glm::vec2 moved_{0};
 };
 
 class Slider : public Widget {
@@ -123,6 +155,8 @@ HUNT_COMPONENT(Text, HUNT_BASE(Widget), HUNT_FIELD(text), HUNT_FIELD(font_size),
 HUNT_COMPONENT(Image, HUNT_BASE(Widget), HUNT_FIELD(color), HUNT_FIELD(sprite), HUNT_FIELD(fill_amount));
 HUNT_COMPONENT(Button, HUNT_BASE(Widget), HUNT_FIELD(interactable), HUNT_FIELD(on_pointer_down),
                HUNT_FIELD(on_pointer_up), HUNT_FIELD(on_click));
+HUNT_COMPONENT(TouchAxisArea, HUNT_BASE(Widget), HUNT_FIELD(horizontal_axis), HUNT_FIELD(vertical_axis),
+               HUNT_FIELD(sensitivity));
 HUNT_COMPONENT(Slider, HUNT_BASE(Widget), HUNT_FIELD(min_value), HUNT_FIELD(max_value), HUNT_FIELD(value),
                HUNT_FIELD(whole_numbers), HUNT_FIELD(interactable), HUNT_FIELD(on_value_changed));
 }  // namespace engine
