@@ -133,9 +133,10 @@ float TerrainCollider::height_at(glm::vec3 world_point) const {
     int i = std::min(static_cast<int>(gx), n - 2);
     int j = std::min(static_cast<int>(gz), n - 2);
     float fx = gx - static_cast<float>(i), fz = gz - static_cast<float>(j);
-    float h0 = sample(i, j) + (sample(i + 1, j) - sample(i, j)) * fx;
-    float h1 = sample(i, j + 1) + (sample(i + 1, j + 1) - sample(i, j + 1)) * fx;
-    float h = h0 + (h1 - h0) * fz;
+    // The cell is split along its (i+1, j)-(i, j+1) diagonal, like the triangles, so the
+    // height here is the ground a ray or a walker meets.
+    const float a = sample(i, j), b = sample(i + 1, j), c = sample(i, j + 1), d = sample(i + 1, j + 1);
+    float h = fx + fz <= 1 ? a + (b - a) * fx + (c - a) * fz : d + (c - d) * (1 - fx) + (b - d) * (1 - fz);
     return t.transform_point(center + glm::vec3(local.x, h, local.z)).y;
 }
 

@@ -8,6 +8,7 @@
 
 #include <glm/glm.hpp>
 
+#include <cstdint>
 #include <vector>
 
 namespace engine {
@@ -34,8 +35,10 @@ public:
     void on_enable() override;
     void on_disable() override;
 
-    // The physics world's own data for this collider.
+    // The physics world's own data for this collider, and its number for it (0 until the
+    // collider first takes part; kept across disable and enable).
     void* physics_handle = nullptr;
+    uint32_t physics_id = 0;
 };
 
 // Called by colliders as they are enabled and disabled; set by the physics world.
@@ -84,7 +87,8 @@ public:
 
     // Sample (i along x, j along z) in metres above the object; valid after creation.
     float sample(int i, int j) const;
-    // Height of the ground in world space under a world point (bilinear), clamped to the edges.
+    // Height of the ground in world space under a world point, clamped to the edges: on the
+    // same two triangles a cell as append_triangles and the physics height field.
     float height_at(glm::vec3 world_point) const;
     // The samples in metres, resolution² row by row along x.
     const std::vector<float>& samples() const { return samples_; }

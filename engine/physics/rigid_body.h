@@ -9,6 +9,14 @@
 
 namespace engine {
 
+class RigidBody;
+
+// Called by rigid bodies as they are enabled and disabled; set by the physics world.
+struct RigidBodyEvents {
+    static inline void (*enabled)(RigidBody&) = nullptr;
+    static inline void (*disabled)(RigidBody&) = nullptr;
+};
+
 class RigidBody : public Component {
 public:
     float mass = 1;                 // kg, [> 0]
@@ -24,6 +32,14 @@ public:
     // Adds an impulse-like change of velocity at the next step (m/s).
     void add_velocity(glm::vec3 delta) { pending_velocity += delta; }
     glm::vec3 pending_velocity{0};
+
+    // The colliders below take part as this body only while it is enabled.
+    void on_enable() override {
+        if (RigidBodyEvents::enabled) RigidBodyEvents::enabled(*this);
+    }
+    void on_disable() override {
+        if (RigidBodyEvents::disabled) RigidBodyEvents::disabled(*this);
+    }
 
     void* physics_handle = nullptr;  // the physics world's own data
 };

@@ -1,0 +1,102 @@
+// The audio service: every playing voice (a source's clip and its one-shots), mixed for
+// the active listener with distance fades, stereo pan and pitch. The mixing runs on the
+// main thread before drawing, as much as the frame's real time covers; an opened device
+// plays it through a short buffer (~60 ms). Without a device the voices advance just the
+// same, and heard() tells what a player would have heard.
+#pragma once
+
+#include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_listener.h"
+#include "engine/audio/audio_source.h"
+#include "engine/scene/engine.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// One clip that started playing, as the listener took it at that moment.
+struct Heard {
+    std::string clip;
+    const SceneObject* source_object = nullptr;  // for comparison; it may be gone since
+    bool one_shot = false;
+    bool muted = false;
+    bool audible = false;  // a listener was enabled, the source not muted, and its gain above 0
+    double game_time = 0;
+};
+
+class Audio : public EngineService {
+public:
+    static constexpr int kRate = 44100;        // Hz, the output
+    static constexpr int kMaxVoices = 64;      // past it the oldest one-shot makes room
+
+    Audio();
+    ~Audio() override;
+
+    // The running engine's audio service; nullptr when no engine runs.
+    static Audio* current();
+
+    // Opens the default output (float stereo, 44.1 kHz); false, with a warning, when there
+    // is none, and the game runs silent.
+    bool open_device();
+    void close_device();
+    bool device_open() const;
+
+    // What started playing, oldest first.
+    const std::vector<Heard>& heard() const { return heard_; }
+    void clear_heard() { heard_.clear(); }
+    // Voices playing now, muted and unheard ones included.
+    int playing_voices() const { return static_cast<int>(voices_.size()); }
+    // The gain the source's clip gets now: volume, listener volume and distance; 0 when
+    // muted or when no listener is enabled.
+    float level_of(const AudioSource& source) const;
+
+    // Mixes the next `frames` stereo frames of every voice into `out` (interleaved left,
+    // right; overwritten) and advances the voices by as much. With `out` null the voices
+    // only advance.
+    void render(float* out, int frames);
+
+    // What AudioSource does through its methods.
+    void play(AudioSource& source);
+    void play_one_shot(AudioSource& source, AudioClip& clip, float volume_scale);
+    void stop(const AudioSource& source);
+    bool is_playing(const AudioSource& source) const;
+    float time_of(const AudioSource& source) const;
+
+    void scene_ending(Scene&) override;
+    void before_draw(Scene&) override;
+
+private:
+    struct Voice {
+        AudioSource* source;
+        const AudioClip* clip;
+        double position;  // in clip samples
+        float volume_scale;
+        bool one_shot;
+        bool fresh;      // no gain applied yet: start at the target instead of gliding to it
+        float gain_left, gain_right;
+        uint64_t order;  // start order, to find the oldest
+    };
+    struct Device;
+
+    void start_voice(AudioSource& source, const AudioClip& clip, bool one_shot, float volume_scale);
+    void record(const AudioSource& source, const AudioClip& clip, bool one_shot, float volume_scale);
+    // The gain and the pan (-1 left .. 1 right) the source would get now, mute aside.
+    float gain_of(const AudioSource& source, float& pan) const;
+    // Advances the voice by `frames` output frames; false when it has ended.
+    bool advance(Voice& v, int frames) const;
+    bool mix(Voice& v, float* out, int frames, float gain_left, float gain_right) const;
+
+    std::vector<Voice> voices_;
+    std::vector<Heard> heard_;
+    std::vector<float> scratch_;
+    uint64_t next_order_ = 0;
+    double owed_frames_ = 0;  // fraction of an output frame the last frames did not cover
+    std::unique_ptr<Device> device_;
+};
+
+HUNT_SERVICE(Audio, 300);
+
+}  // namespace engine

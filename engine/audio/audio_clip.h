@@ -1,0 +1,35 @@
+// Audio clips: mono sound held in memory as float samples. The game's clips are
+// synthesised when an engine starts (gunshots, animal cries, footsteps, UI sounds and the
+// forest ambience), so there are no sound files to ship.
+#pragma once
+
+#include "engine/assets/assets.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class AudioClip : public Asset {
+public:
+    static constexpr int kFrequency = 44100;  // Hz, the rate of every synthesised clip
+
+    AudioClip() = default;
+    AudioClip(std::string clip_name, std::vector<float> clip_samples, int sample_rate = kFrequency);
+
+    std::vector<float> samples;  // mono, in [-1, 1]
+    int frequency = kFrequency;  // Hz
+
+    int sample_count() const { return static_cast<int>(samples.size()); }
+    // s, at the clip's own rate.
+    float length() const;
+};
+
+// The names of the clips synthesised at start-up, in a fixed order.
+const std::vector<std::string>& synthesised_clip_names();
+// Synthesises the named clip afresh, the same samples every time; nullptr for an unknown name.
+std::unique_ptr<AudioClip> synthesise_clip(std::string_view name);
+
+}  // namespace engine

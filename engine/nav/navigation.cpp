@@ -1,0 +1,477 @@
+#include "engine/nav/navigation.h"
+
+#include "engine/log/log.h"
+#include "engine/math/math.h"
+#include "engine/nav/nav_agent.h"
+#include "engine/nav/nav_cache.h"
+#include "engine/physics/colliders.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/scene/scene.h"
+
+#include <DetourCommon.h>
+#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+#include <DetourObstacleAvoidance.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace engine {
+namespace {
+
+constexpr int kQueryNodes = 4096;
+constexpr int kMaxPathPolys = 2048;
+constexpr int kMaxCorners = 512;
+constexpr float kPlaceExtents[3] = {5, 10, 5};
+// An agent this close to the end of its path (horizontally) has arrived.
+constexpr float kArriveDistance = 0.05f;
+// Obstacle avoidance quality of the agents: see set_avoidance_presets.
+constexpr unsigned char kAvoidance = 1;
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+glm::vec3 vec(const float* p) { return {p[0], p[1], p[2]}; }
+
+float distance_2d(glm::vec3 a, glm::vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+// Avoidance from cheap (0) to thorough (3); the crowd's own default is costlier than a
+// game with hundreds of animals can pay every frame.
+void set_avoidance_presets(dtCrowd& crowd) {
+    dtObstacleAvoidanceParams p = *crowd.getObstacleAvoidanceParams(0);
+    p.velBias = 0.5f;
+    const unsigned char presets[4][3] = {{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}};
+    for (int i = 0; i < 4; ++i) {
+        p.adaptiveDivs = presets[i][0];
+        p.adaptiveRings = presets[i][1];
+        p.adaptiveDepth = presets[i][2];
+        crowd.setObstacleAvoidanceParams(i, &p);
+    }
+}
+
+dtCrowdAgentParams crowd_params(NavAgent& a) {
+    dtCrowdAgentParams p{};
+    p.radius = std::max(0.05f, a.radius);
+    p.height = std::max(0.1f, a.height);
+    p.maxAcceleration = std::max(0.0f, a.acceleration);
+    p.maxSpeed = std::max(0.0f, a.speed);
+    p.collisionQueryRange = p.radius * 12;
+    p.pathOptimizationRange = p.radius * 30;
+    p.separationWeight = 2;
+    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
+                    DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+    p.obstacleAvoidanceType = kAvoidance;
+    p.queryFilterType = 0;
+    p.userData = &a;
+    return p;
+}
+
+// Stops the agent dead: the crowd would otherwise brake it over a few frames.
+void halt(dtCrowdAgent& ag) {
+    dtVset(ag.vel, 0, 0, 0);
+    dtVset(ag.nvel, 0, 0, 0);
+    dtVset(ag.dvel, 0, 0, 0);
+    ag.desiredSpeed = 0;
+}
+
+}  // namespace
+
+Navigation::Navigation()
+    : cache_dir_(default_cache_dir()),
+      path_(kMaxPathPolys),
+      straight_(static_cast<std::size_t>(kMaxCorners) * 3) {
+    filter_ = new dtQueryFilter();
+    filter_->setIncludeFlags(kNavPolyWalk);
+}
+
+Navigation::~Navigation() {
+    release_mesh();
+    for (NavAgent* a : agents_) a->nav_ = nullptr;
+    delete filter_;
+}
+
+std::filesystem::path Navigation::default_cache_dir() {
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    if (xdg && *xdg && std::filesystem::path(xdg).is_absolute()) return std::filesystem::path(xdg) / "hunt" / "navmesh";
+    const char* home = std::getenv("HOME");
+    if (home && *home) return std::filesystem::path(home) / ".cache" / "hunt" / "navmesh";
+    return {};
+}
+
+void Navigation::scene_started(Scene& scene) {
+    scene_ = &scene;
+    build_tried_ = false;
+    // Scenes without agents build on first use, so that menus and physics-only scenes pay nothing.
+    if (!agents_.empty()) ensure_mesh();
+}
+
+void Navigation::scene_ending(Scene&) {
+    release_mesh();
+    scene_ = nullptr;
+    build_tried_ = false;
+}
+
+bool Navigation::ensure_mesh() {
+    if (mesh_) return true;
+    if (!scene_ || build_tried_) return false;
+    return build(*scene_);
+}
+
+void Navigation::release_mesh() {
+    for (NavAgent* a : agents_) {
+        a->crowd_index_ = -1;
+        a->coasting_ = false;
+    }
+    dtFreeCrowd(crowd_);
+    crowd_ = nullptr;
+    dtFreeNavMeshQuery(query_);
+    query_ = nullptr;
+    mesh_.reset();
+}
+
+void Navigation::gather_geometry(Scene& scene, NavGeometry& out) const {
+    out.vertices.clear();
+    out.indices.clear();
+    for (const auto& object : scene.objects()) {
+        if (object->is_destroyed() || !object->active_in_hierarchy()) continue;
+        const int layer = object->layer();
+        if (layer < 0 || layer > 31 || !(walkable_layers_ & (1u << layer))) continue;
+        for (const auto& c : object->components()) {
+            const auto* collider = dynamic_cast<const Collider*>(c.get());
+            if (!collider || !collider->is_enabled() || collider->is_trigger) continue;
+            if (collider->attached_rigidbody()) continue;  // moving bodies are never ground
+            const std::size_t first = out.vertices.size();
+            collider->append_triangles(out.vertices, out.indices);
+            const ColliderShape shape = collider->shape();
+            if (shape == ColliderShape::Box || shape == ColliderShape::Sphere || shape == ColliderShape::Capsule)
+                out.add_volume(first);
+        }
+    }
+}
+
+bool Navigation::build(Scene& scene) {
+    release_mesh();
+    build_tried_ = true;
+    report_ = {};
+    const auto start = std::chrono::steady_clock::now();
+    NavGeometry geometry;
+    gather_geometry(scene, geometry);
+    if (geometry.indices.empty()) {
+        if (!agents_.empty()) log::info("navigation: scene '{}' has no walkable geometry; no mesh", scene.name());
+        return false;
+    }
+    report_.key = nav_content_key(geometry, settings_);
+    report_.gather_seconds = seconds_since(start);
+
+    NavBuildOutput output;
+    if (!cache_dir_.empty()) {
+        report_.cache_file = nav_cache_file(cache_dir_, report_.key);
+        const auto load_start = std::chrono::steady_clock::now();
+        NavCacheRead status;
+        mesh_ = read_nav_cache(report_.cache_file, report_.key, status, output);
+        if (mesh_) {
+            report_.from_cache = true;
+            report_.load_seconds = seconds_since(load_start);
+        }
+    }
+    if (!mesh_) {
+        const auto build_start = std::chrono::steady_clock::now();
+        mesh_ = build_nav_mesh(geometry, settings_, output);
+        report_.build_seconds = seconds_since(build_start);
+        if (!mesh_) {
+            log::warn("navigation: scene '{}' has no walkable ground for agents; no mesh", scene.name());
+            return false;
+        }
+        if (!report_.cache_file.empty()) write_nav_cache(report_.cache_file, report_.key, *mesh_);
+    }
+    report_.tiles = output.tiles;
+    report_.polygons = output.polygons;
+    report_.bytes = output.bytes;
+
+    query_ = dtAllocNavMeshQuery();
+    crowd_ = dtAllocCrowd();
+    if (!query_ || dtStatusFailed(query_->init(mesh_.get(), kQueryNodes)) || !crowd_ ||
+        !crowd_->init(kMaxAgents, std::max(1.0f, settings_.agent_radius * 2), mesh_.get())) {
+        log::error("navigation: the queries or the crowd could not be set up for scene '{}'", scene.name());
+        release_mesh();
+        return false;
+    }
+    set_avoidance_presets(*crowd_);
+    crowd_->getEditableFilter(0)->setIncludeFlags(kNavPolyWalk);
+    for (NavAgent* a : agents_) join(*a, a->transform().position());
+    return true;
+}
+
+bool Navigation::nearest(glm::vec3 pos, const float* half_extents, unsigned int& ref, glm::vec3& out) const {
+    ref = 0;
+    if (!query_) return false;
+    float p[3];
+    if (dtStatusFailed(query_->findNearestPoly(&pos.x, half_extents, filter_, &ref, p)) || ref == 0) return false;
+    out = vec(p);
+    return true;
+}
+
+bool Navigation::join(NavAgent& a, glm::vec3 pos) {
+    if (!crowd_) return false;
+    unsigned int ref;
+    glm::vec3 p;
+    if (!nearest(pos, kPlaceExtents, ref, p)) return false;
+    const dtCrowdAgentParams params = crowd_params(a);
+    const int idx = crowd_->addAgent(&p.x, &params);
+    if (idx < 0) {
+        log::warn("navigation: the crowd is full ({} agents); the agent on '{}' is not placed", kMaxAgents,
+                  a.object().name());
+        return false;
+    }
+    a.crowd_index_ = idx;
+    a.coasting_ = false;
+    a.applied_[0] = a.speed;
+    a.applied_[1] = a.acceleration;
+    a.applied_[2] = a.radius;
+    a.applied_[3] = a.height;
+    if (a.pending_destination_) {
+        a.pending_destination_ = false;
+        glm::vec3 target;
+        a.has_destination_ = nearest(a.destination_, kPlaceExtents, a.destination_ref_, target);
+        if (a.has_destination_) a.destination_ = target;
+    }
+    if (a.has_destination_ && !a.stopped_) request_target(a);
+    return true;
+}
+
+void Navigation::leave(NavAgent& a) {
+    if (crowd_ && a.crowd_index_ >= 0) crowd_->removeAgent(a.crowd_index_);
+    a.crowd_index_ = -1;
+    a.coasting_ = false;
+}
+
+void Navigation::add_agent(NavAgent& a) {
+    a.nav_ = this;
+    agents_.push_back(&a);
+    a.written_version_ = a.transform().version();
+    a.written_position_ = a.transform().position();
+    if (!scene_) return;  // the scene is still starting: it joins when the mesh is built
+    ensure_mesh();
+    if (a.crowd_index_ < 0) join(a, a.written_position_);
+}
+
+void Navigation::remove_agent(NavAgent& a) {
+    leave(a);
+    a.has_destination_ = false;
+    a.pending_destination_ = false;
+    auto it = std::find(agents_.begin(), agents_.end(), &a);
+    if (it != agents_.end()) {
+        *it = agents_.back();
+        agents_.pop_back();
+    }
+    a.nav_ = nullptr;
+}
+
+void Navigation::apply_params(NavAgent& a) {
+    if (a.applied_[0] == a.speed && a.applied_[1] == a.acceleration && a.applied_[2] == a.radius &&
+        a.applied_[3] == a.height)
+        return;
+    a.applied_[0] = a.speed;
+    a.applied_[1] = a.acceleration;
+    a.applied_[2] = a.radius;
+    a.applied_[3] = a.height;
+    const dtCrowdAgentParams params = crowd_params(a);
+    crowd_->updateAgentParameters(a.crowd_index_, &params);
+}
+
+bool Navigation::request_target(NavAgent& a) {
+    a.coasting_ = false;
+    return crowd_->requestMoveTarget(a.crowd_index_, a.destination_ref_, &a.destination_.x);
+}
+
+int Navigation::crowd_agent_count() const {
+    int n = 0;
+    for (const NavAgent* a : agents_) n += a->crowd_index_ >= 0 ? 1 : 0;
+    return n;
+}
+
+void Navigation::navigation_step(Scene&, float dt) {
+    if (!crowd_) return;
+    for (NavAgent* a : agents_) {
+        Transform& t = a->transform();
+        if (t.version() != a->written_version_) {
+            a->written_version_ = t.version();
+            const glm::vec3 p = t.position();
+            // A script moved the object: the agent follows to that place, destination kept.
+            if (glm::any(glm::notEqual(p, a->written_position_))) {
+                a->written_position_ = p;
+                leave(*a);
+                join(*a, p);
+            }
+        }
+        if (a->crowd_index_ >= 0) apply_params(*a);
+    }
+    if (dt > 0) crowd_->update(dt, nullptr);
+    for (NavAgent* a : agents_)
+        if (a->crowd_index_ >= 0) place_object(*a, dt);
+}
+
+void Navigation::place_object(NavAgent& a, float dt) {
+    dtCrowdAgent& ag = *crowd_->getEditableAgent(a.crowd_index_);
+    const glm::vec3 pos = vec(ag.npos);
+
+    if (a.has_destination_ && !a.stopped_) {
+        const float arrive = std::max(a.stopping_distance, kArriveDistance);
+        if (a.coasting_) {
+            // The last straight stretch at full speed, without the crowd's braking.
+            const glm::vec3 to = a.destination_ - pos;
+            const float d = distance_2d(pos, a.destination_);
+            if (d <= std::max(arrive, a.speed * dt)) {
+                a.has_destination_ = false;
+                a.coasting_ = false;
+                crowd_->resetMoveTarget(a.crowd_index_);
+                halt(ag);
+            } else {
+                const glm::vec3 v = glm::vec3(to.x, 0, to.z) * (std::max(0.0f, a.speed) / d);
+                crowd_->requestMoveVelocity(a.crowd_index_, &v.x);
+            }
+        } else if (ag.targetState == DT_CROWDAGENT_TARGET_VALID && !ag.partial) {
+            // Only once the end of the path is the next corner (or reached) is the distance straight.
+            const bool end_in_sight =
+                ag.ncorners == 0 || (ag.cornerFlags[ag.ncorners - 1] & DT_STRAIGHTPATH_END) != 0;
+            if (end_in_sight) {
+                const float d = ag.ncorners ? distance_2d(pos, vec(&ag.cornerVerts[(ag.ncorners - 1) * 3])) : 0.0f;
+                if (d <= arrive) {
+                    a.has_destination_ = false;
+                    crowd_->resetMoveTarget(a.crowd_index_);
+                    halt(ag);
+                } else if (!a.auto_braking && ag.ncorners == 1 && d < 2 * std::max(0.05f, a.radius) + a.speed * dt) {
+                    // The crowd brakes over two radii before the end; go straight at speed instead.
+                    a.coasting_ = true;
+                    const glm::vec3 to = a.destination_ - pos;
+                    const glm::vec3 v = glm::vec3(to.x, 0, to.z) * (std::max(0.0f, a.speed) / std::max(1e-4f, d));
+                    crowd_->requestMoveVelocity(a.crowd_index_, &v.x);
+                }
+            }
+        } else if (ag.targetState == DT_CROWDAGENT_TARGET_FAILED) {
+            a.has_destination_ = false;
+        }
+    }
+
+    Transform& t = a.transform();
+    if (glm::any(glm::notEqual(pos, a.written_position_))) t.set_position(pos);
+    if (a.update_rotation && dt > 0) {
+        const float vx = ag.vel[0], vz = ag.vel[2];
+        const glm::vec3 f = t.forward();
+        if (vx * vx + vz * vz > 0.01f && f.x * f.x + f.z * f.z > 1e-6f) {
+            const float target = glm::degrees(std::atan2(vx, vz));
+            const float current = glm::degrees(std::atan2(f.x, f.z));
+            const float turn = math::delta_angle(current, math::move_towards_angle(current, target, a.angular_speed * dt));
+            if (turn != 0) t.set_rotation(math::angle_axis(turn, math::kUp) * t.rotation());
+        }
+    }
+    a.written_position_ = t.position();
+    a.written_version_ = t.version();
+}
+
+bool Navigation::sample_position(glm::vec3 pos, float max_distance, glm::vec3& out) {
+    if (!ensure_mesh() || !(max_distance >= 0)) return false;
+    const float e[3] = {max_distance, max_distance, max_distance};
+    unsigned int ref;
+    glm::vec3 p;
+    if (!nearest(pos, e, ref, p) || glm::distance(p, pos) > max_distance) return false;
+    out = p;
+    return true;
+}
+
+bool Navigation::find_path(glm::vec3 from, glm::vec3 to, std::vector<glm::vec3>& corners) {
+    corners.clear();
+    if (!ensure_mesh()) return false;
+    unsigned int start_ref, end_ref;
+    glm::vec3 start, end;
+    if (!nearest(from, kPlaceExtents, start_ref, start) || !nearest(to, kPlaceExtents, end_ref, end)) return false;
+    int count = 0;
+    const dtStatus status =
+        query_->findPath(start_ref, end_ref, &start.x, &end.x, filter_, path_.data(), &count, kMaxPathPolys);
+    if (dtStatusFailed(status) || count == 0) return false;
+    const bool complete = path_[static_cast<std::size_t>(count - 1)] == end_ref;
+    if (!complete) {
+        float closest[3];
+        query_->closestPointOnPoly(path_[static_cast<std::size_t>(count - 1)], &end.x, closest, nullptr);
+        end = vec(closest);
+    }
+    int n = 0;
+    query_->findStraightPath(&start.x, &end.x, path_.data(), count, straight_.data(), nullptr, nullptr, &n, kMaxCorners);
+    for (int i = 0; i < n; ++i) corners.push_back(vec(&straight_[static_cast<std::size_t>(i) * 3]));
+    return complete && n > 0;
+}
+
+bool Navigation::raycast(glm::vec3 from, glm::vec3 to, glm::vec3& hit) {
+    hit = from;
+    if (!ensure_mesh()) return false;
+    unsigned int ref;
+    glm::vec3 start;
+    if (!nearest(from, kPlaceExtents, ref, start)) return false;
+    float t = 0, normal[3];
+    int count = 0;
+    if (dtStatusFailed(query_->raycast(ref, &start.x, &to.x, filter_, &t, normal, path_.data(), &count, kMaxPathPolys)))
+        return false;
+    const bool blocked = t <= 1.0f;
+    hit = blocked ? start + (to - start) * t : to;
+    float h = hit.y;
+    if (count > 0 && dtStatusSucceed(query_->getPolyHeight(path_[static_cast<std::size_t>(count - 1)], &hit.x, &h)))
+        hit.y = h;
+    return blocked;
+}
+
+const float* Navigation::place_extents() { return kPlaceExtents; }
+
+float Navigation::path_distance(glm::vec3 from, glm::vec3 to) {
+    std::vector<glm::vec3>& corners = corners_;
+    if (!find_path(from, to, corners)) return math::kInfinity;
+    float length = 0;
+    for (std::size_t i = 1; i < corners.size(); ++i) length += glm::distance(corners[i - 1], corners[i]);
+    return length;
+}
+
+float Navigation::path_length(glm::vec3 from, glm::vec3 to, const unsigned int* path, int count) {
+    if (!query_ || count <= 0) return math::kInfinity;
+    int n = 0;
+    if (dtStatusFailed(query_->findStraightPath(&from.x, &to.x, path, count, straight_.data(), nullptr, nullptr, &n,
+                                                kMaxCorners)) ||
+        n == 0)
+        return math::kInfinity;
+    float length = 0;
+    glm::vec3 last = from;
+    for (int i = 0; i < n; ++i) {
+        const glm::vec3 c = vec(&straight_[static_cast<std::size_t>(i) * 3]);
+        length += glm::distance(last, c);
+        last = c;
+    }
+    return length;
+}
+
+void Navigation::debug_triangles(std::vector<glm::vec3>& out) const {
+    out.clear();
+    if (!mesh_) return;
+    const dtNavMesh& mesh = *mesh_;
+    for (int i = 0; i < mesh.getMaxTiles(); ++i) {
+        const dtMeshTile* tile = mesh.getTile(i);
+        if (!tile->header) continue;
+        for (int p = 0; p < tile->header->polyCount; ++p) {
+            const dtPoly& poly = tile->polys[p];
+            if (poly.getType() == DT_POLYTYPE_OFFMESH_CONNECTION) continue;
+            const dtPolyDetail& detail = tile->detailMeshes[p];
+            for (int j = 0; j < detail.triCount; ++j) {
+                const unsigned char* tri = &tile->detailTris[(detail.triBase + static_cast<unsigned int>(j)) * 4];
+                for (int k = 0; k < 3; ++k) {
+                    const float* v = tri[k] < poly.vertCount
+                                         ? &tile->verts[poly.verts[tri[k]] * 3]
+                                         : &tile->detailVerts[(detail.vertBase + tri[k] - poly.vertCount) * 3];
+                    out.push_back(vec(v));
+                }
+            }
+        }
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,133 @@
+// The navigation service: a Recast/Detour mesh of the scene's walkable static geometry,
+// path queries on it, and the crowd that moves NavAgents.
+//
+// The walkable geometry is every enabled, non-trigger collider on a walkable layer whose
+// object has no rigid body (dynamic or kinematic bodies move, so they are never ground).
+// Boxes standing on the ground become holes: their sides are too steep and their tops
+// too high to step onto, and the ground inside box, sphere and capsule colliders is closed
+// off (a tall box's top stays as an island no agent can reach). The mesh is built when a scene that holds agents starts (else at
+// the first query or agent) and kept in a cache file keyed by the geometry and the build
+// settings, so that the next load of the same scene reads it instead.
+#pragma once
+
+#include "engine/nav/nav_mesh_build.h"
+#include "engine/scene/engine.h"
+
+#include <glm/glm.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+class dtCrowd;
+class dtNavMeshQuery;
+class dtQueryFilter;
+
+namespace engine {
+
+class NavAgent;
+
+// How the current mesh came about.
+struct NavBuildReport {
+    bool from_cache = false;
+    int tiles = 0;
+    int polygons = 0;
+    std::size_t bytes = 0;       // of tile data
+    uint64_t key = 0;            // content key of the geometry and settings
+    double gather_seconds = 0;   // collecting the triangles and hashing them
+    double build_seconds = 0;    // Recast and Detour (0 when read from the cache)
+    double load_seconds = 0;     // reading the cache file (0 when built)
+    std::filesystem::path cache_file;  // empty when the cache is off
+};
+
+class Navigation : public EngineService {
+public:
+    static constexpr int kMaxAgents = 1024;
+
+    Navigation();
+    ~Navigation() override;
+
+    void scene_started(Scene& scene) override;
+    void scene_ending(Scene& scene) override;
+    void navigation_step(Scene& scene, float dt) override;
+
+    // The folder of cached meshes; empty turns the cache off. Defaults to
+    // $XDG_CACHE_HOME/hunt/navmesh, else ~/.cache/hunt/navmesh.
+    void set_cache_dir(std::filesystem::path dir) { cache_dir_ = std::move(dir); }
+    const std::filesystem::path& cache_dir() const { return cache_dir_; }
+    static std::filesystem::path default_cache_dir();
+
+    // Layers whose colliders are ground (bit per layer, default all); used by the next build.
+    void set_walkable_layers(uint32_t mask) { walkable_layers_ = mask; }
+    uint32_t walkable_layers() const { return walkable_layers_; }
+    // Used by the next build.
+    void set_build_settings(const NavBuildSettings& s) { settings_ = s; }
+    const NavBuildSettings& build_settings() const { return settings_; }
+
+    // Gathers the scene's walkable geometry and builds its mesh now, or reads it from the
+    // cache; agents rejoin the new mesh. False when there is nothing walkable.
+    bool build(Scene& scene);
+    // The triangles that a build of the scene would use.
+    void gather_geometry(Scene& scene, NavGeometry& out) const;
+    bool has_mesh() const { return mesh_ != nullptr; }
+    bool last_load_from_cache() const { return report_.from_cache; }
+    const NavBuildReport& last_build() const { return report_; }
+
+    // The nearest point of the mesh within max_distance of pos.
+    bool sample_position(glm::vec3 pos, float max_distance, glm::vec3& out);
+    // The corners of the shortest path from the mesh point nearest `from` to the one nearest
+    // `to`, both ends included. False when either end is off the mesh, or when `to` cannot
+    // be reached (corners then lead to the closest point that can).
+    bool find_path(glm::vec3 from, glm::vec3 to, std::vector<glm::vec3>& corners);
+    // Walks the mesh surface from `from` towards `to`: true when a wall is met first, with
+    // `hit` the point of the wall; false with `hit` at `to` (or off the mesh: at `from`).
+    bool raycast(glm::vec3 from, glm::vec3 to, glm::vec3& hit);
+
+    // The mesh's surface as a triangle list (three points a triangle), for debug drawing.
+    void debug_triangles(std::vector<glm::vec3>& out) const;
+    // Agents in the crowd now.
+    int crowd_agent_count() const;
+
+private:
+    friend class NavAgent;
+
+    void add_agent(NavAgent& agent);
+    void remove_agent(NavAgent& agent);
+    // Builds for the live scene if that has not been tried yet; true when a mesh exists.
+    bool ensure_mesh();
+    void release_mesh();
+    // Puts the agent in the crowd at the mesh point nearest `pos`; false when none is near.
+    bool join(NavAgent& agent, glm::vec3 pos);
+    void leave(NavAgent& agent);
+    void apply_params(NavAgent& agent);
+    bool request_target(NavAgent& agent);
+    void place_object(NavAgent& agent, float dt);
+    bool nearest(glm::vec3 pos, const float* half_extents, unsigned int& ref, glm::vec3& out) const;
+    // Half extents of the box searched for the mesh point nearest an agent or a destination.
+    static const float* place_extents();
+    // Length of the straight path through the polygons, or infinity.
+    float path_length(glm::vec3 from, glm::vec3 to, const unsigned int* path, int count);
+    // Length of the shortest path between two points, or infinity when there is none.
+    float path_distance(glm::vec3 from, glm::vec3 to);
+
+    std::filesystem::path cache_dir_;
+    uint32_t walkable_layers_ = ~0u;
+    NavBuildSettings settings_;
+    NavBuildReport report_;
+
+    Scene* scene_ = nullptr;  // live between scene_started and scene_ending
+    bool build_tried_ = false;
+    NavMeshPtr mesh_;
+    dtNavMeshQuery* query_ = nullptr;
+    dtQueryFilter* filter_ = nullptr;
+    dtCrowd* crowd_ = nullptr;
+    std::vector<NavAgent*> agents_;       // every enabled agent, joined or not
+    std::vector<unsigned int> path_;      // scratch polygon path of the queries
+    std::vector<float> straight_;         // scratch corners of the queries
+    std::vector<glm::vec3> corners_;      // scratch corners of path_distance
+};
+
+HUNT_SERVICE(Navigation, 200);
+
+}  // namespace engine

@@ -1,0 +1,1046 @@
+#include "engine/physics/physics_world.h"
+
+#include "engine/log/log.h"
+#include "engine/physics/character_body.h"
+#include "engine/physics/colliders.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/scene/scene.h"
+#include "engine/scene/scene_object.h"
+
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+namespace engine {
+namespace {
+
+btVector3 to_bt(glm::vec3 v) { return {v.x, v.y, v.z}; }
+glm::vec3 to_glm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+btQuaternion to_bt(glm::quat q) { return {q.x, q.y, q.z, q.w}; }
+glm::quat to_glm(const btQuaternion& q) {
+    glm::quat r;
+    r.x = q.x();
+    r.y = q.y();
+    r.z = q.z();
+    r.w = q.w();
+    return r;
+}
+
+bool is_trigger_object(const btCollisionObject* o) {
+    return (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
+}
+
+enum class Kind : uint8_t { Static, Trigger, Character, Part };
+
+struct BodyRecord;
+
+// What every Bullet object's user pointer points at.
+struct Entry {
+    bool is_body = false;
+    // Colliders of one object, or of one rigid body, never pair with each other.
+    const void* owner = nullptr;
+};
+
+struct ColliderRecord : Entry {
+    Collider* collider = nullptr;
+    Kind kind = Kind::Static;
+    int layer = 0;
+    uint64_t version = 0;      // the transform's version when the Bullet pose was last set
+    glm::vec3 scale{1};        // the object's scale the shape was built for
+    glm::vec3 dims{0};         // a character's radius and height the shape was built for
+    glm::vec3 offset{0};       // the local point (before scale) the Bullet origin sits at
+    BodyRecord* body = nullptr;
+    std::size_t slot = 0;      // in the loose list, or in the body's parts (= child index)
+    // Shape data that Bullet reads in place; destroyed after the shape.
+    std::vector<float> heights;
+    std::vector<float> mesh_vertices;
+    std::vector<int> mesh_indices;
+    std::unique_ptr<btTriangleIndexVertexArray> mesh;
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btCollisionObject> object;  // none for a body's part
+};
+
+struct BodyRecord : Entry {
+    RigidBody* rb = nullptr;
+    std::vector<std::unique_ptr<ColliderRecord>> parts;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btRigidBody> body;
+    // The settings the Bullet body was given, to notice a script's changes.
+    bool kinematic = false, use_gravity = true, freeze = false;
+    float mass = 1, drag = 0, angular_drag = 0;
+    int layer = 0;
+    uint64_t version = 0;
+    glm::vec3 velocity_written{0}, angular_written{0};
+    std::size_t slot = 0;
+};
+
+// The collider a Bullet object carries; for a rigid body, its part `child` (the shape,
+// when known, names it too). nullptr when the part is not on a layer in `mask`.
+const ColliderRecord* resolve(const btCollisionObject* o, const btCollisionShape* shape, int child, uint32_t mask) {
+    const auto* e = static_cast<const Entry*>(o->getUserPointer());
+    if (!e) return nullptr;
+    if (!e->is_body) return static_cast<const ColliderRecord*>(e);
+    const auto* b = static_cast<const BodyRecord*>(e);
+    const ColliderRecord* r = nullptr;
+    if (shape && shape->getUserPointer()) {
+        r = static_cast<const ColliderRecord*>(shape->getUserPointer());
+        if (r->body != b) r = nullptr;
+    }
+    if (!r && child >= 0 && static_cast<std::size_t>(child) < b->parts.size()) r = b->parts[static_cast<std::size_t>(child)].get();
+    if (!r || !((1u << r->layer) & mask)) return nullptr;
+    return r;
+}
+
+bool query_accepts(const btBroadphaseProxy* proxy, uint32_t mask, bool triggers) {
+    const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (!(static_cast<uint32_t>(o->getUserIndex()) & mask)) return false;
+    return triggers || !is_trigger_object(o);
+}
+
+// Which broadphase pairs exist: layers per the matrix, no solid pair without a dynamic
+// body in it, nothing within one object or one rigid body.
+struct PairFilter : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) || !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+            return false;
+        const auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
+        const auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
+        if (!is_trigger_object(a) && !is_trigger_object(b) && a->isStaticOrKinematicObject() && b->isStaticOrKinematicObject())
+            return false;
+        const auto* ea = static_cast<const Entry*>(a->getUserPointer());
+        const auto* eb = static_cast<const Entry*>(b->getUserPointer());
+        return !(ea && eb && ea->owner == eb->owner);
+    }
+};
+
+// One trigger overlap: `trigger` is a trigger; when both are, the one added first. The
+// key names the two colliders in either order.
+struct TriggerPair {
+    Collider* trigger;
+    Collider* other;
+    uint64_t key;
+    bool operator<(const TriggerPair& o) const { return key < o.key; }
+};
+
+// --- query callbacks ----------------------------------------------------------------------
+
+struct NearestRay : btCollisionWorld::ClosestRayResultCallback {
+    uint32_t mask;
+    bool triggers;
+    const ColliderRecord* record = nullptr;
+    NearestRay(const btVector3& from, const btVector3& to, uint32_t m, bool t)
+        : ClosestRayResultCallback(from, to), mask(m), triggers(t) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return query_accepts(proxy, mask, triggers); }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
+        const ColliderRecord* rec = resolve(r.m_collisionObject, nullptr, r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1, mask);
+        if (!rec) return m_closestHitFraction;
+        record = rec;
+        return ClosestRayResultCallback::addSingleResult(r, normal_in_world);
+    }
+};
+
+// Adds a hit, keeping each collider's nearest only.
+void add_hit(std::vector<RaycastHit>& out, const ColliderRecord& rec, glm::vec3 point, glm::vec3 normal, float distance) {
+    for (RaycastHit& h : out) {
+        if (h.collider != rec.collider) continue;
+        if (distance < h.distance) h = RaycastHit{rec.collider, &rec.collider->object(), point, normal, distance};
+        return;
+    }
+    out.push_back(RaycastHit{rec.collider, &rec.collider->object(), point, normal, distance});
+}
+
+glm::vec3 unit(glm::vec3 v) {
+    float l = glm::length(v);
+    return l > 1e-12f ? v / l : v;
+}
+
+struct AllRays : btCollisionWorld::RayResultCallback {
+    btVector3 from, to;
+    float length;
+    uint32_t mask;
+    bool triggers;
+    std::vector<RaycastHit>& out;
+    AllRays(const btVector3& f, const btVector3& t, float len, uint32_t m, bool tr, std::vector<RaycastHit>& o)
+        : from(f), to(t), length(len), mask(m), triggers(tr), out(o) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return query_accepts(proxy, mask, triggers); }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
+        const ColliderRecord* rec = resolve(r.m_collisionObject, nullptr, r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1, mask);
+        if (!rec) return m_closestHitFraction;
+        m_collisionObject = r.m_collisionObject;
+        btVector3 n = normal_in_world ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        btVector3 p;
+        p.setInterpolate3(from, to, r.m_hitFraction);
+        add_hit(out, *rec, to_glm(p), unit(to_glm(n)), r.m_hitFraction * length);
+        return m_closestHitFraction;  // keep going: every hit is wanted
+    }
+};
+
+struct AllSweeps : btCollisionWorld::ConvexResultCallback {
+    float length;
+    uint32_t mask;
+    bool triggers;
+    std::vector<RaycastHit>& out;
+    AllSweeps(float len, uint32_t m, bool t, std::vector<RaycastHit>& o) : length(len), mask(m), triggers(t), out(o) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return query_accepts(proxy, mask, triggers); }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normal_in_world) override {
+        const ColliderRecord* rec =
+            resolve(r.m_hitCollisionObject, nullptr, r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1, mask);
+        if (!rec) return m_closestHitFraction;
+        btVector3 n = normal_in_world ? r.m_hitNormalLocal : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        add_hit(out, *rec, to_glm(r.m_hitPointLocal), unit(to_glm(n)), r.m_hitFraction * length);
+        return m_closestHitFraction;
+    }
+};
+
+struct Overlaps : btCollisionWorld::ContactResultCallback {
+    const btCollisionObject* probe;
+    uint32_t mask;
+    bool triggers;
+    std::vector<Collider*>& out;
+    Overlaps(const btCollisionObject* p, uint32_t m, bool t, std::vector<Collider*>& o) : probe(p), mask(m), triggers(t), out(o) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return query_accepts(proxy, mask, triggers); }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                             const btCollisionObjectWrapper* w1, int, int index1) override {
+        if (cp.getDistance() > 0) return 0;
+        const bool first = w0->getCollisionObject() != probe;
+        const btCollisionObjectWrapper* other = first ? w0 : w1;
+        const ColliderRecord* rec = resolve(other->getCollisionObject(), other->getCollisionShape(), first ? index0 : index1, mask);
+        if (rec && std::find(out.begin(), out.end(), rec->collider) == out.end()) out.push_back(rec->collider);
+        return 0;
+    }
+};
+
+constexpr float kLongRay = 1000;  // m; rays longer than this are cut at the world's bounds
+
+PhysicsWorld* g_world = nullptr;
+PhysicsWorld::Impl* g_impl = nullptr;
+
+}  // namespace
+
+// --- the world ----------------------------------------------------------------------------
+
+struct PhysicsWorld::Impl {
+    std::unique_ptr<btDefaultCollisionConfiguration> config;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<btDbvtBroadphase> broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> world;
+    PairFilter filter;
+
+    glm::vec3 gravity{0, -9.81f, 0};
+    uint32_t matrix[32];
+    bool matrix_changed = false;
+    Scene* ignored_scene = nullptr;  // the scene that is ending: its colliders' events change nothing
+    uint32_t next_id = 0;
+
+    std::vector<std::unique_ptr<ColliderRecord>> loose;  // static colliders, triggers and characters
+    std::vector<std::unique_ptr<BodyRecord>> bodies;
+    std::size_t part_count = 0;
+    std::vector<Collider*> readd;                       // scratch of the pre-step sync
+    std::vector<TriggerPair> pairs, found, exits;       // trigger overlaps: last step's, this step's
+
+    Impl() {
+        std::fill(std::begin(matrix), std::end(matrix), physics::kAllLayers);
+        make_world();
+    }
+    ~Impl() { clear(); }
+
+    void make_world() {
+        config = std::make_unique<btDefaultCollisionConfiguration>();
+        dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+        broadphase = std::make_unique<btDbvtBroadphase>();
+        solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+        world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
+        world->setGravity(to_bt(gravity));
+        // Static colliders sleep; only moved ones have their bounds refreshed, by the sync.
+        world->setForceUpdateAllAabbs(false);
+        world->getPairCache()->setOverlapFilterCallback(&filter);
+    }
+
+    // Takes every collider out and starts a fresh Bullet world.
+    void clear() {
+        for (auto& r : loose) {
+            world->removeCollisionObject(r->object.get());
+            r->collider->physics_handle = nullptr;
+        }
+        loose.clear();
+        for (auto& b : bodies) {
+            world->removeRigidBody(b->body.get());
+            b->rb->physics_handle = nullptr;
+            for (auto& p : b->parts) p->collider->physics_handle = nullptr;
+        }
+        bodies.clear();
+        part_count = 0;
+        pairs.clear();
+        found.clear();
+        exits.clear();
+        world.reset();
+        solver.reset();
+        broadphase.reset();
+        dispatcher.reset();
+        config.reset();
+    }
+
+    void reset() {
+        clear();
+        make_world();
+    }
+
+    int group_of(int layer) const { return static_cast<int>(1u << layer); }
+    int mask_of(int layer) const { return static_cast<int>(matrix[layer]); }
+
+    static RigidBody* enabled_body_of(const SceneObject& o) {
+        for (const SceneObject* p = &o; p; p = p->parent())
+            if (auto* rb = p->get_component<RigidBody>(); rb && rb->is_enabled()) return rb;
+        return nullptr;
+    }
+
+    static glm::vec3 scale_of(const SceneObject& o) { return glm::max(o.transform().lossy_scale(), glm::vec3(1e-6f)); }
+
+    static btTransform body_pose(const RigidBody& rb) {
+        const Transform& t = rb.object().transform();
+        return btTransform(to_bt(t.rotation()), to_bt(t.position()));
+    }
+
+    static btTransform pose_of(const ColliderRecord& r) {
+        const Transform& t = r.collider->object().transform();
+        if (r.kind == Kind::Character) return btTransform(btQuaternion::getIdentity(), to_bt(t.position() + r.collider->center));
+        return btTransform(to_bt(t.rotation()), to_bt(t.transform_point(r.offset)));
+    }
+
+    // The Bullet shape of a collider at the record's scale; false (logged) when it has none.
+    static bool build_shape(ColliderRecord& r) {
+        Collider& c = *r.collider;
+        const glm::vec3 s = r.scale;
+        r.offset = c.center;
+        switch (c.shape()) {
+            case ColliderShape::Box: {
+                const auto& b = static_cast<const BoxCollider&>(c);
+                glm::vec3 half = glm::max(glm::abs(b.size) * 0.5f * s, glm::vec3(1e-4f));
+                auto box = std::make_unique<btBoxShape>(to_bt(half));
+                // The margin lies inside the box; a thin box needs a thin one.
+                box->setMargin(std::min(0.04f, 0.2f * std::min({half.x, half.y, half.z})));
+                r.shape = std::move(box);
+                return true;
+            }
+            case ColliderShape::Sphere: {
+                const auto& sp = static_cast<const SphereCollider&>(c);
+                r.shape = std::make_unique<btSphereShape>(std::max(std::abs(sp.radius) * std::max({s.x, s.y, s.z}), 1e-4f));
+                return true;
+            }
+            case ColliderShape::Capsule: {
+                const auto& cap = static_cast<const CapsuleCollider&>(c);
+                int axis = std::clamp(cap.direction, 0, 2);
+                glm::vec3 sc = s;
+                if (r.kind == Kind::Character) {
+                    axis = 1;
+                    sc = glm::vec3(1);
+                    r.dims = glm::vec3(cap.radius, cap.height, 0);
+                }
+                const float along = sc[axis];
+                const float across = std::max(sc[(axis + 1) % 3], sc[(axis + 2) % 3]);
+                const float radius = std::max(std::abs(cap.radius) * across, 1e-4f);
+                const float cylinder = std::max(0.0f, std::abs(cap.height) * along - 2 * radius);
+                if (axis == 0) r.shape = std::make_unique<btCapsuleShapeX>(radius, cylinder);
+                else if (axis == 1) r.shape = std::make_unique<btCapsuleShape>(radius, cylinder);
+                else r.shape = std::make_unique<btCapsuleShapeZ>(radius, cylinder);
+                return true;
+            }
+            case ColliderShape::Terrain: {
+                const auto& t = static_cast<const TerrainCollider&>(c);
+                const int n = t.resolution;
+                const auto& samples = t.samples();
+                if (n < 2 || samples.size() != static_cast<std::size_t>(n) * static_cast<std::size_t>(n) || !(t.size.x > 0) ||
+                    !(t.size.z > 0)) {
+                    log::warn("terrain on '{}' has no height samples or no size; it takes no part in physics", c.object().name());
+                    return false;
+                }
+                r.heights = samples;
+                auto [lo_it, hi_it] = std::minmax_element(r.heights.begin(), r.heights.end());
+                const float lo = *lo_it, hi = std::max(*hi_it, *lo_it + 1e-3f);
+                auto field = std::make_unique<btHeightfieldTerrainShape>(n, n, r.heights.data(), lo, hi, 1, false);
+                const float step_x = t.size.x / static_cast<float>(n - 1), step_z = t.size.z / static_cast<float>(n - 1);
+                field->setLocalScaling(btVector3(step_x * s.x, s.y, step_z * s.z));
+                field->buildAccelerator();
+                // Bullet centres a height field on its bounds; the object's field starts at its origin.
+                r.offset = c.center + glm::vec3(t.size.x * 0.5f, (lo + hi) * 0.5f, t.size.z * 0.5f);
+                r.shape = std::move(field);
+                return true;
+            }
+            case ColliderShape::Mesh: {
+                const auto& m = static_cast<const MeshCollider&>(c);
+                const int count = static_cast<int>(m.vertices.size());
+                r.mesh_vertices.reserve(m.vertices.size() * 3);
+                for (const glm::vec3& v : m.vertices) {
+                    glm::vec3 p = (c.center + v) * s;
+                    r.mesh_vertices.insert(r.mesh_vertices.end(), {p.x, p.y, p.z});
+                }
+                for (std::size_t k = 0; k + 2 < m.triangles.size(); k += 3) {
+                    int a = m.triangles[k], b = m.triangles[k + 1], d = m.triangles[k + 2];
+                    if (a < 0 || b < 0 || d < 0 || a >= count || b >= count || d >= count) continue;  // bad data: skipped
+                    r.mesh_indices.insert(r.mesh_indices.end(), {a, b, d});
+                }
+                if (r.mesh_indices.empty()) {
+                    log::warn("mesh collider on '{}' has no triangles; it takes no part in physics", c.object().name());
+                    return false;
+                }
+                btIndexedMesh part;
+                part.m_numTriangles = static_cast<int>(r.mesh_indices.size() / 3);
+                part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(r.mesh_indices.data());
+                part.m_triangleIndexStride = 3 * sizeof(int);
+                part.m_numVertices = count;
+                part.m_vertexBase = reinterpret_cast<const unsigned char*>(r.mesh_vertices.data());
+                part.m_vertexStride = 3 * sizeof(float);
+                part.m_indexType = PHY_INTEGER;
+                part.m_vertexType = PHY_FLOAT;
+                r.mesh = std::make_unique<btTriangleIndexVertexArray>();
+                r.mesh->addIndexedMesh(part, PHY_INTEGER);
+                r.shape = std::make_unique<btBvhTriangleMeshShape>(r.mesh.get(), true);
+                r.offset = glm::vec3(0);  // centre and scale are in the vertices
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // --- colliders in and out ---
+
+    void add(Collider& c) {
+        if (c.physics_handle || &c.scene() == ignored_scene) return;
+        if (!c.physics_id) c.physics_id = ++next_id;
+        SceneObject& o = c.object();
+        auto rec = std::make_unique<ColliderRecord>();
+        rec->collider = &c;
+        rec->layer = o.layer();
+        const bool character = dynamic_cast<CharacterBody*>(&c) != nullptr;
+        RigidBody* rb = character ? nullptr : enabled_body_of(o);
+        const ColliderShape shape = c.shape();
+        const bool convex = shape == ColliderShape::Box || shape == ColliderShape::Sphere || shape == ColliderShape::Capsule;
+        if (character) {
+            rec->kind = Kind::Character;
+        } else if (c.is_trigger) {
+            rec->kind = Kind::Trigger;
+        } else if (rb && convex) {
+            rec->kind = Kind::Part;
+        } else {
+            rec->kind = Kind::Static;
+            if (rb && !rb->is_kinematic)
+                log::warn("collider on '{}' stays static: a dynamic rigid body takes boxes, spheres and capsules only", o.name());
+        }
+        rec->owner = rb ? static_cast<const void*>(rb) : static_cast<const void*>(&o);
+        rec->scale = scale_of(o);
+        if (!build_shape(*rec)) return;
+        rec->shape->setUserPointer(rec.get());
+        rec->version = o.transform().version();
+        if (rec->kind == Kind::Part) {
+            add_part(*rb, std::move(rec));
+            return;
+        }
+        const btTransform pose = pose_of(*rec);
+        if (rec->kind == Kind::Character) {
+            btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, rec->shape.get());
+            info.m_startWorldTransform = pose;
+            auto body = std::make_unique<btRigidBody>(info);
+            body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+            body->setActivationState(DISABLE_DEACTIVATION);
+            rec->object = std::move(body);
+        } else {
+            rec->object = std::make_unique<btCollisionObject>();
+            rec->object->setCollisionShape(rec->shape.get());
+            rec->object->setWorldTransform(pose);
+            if (rec->kind == Kind::Trigger) {
+                rec->object->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE | btCollisionObject::CF_KINEMATIC_OBJECT);
+                rec->object->setActivationState(DISABLE_DEACTIVATION);  // its pairs are looked at every step
+            }
+        }
+        rec->object->setUserPointer(rec.get());
+        rec->object->setUserIndex(static_cast<int>(1u << rec->layer));
+        if (rec->kind == Kind::Character) {
+            world->addRigidBody(static_cast<btRigidBody*>(rec->object.get()), group_of(rec->layer), mask_of(rec->layer));
+        } else {
+            world->addCollisionObject(rec->object.get(), group_of(rec->layer), mask_of(rec->layer));
+            if (rec->kind == Kind::Static) rec->object->setActivationState(ISLAND_SLEEPING);
+        }
+        rec->slot = loose.size();
+        c.physics_handle = rec.get();
+        loose.push_back(std::move(rec));
+    }
+
+    void add_part(RigidBody& rb, std::unique_ptr<ColliderRecord> rec) {
+        auto* b = static_cast<BodyRecord*>(rb.physics_handle);
+        if (!b) {
+            auto nb = std::make_unique<BodyRecord>();
+            nb->is_body = true;
+            nb->rb = &rb;
+            nb->owner = &rb;
+            nb->slot = bodies.size();
+            nb->velocity_written = rb.velocity;
+            nb->angular_written = rb.angular_velocity;
+            b = nb.get();
+            rb.physics_handle = b;
+            bodies.push_back(std::move(nb));
+        }
+        rec->body = b;
+        rec->collider->physics_handle = rec.get();
+        b->parts.push_back(std::move(rec));
+        ++part_count;
+        rebuild_body(*b);
+    }
+
+    static float damping(float drag) { return 1 - std::exp(-std::max(0.0f, drag)); }
+
+    // Gives the Bullet body its parts and the rigid body's settings, and puts it (back) in the world.
+    void rebuild_body(BodyRecord& b) {
+        RigidBody& rb = *b.rb;
+        if (b.body) world->removeRigidBody(b.body.get());
+        const btTransform pose = body_pose(rb);
+        const btTransform inverse = pose.inverse();
+        auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.parts.size()));
+        uint32_t bits = 0;
+        for (std::size_t i = 0; i < b.parts.size(); ++i) {
+            ColliderRecord& p = *b.parts[i];
+            p.slot = i;
+            p.layer = p.collider->object().layer();
+            compound->addChildShape(inverse * pose_of(p), p.shape.get());
+            bits |= 1u << p.layer;
+        }
+        b.kinematic = rb.is_kinematic;
+        b.use_gravity = rb.use_gravity;
+        b.freeze = rb.freeze_rotation;
+        b.mass = std::max(rb.mass, 1e-4f);
+        b.drag = rb.drag;
+        b.angular_drag = rb.angular_drag;
+        b.layer = rb.object().layer();
+        b.version = rb.object().transform().version();
+        const float mass = b.kinematic ? 0.0f : b.mass;
+        btVector3 inertia(0, 0, 0);
+        if (mass > 0) compound->calculateLocalInertia(mass, inertia);
+        if (!b.body) {
+            btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, compound.get(), inertia);
+            info.m_startWorldTransform = pose;
+            b.body = std::make_unique<btRigidBody>(info);
+            b.body->setLinearVelocity(to_bt(rb.velocity));
+            b.body->setAngularVelocity(to_bt(rb.angular_velocity));
+        } else {
+            b.body->setCollisionShape(compound.get());
+            b.body->setMassProps(mass, inertia);
+            b.body->updateInertiaTensor();
+            b.body->setWorldTransform(pose);
+            b.body->setInterpolationWorldTransform(pose);
+        }
+        b.compound = std::move(compound);
+        int flags = b.body->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+        if (b.kinematic) {
+            b.body->setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
+            b.body->setActivationState(DISABLE_DEACTIVATION);
+        } else {
+            b.body->setCollisionFlags(flags);
+            b.body->forceActivationState(ACTIVE_TAG);
+            b.body->setDeactivationTime(0);
+        }
+        b.body->setAngularFactor(b.freeze ? 0.0f : 1.0f);
+        b.body->setDamping(damping(b.drag), damping(b.angular_drag));
+        apply_gravity(b);
+        b.body->setUserPointer(&b);
+        b.body->setUserIndex(static_cast<int>(bits));
+        world->addRigidBody(b.body.get(), group_of(b.layer), mask_of(b.layer));
+        for (auto& p : b.parts) p->version = p->collider->object().transform().version();
+    }
+
+    void apply_gravity(BodyRecord& b) {
+        int flags = b.body->getFlags();
+        if (b.use_gravity) {
+            b.body->setFlags(flags & ~BT_DISABLE_WORLD_GRAVITY);
+            b.body->setGravity(to_bt(gravity));
+        } else {
+            b.body->setFlags(flags | BT_DISABLE_WORLD_GRAVITY);
+            b.body->setGravity(btVector3(0, 0, 0));
+        }
+    }
+
+    void remove(Collider& c) {
+        auto* rec = static_cast<ColliderRecord*>(c.physics_handle);
+        if (!rec) return;
+        c.physics_handle = nullptr;
+        if (rec->kind == Kind::Part) {
+            BodyRecord& b = *rec->body;
+            b.parts.erase(b.parts.begin() + static_cast<std::ptrdiff_t>(rec->slot));
+            --part_count;
+            if (b.parts.empty()) {
+                destroy_body(b);
+            } else {
+                rebuild_body(b);
+            }
+            return;
+        }
+        world->removeCollisionObject(rec->object.get());
+        const std::size_t slot = rec->slot;
+        if (slot + 1 != loose.size()) {
+            std::swap(loose[slot], loose.back());
+            loose[slot]->slot = slot;
+        }
+        loose.pop_back();
+    }
+
+    void destroy_body(BodyRecord& b) {
+        world->removeRigidBody(b.body.get());
+        b.rb->physics_handle = nullptr;
+        const std::size_t slot = b.slot;
+        if (slot + 1 != bodies.size()) {
+            std::swap(bodies[slot], bodies.back());
+            bodies[slot]->slot = slot;
+        }
+        bodies.pop_back();
+    }
+
+    // A rigid body came or went: the colliders below it join or leave it.
+    void regroup(RigidBody& rb) {
+        if (&rb.scene() == ignored_scene) return;
+        std::vector<Collider*> below;
+        rb.object().get_components_in_children<Collider>(below, true);
+        for (Collider* c : below) remove(*c);
+        for (Collider* c : below)
+            if (c->is_enabled()) add(*c);
+    }
+
+    // --- the step ---
+
+    void before_step() {
+        readd.clear();
+        if (matrix_changed) {
+            // Filters sit in the broadphase proxies and their pairs: every collider goes in again.
+            matrix_changed = false;
+            for (auto& r : loose) readd.push_back(r->collider);
+            for (auto& b : bodies)
+                for (auto& p : b->parts) readd.push_back(p->collider);
+        }
+        for (std::size_t i = 0; i < bodies.size(); ++i) sync_body(*bodies[i]);
+        for (auto& r : loose) sync_loose(*r);
+        for (Collider* c : readd) {
+            remove(*c);
+            if (c->is_enabled()) add(*c);
+        }
+    }
+
+    void sync_body(BodyRecord& b) {
+        RigidBody& rb = *b.rb;
+        SceneObject& o = rb.object();
+        if (rb.is_kinematic != b.kinematic || o.layer() != b.layer || std::max(rb.mass, 1e-4f) != b.mass) {
+            rebuild_body(b);
+        }
+        if (rb.use_gravity != b.use_gravity) {
+            b.use_gravity = rb.use_gravity;
+            apply_gravity(b);
+            b.body->activate(true);
+        }
+        if (rb.freeze_rotation != b.freeze) {
+            b.freeze = rb.freeze_rotation;
+            b.body->setAngularFactor(b.freeze ? 0.0f : 1.0f);
+            if (b.freeze) b.body->setAngularVelocity(btVector3(0, 0, 0));
+        }
+        if (rb.drag != b.drag || rb.angular_drag != b.angular_drag) {
+            b.drag = rb.drag;
+            b.angular_drag = rb.angular_drag;
+            b.body->setDamping(damping(b.drag), damping(b.angular_drag));
+        }
+        const uint64_t v = o.transform().version();
+        const bool moved = v != b.version;
+        if (moved) {
+            // A script placed it: a dynamic body is teleported, a kinematic one moves there.
+            b.version = v;
+            const btTransform pose = body_pose(rb);
+            b.body->setWorldTransform(pose);
+            if (!b.kinematic) {
+                b.body->setInterpolationWorldTransform(pose);
+                b.body->activate(true);
+            }
+            world->updateSingleAabb(b.body.get());
+        }
+        bool parts_moved = false;
+        for (std::size_t i = 0; i < b.parts.size(); ++i) {
+            ColliderRecord& p = *b.parts[i];
+            SceneObject& po = p.collider->object();
+            if (p.collider->is_trigger) {
+                readd.push_back(p.collider);
+                continue;
+            }
+            if (po.layer() != p.layer) {
+                p.layer = po.layer();
+                uint32_t bits = 0;
+                for (auto& q : b.parts) bits |= 1u << q->layer;
+                b.body->setUserIndex(static_cast<int>(bits));
+            }
+            const uint64_t pv = po.transform().version();
+            if (pv == p.version) continue;
+            p.version = pv;
+            if (glm::any(glm::greaterThan(glm::abs(scale_of(po) - p.scale), glm::vec3(1e-5f)))) {
+                readd.push_back(p.collider);
+                continue;
+            }
+            if (&po != &o) {  // the body's own colliders keep their place on it
+                b.compound->updateChildTransform(static_cast<int>(i), body_pose(rb).inverse() * pose_of(p), false);
+                parts_moved = true;
+            }
+        }
+        if (parts_moved) {
+            b.compound->recalculateLocalAabb();
+            world->updateSingleAabb(b.body.get());
+        }
+        if (!b.kinematic) {
+            const glm::vec3 pending = rb.pending_velocity;
+            if (rb.velocity != b.velocity_written || pending != glm::vec3(0)) {
+                b.body->setLinearVelocity(to_bt(rb.velocity + pending));
+                rb.pending_velocity = glm::vec3(0);
+                b.body->activate(true);
+            }
+            if (rb.angular_velocity != b.angular_written) {
+                b.body->setAngularVelocity(to_bt(rb.angular_velocity));
+                b.body->activate(true);
+            }
+        }
+    }
+
+    void sync_loose(ColliderRecord& r) {
+        Collider& c = *r.collider;
+        SceneObject& o = c.object();
+        if ((r.kind != Kind::Character && c.is_trigger != (r.kind == Kind::Trigger)) || o.layer() != r.layer) {
+            readd.push_back(&c);
+            return;
+        }
+        if (r.kind == Kind::Character) {
+            const auto& cap = static_cast<const CapsuleCollider&>(c);
+            if (cap.radius != r.dims.x || cap.height != r.dims.y) {
+                readd.push_back(&c);
+                return;
+            }
+        }
+        const uint64_t v = o.transform().version();
+        if (v == r.version) return;
+        r.version = v;
+        if (r.kind != Kind::Character && glm::any(glm::greaterThan(glm::abs(scale_of(o) - r.scale), glm::vec3(1e-5f)))) {
+            readd.push_back(&c);
+            return;
+        }
+        r.object->setWorldTransform(pose_of(r));
+        world->updateSingleAabb(r.object.get());
+    }
+
+    void after_step() {
+        for (auto& bp : bodies) {
+            BodyRecord& b = *bp;
+            RigidBody& rb = *b.rb;
+            if (b.kinematic) {
+                rb.velocity = to_glm(b.body->getLinearVelocity());
+                rb.angular_velocity = to_glm(b.body->getAngularVelocity());
+                continue;
+            }
+            if (b.body->isActive()) {
+                const btTransform& t = b.body->getWorldTransform();
+                Transform& tr = rb.object().transform();
+                tr.set_position(to_glm(t.getOrigin()));
+                if (!b.freeze) tr.set_rotation(to_glm(t.getRotation()));
+                b.version = tr.version();
+                for (auto& p : b.parts) p->version = p->collider->object().transform().version();
+            }
+            rb.velocity = b.velocity_written = to_glm(b.body->getLinearVelocity());
+            rb.angular_velocity = b.angular_written = to_glm(b.body->getAngularVelocity());
+        }
+    }
+
+    // --- triggers ---
+
+    static Collider* collider_at(const btCollisionObject* o, int child) {
+        const ColliderRecord* r = resolve(o, nullptr, child, physics::kAllLayers);
+        return r ? r->collider : nullptr;
+    }
+
+    static void tell(SceneObject& o, void (Component::*moment)(Collider&), Collider& other) {
+        const auto& list = o.components();
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            Component* c = list[i].get();
+            if (c->is_enabled()) (c->*moment)(other);
+        }
+    }
+
+    void report_triggers() {
+        found.clear();
+        const int count = dispatcher->getNumManifolds();
+        for (int i = 0; i < count; ++i) {
+            const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+            const btCollisionObject* a = m->getBody0();
+            const btCollisionObject* b = m->getBody1();
+            const bool ta = is_trigger_object(a), tb = is_trigger_object(b);
+            if (!ta && !tb) continue;
+            Collider* last_a = nullptr;
+            Collider* last_b = nullptr;
+            for (int k = 0; k < m->getNumContacts(); ++k) {
+                const btManifoldPoint& p = m->getContactPoint(k);
+                if (p.getDistance() > 0) continue;  // near, not touching
+                Collider* ca = collider_at(a, p.m_index0);
+                Collider* cb = collider_at(b, p.m_index1);
+                if (!ca || !cb || ca == cb || (ca == last_a && cb == last_b)) continue;
+                last_a = ca;
+                last_b = cb;
+                // The pair is the same whichever side is the trigger, should that change.
+                const bool a_first = ta && (!tb || ca->physics_id < cb->physics_id);
+                const uint32_t lo = std::min(ca->physics_id, cb->physics_id), hi = std::max(ca->physics_id, cb->physics_id);
+                found.push_back({a_first ? ca : cb, a_first ? cb : ca, (uint64_t{lo} << 32) | hi});
+            }
+        }
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end(), [](const TriggerPair& x, const TriggerPair& y) { return x.key == y.key; }),
+                    found.end());
+        exits.clear();
+        std::size_t j = 0;
+        for (const TriggerPair& p : pairs) {
+            while (j < found.size() && found[j].key < p.key) ++j;
+            if (j == found.size() || found[j].key != p.key) exits.push_back(p);
+        }
+        std::swap(pairs, found);
+        // The lists are settled before any component hears of them: a handler may enable,
+        // disable or destroy colliders, which shows at the next step.
+        for (const TriggerPair& p : exits) {
+            if (!p.trigger->is_destroyed() && !p.other->is_destroyed()) {
+                tell(p.trigger->object(), &Component::on_trigger_exit, *p.other);
+                tell(p.other->object(), &Component::on_trigger_exit, *p.trigger);
+            } else if (!p.trigger->is_destroyed()) {
+                tell(p.trigger->object(), &Component::on_trigger_exit, *p.other);
+            } else if (!p.other->is_destroyed()) {
+                tell(p.other->object(), &Component::on_trigger_exit, *p.trigger);
+            }
+        }
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            const TriggerPair p = pairs[i];
+            if (!p.trigger->is_enabled() || !p.other->is_enabled()) continue;  // its exit comes next step
+            tell(p.trigger->object(), &Component::on_trigger_stay, *p.other);
+            if (p.other->is_enabled() && p.trigger->is_enabled()) tell(p.other->object(), &Component::on_trigger_stay, *p.trigger);
+        }
+    }
+
+    // --- queries ---
+
+    // The ray's ends; false for a ray that can hit nothing.
+    bool ray_ends(glm::vec3 origin, glm::vec3 direction, float max_distance, btVector3& from, btVector3& to, float& length) const {
+        const float l = glm::length(direction);
+        if (!(l > 1e-12f) || !(max_distance > 0)) return false;
+        length = max_distance;
+        if (length > kLongRay) {
+            btVector3 lo, hi;
+            broadphase->getBroadphaseAabb(lo, hi);
+            glm::vec3 far = glm::max(glm::abs(origin - to_glm(lo)), glm::abs(origin - to_glm(hi)));
+            length = std::min(length, glm::length(far) + 1);
+        }
+        from = to_bt(origin);
+        to = to_bt(origin + direction / l * length);
+        return true;
+    }
+};
+
+// --- the service --------------------------------------------------------------------------
+
+namespace {
+void collider_enabled(Collider& c) {
+    if (g_impl) g_impl->add(c);
+}
+void collider_disabled(Collider& c) {
+    if (g_impl && &c.scene() != g_impl->ignored_scene) g_impl->remove(c);
+}
+void body_changed(RigidBody& rb) {
+    if (g_impl) g_impl->regroup(rb);
+}
+}  // namespace
+
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {
+    assert(!g_world && "only one physics world runs at a time");
+    g_world = this;
+    g_impl = impl_.get();
+    ColliderEvents::enabled = &collider_enabled;
+    ColliderEvents::disabled = &collider_disabled;
+    RigidBodyEvents::enabled = &body_changed;
+    RigidBodyEvents::disabled = &body_changed;
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    ColliderEvents::enabled = nullptr;
+    ColliderEvents::disabled = nullptr;
+    RigidBodyEvents::enabled = nullptr;
+    RigidBodyEvents::disabled = nullptr;
+    g_world = nullptr;
+    g_impl = nullptr;
+}
+
+PhysicsWorld* PhysicsWorld::current() { return g_world; }
+
+void PhysicsWorld::scene_started(Scene&) { impl_->ignored_scene = nullptr; }
+
+void PhysicsWorld::scene_ending(Scene& scene) {
+    impl_->ignored_scene = &scene;
+    impl_->reset();
+}
+
+void PhysicsWorld::physics_step(Scene&, float dt) {
+    impl_->before_step();
+    impl_->world->stepSimulation(dt, 0);  // one step of exactly dt
+    impl_->after_step();
+}
+
+void PhysicsWorld::trigger_reports(Scene&) { impl_->report_triggers(); }
+
+glm::vec3 PhysicsWorld::gravity() const { return impl_->gravity; }
+
+void PhysicsWorld::set_gravity(glm::vec3 g) {
+    impl_->gravity = g;
+    impl_->world->setGravity(to_bt(g));
+}
+
+void PhysicsWorld::set_layers_collide(int a, int b, bool collide) {
+    assert(a >= 0 && a < 32 && b >= 0 && b < 32 && "layers are 0 to 31");
+    uint32_t* m = impl_->matrix;
+    if (collide) {
+        m[a] |= 1u << b;
+        m[b] |= 1u << a;
+    } else {
+        m[a] &= ~(1u << b);
+        m[b] &= ~(1u << a);
+    }
+    impl_->matrix_changed = true;
+}
+
+bool PhysicsWorld::layers_collide(int a, int b) const {
+    assert(a >= 0 && a < 32 && b >= 0 && b < 32 && "layers are 0 to 31");
+    return (impl_->matrix[a] >> b) & 1u;
+}
+
+uint32_t PhysicsWorld::collision_mask(int layer) const {
+    assert(layer >= 0 && layer < 32 && "layers are 0 to 31");
+    return impl_->matrix[layer];
+}
+
+bool PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 direction, float max_distance, uint32_t layer_mask, RaycastHit& out,
+                           bool hit_triggers) {
+    btVector3 from, to;
+    float length;
+    if (!impl_->ray_ends(origin, direction, max_distance, from, to, length)) return false;
+    NearestRay cb(from, to, layer_mask, hit_triggers);
+    impl_->world->rayTest(from, to, cb);
+    if (!cb.record) return false;
+    out.collider = cb.record->collider;
+    out.object = &cb.record->collider->object();
+    out.point = to_glm(cb.m_hitPointWorld);
+    out.normal = unit(to_glm(cb.m_hitNormalWorld));
+    out.distance = cb.m_closestHitFraction * length;
+    return true;
+}
+
+void PhysicsWorld::raycast_all(glm::vec3 origin, glm::vec3 direction, float max_distance, uint32_t layer_mask,
+                               std::vector<RaycastHit>& out, bool hit_triggers) {
+    out.clear();
+    btVector3 from, to;
+    float length;
+    if (!impl_->ray_ends(origin, direction, max_distance, from, to, length)) return;
+    AllRays cb(from, to, length, layer_mask, hit_triggers, out);
+    impl_->world->rayTest(from, to, cb);
+    std::sort(out.begin(), out.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+}
+
+void PhysicsWorld::sphere_cast_all(glm::vec3 origin, float radius, glm::vec3 direction, float max_distance,
+                                   uint32_t layer_mask, std::vector<RaycastHit>& out, bool hit_triggers) {
+    out.clear();
+    const float l = glm::length(direction);
+    if (!(l > 1e-12f) || !(max_distance > 0) || !(radius > 0)) return;
+    const float length = std::min(max_distance, 1e5f);
+    btSphereShape sphere(radius);
+    btTransform from(btQuaternion::getIdentity(), to_bt(origin));
+    btTransform to(btQuaternion::getIdentity(), to_bt(origin + direction / l * length));
+    AllSweeps cb(length, layer_mask, hit_triggers, out);
+    impl_->world->convexSweepTest(&sphere, from, to, cb);
+    std::sort(out.begin(), out.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+}
+
+bool PhysicsWorld::linecast(glm::vec3 from, glm::vec3 to, uint32_t layer_mask, RaycastHit& out, bool hit_triggers) {
+    return raycast(from, to - from, glm::length(to - from), layer_mask, out, hit_triggers);
+}
+
+void PhysicsWorld::overlap_sphere(glm::vec3 center, float radius, uint32_t layer_mask, std::vector<Collider*>& out,
+                                  bool hit_triggers) {
+    out.clear();
+    if (!(radius > 0)) return;
+    btSphereShape sphere(radius);
+    btCollisionObject probe;
+    probe.setCollisionShape(&sphere);
+    probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), to_bt(center)));
+    Overlaps cb(&probe, layer_mask, hit_triggers, out);
+    impl_->world->contactTest(&probe, cb);
+}
+
+std::size_t PhysicsWorld::collider_count() const { return impl_->loose.size() + impl_->part_count; }
+std::size_t PhysicsWorld::body_count() const { return impl_->bodies.size(); }
+
+btDiscreteDynamicsWorld& PhysicsWorld::bullet_world() { return *impl_->world; }
+
+btCollisionObject* PhysicsWorld::bullet_object(const Collider& c) const {
+    const auto* r = static_cast<const ColliderRecord*>(c.physics_handle);
+    if (!r) return nullptr;
+    return r->kind == Kind::Part ? r->body->body.get() : r->object.get();
+}
+
+void PhysicsWorld::place_character(CharacterBody& c) {
+    auto* r = static_cast<ColliderRecord*>(c.physics_handle);
+    if (!r || r->kind != Kind::Character) return;
+    if (c.radius != r->dims.x || c.height != r->dims.y) {
+        impl_->remove(c);
+        impl_->add(c);
+        return;
+    }
+    r->object->setWorldTransform(Impl::pose_of(*r));
+    impl_->world->updateSingleAabb(r->object.get());
+    r->version = c.object().transform().version();
+}
+
+// --- free functions -----------------------------------------------------------------------
+
+namespace physics {
+
+PhysicsWorld& world() {
+    assert(g_world && "physics queries need a running engine");
+    return *g_world;
+}
+
+bool raycast(glm::vec3 origin, glm::vec3 direction, float max_distance, uint32_t layer_mask, RaycastHit& out, bool hit_triggers) {
+    return world().raycast(origin, direction, max_distance, layer_mask, out, hit_triggers);
+}
+void raycast_all(glm::vec3 origin, glm::vec3 direction, float max_distance, uint32_t layer_mask, std::vector<RaycastHit>& out,
+                 bool hit_triggers) {
+    world().raycast_all(origin, direction, max_distance, layer_mask, out, hit_triggers);
+}
+std::vector<RaycastHit> raycast_all(glm::vec3 origin, glm::vec3 direction, float max_distance, uint32_t layer_mask,
+                                    bool hit_triggers) {
+    std::vector<RaycastHit> out;
+    world().raycast_all(origin, direction, max_distance, layer_mask, out, hit_triggers);
+    return out;
+}
+void sphere_cast_all(glm::vec3 origin, float radius, glm::vec3 direction, float max_distance, uint32_t layer_mask,
+                     std::vector<RaycastHit>& out, bool hit_triggers) {
+    world().sphere_cast_all(origin, radius, direction, max_distance, layer_mask, out, hit_triggers);
+}
+std::vector<RaycastHit> sphere_cast_all(glm::vec3 origin, float radius, glm::vec3 direction, float max_distance,
+                                        uint32_t layer_mask, bool hit_triggers) {
+    std::vector<RaycastHit> out;
+    world().sphere_cast_all(origin, radius, direction, max_distance, layer_mask, out, hit_triggers);
+    return out;
+}
+bool linecast(glm::vec3 from, glm::vec3 to, uint32_t layer_mask, RaycastHit& out, bool hit_triggers) {
+    return world().linecast(from, to, layer_mask, out, hit_triggers);
+}
+void overlap_sphere(glm::vec3 center, float radius, uint32_t layer_mask, std::vector<Collider*>& out, bool hit_triggers) {
+    world().overlap_sphere(center, radius, layer_mask, out, hit_triggers);
+}
+void set_layers_collide(int a, int b, bool collide) { world().set_layers_collide(a, b, collide); }
+bool layers_collide(int a, int b) { return world().layers_collide(a, b); }
+
+}  // namespace physics
+
+}  // namespace engine

@@ -1,0 +1,149 @@
+#include "tests/engine/physics/physics_test_scene.h"
+
+#include "engine/scene/scene_object.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using physics_test::SceneBuilder;
+namespace physics = engine::physics;
+
+// A 1 m crate with a rigid body, its bottom `drop` m above a floor whose top is at y = 0.
+engine::RigidBody& crate(SceneBuilder& b, float drop, int layer = 0) {
+    b.box("Floor", {0, -0.5f, 0}, {10, 1, 10});
+    auto& box = b.box("Crate", {0, drop + 0.5f, 0}, {1, 1, 1}, layer);
+    return box.object().add_component<engine::RigidBody>();
+}
+
+TEST(PhysicsBodies, ADynamicBodyFallsOntoABoxAndComesToRest) {
+    SceneBuilder b;
+    crate(b, 2);
+    b.start();
+    b.step(14);  // 0.3 s of free fall
+    engine::SceneObject& c = b.find("Crate");
+    auto* rb = c.get_component<engine::RigidBody>();
+    EXPECT_NEAR(rb->velocity.y, -9.81f * 0.3f, 0.1f);
+    EXPECT_NEAR(c.transform().position().y, 2.5f - 0.5f * 9.81f * 0.3f * 0.3f, 0.05f);
+    b.step(150);
+    EXPECT_NEAR(c.transform().position().y, 0.5f, 0.02f);
+    EXPECT_NEAR(glm::length(rb->velocity), 0, 0.05f);
+    EXPECT_GT(c.transform().up().y, 0.9999f) << "it lands flat and stays upright";
+    // Rays see the body where it rests.
+    float distance = 0;
+    EXPECT_EQ(b.first({0, 5, 0}, {0, -1, 0}, 100, physics::kAllLayers, false, &distance), "Crate");
+    EXPECT_NEAR(distance, 4, 0.03f);
+}
+
+TEST(PhysicsBodies, LayersThatDoNotCollideLetABodyFallThrough) {
+    SceneBuilder b;
+    crate(b, 1, 5);
+    b.start();
+    b.world().set_layers_collide(0, 5, false);
+    EXPECT_FALSE(b.world().layers_collide(5, 0));
+    b.step(50);
+    EXPECT_LT(b.find("Crate").transform().position().y, -2);
+    // Rays still see both: the matrix is for bodies and triggers, masks are for queries.
+    EXPECT_EQ(b.first({0, 5, 0}, {0, -1, 0}, 100, physics::kAllLayers, false), "Floor");
+}
+
+TEST(PhysicsBodies, ScriptsMoveKinematicBodiesTeleportDynamicOnesAndSetTheirVelocity) {
+    SceneBuilder b;
+    engine::RigidBody& rb = crate(b, 3);
+    rb.is_kinematic = true;
+    auto& ball = b.sphere("Ball", {5, 3, 0}, 0.5f).object().add_component<engine::RigidBody>();
+    ball.use_gravity = false;
+    b.start();
+    b.step(10);
+    engine::SceneObject& c = b.find("Crate");
+    EXPECT_NEAR(c.transform().position().y, 3.5f, 1e-4f) << "a kinematic body does not fall";
+    c.transform().set_position({0, 6, 0});
+    b.step();
+    EXPECT_EQ(b.first({0, 10, 0}, {0, -1, 0}), "Crate");
+    float d = 0;
+    b.first({0, 10, 0}, {0, -1, 0}, 100, physics::kAllLayers, false, &d);
+    EXPECT_NEAR(d, 3.5f, 1e-3f);
+
+    engine::SceneObject& bo = b.find("Ball");
+    EXPECT_NEAR(bo.transform().position().y, 3, 1e-4f) << "without gravity it floats";
+    bo.transform().set_position({5, 1, 2});
+    ball.velocity = {1, 0, 0};
+    b.step(50);  // one second
+    EXPECT_NEAR(bo.transform().position().x, 6, 0.02f);
+    EXPECT_NEAR(bo.transform().position().z, 2, 1e-3f);
+    ball.add_velocity({0, 0, -2});
+    b.step(25);
+    EXPECT_NEAR(ball.velocity.z, -2, 1e-3f);
+    EXPECT_NEAR(bo.transform().position().z, 1, 0.05f);
+}
+
+TEST(PhysicsBodies, CollidersBelowABodyMoveWithItAndAreHitThemselves) {
+    SceneBuilder b;
+    b.box("Floor", {0, -0.5f, 0}, {10, 1, 10});
+    engine::SceneObject& cart = b.object("Cart", {0, 2, 0});
+    cart.add_component<engine::RigidBody>();
+    cart.add_component<engine::BoxCollider>().size = {2, 0.5f, 1};
+    engine::SceneObject& mast = b.scene().create_object("Mast", &cart);
+    mast.transform().set_local_position({0.5f, 1, 0});
+    mast.set_layer(7);
+    mast.add_component<engine::SphereCollider>().radius = 0.25f;
+    b.start();
+    EXPECT_EQ(b.world().body_count(), 1u);
+    b.step(100);
+    EXPECT_NEAR(cart.transform().position().y, 0.25f, 0.03f);
+    EXPECT_EQ(b.first({0.5f, 5, 0}, {0, -1, 0}), "Mast");
+    EXPECT_EQ(b.first({0.5f, 5, 0}, {0, -1, 0}, 100, physics::kAllLayers & ~(1u << 7)), "Cart");
+    EXPECT_EQ(b.first({-0.5f, 5, 0}, {0, -1, 0}), "Cart");
+    // Without its rigid body the parts stay where they are, static.
+    cart.get_component<engine::RigidBody>()->set_enabled(false);
+    EXPECT_EQ(b.world().body_count(), 0u);
+    EXPECT_EQ(b.world().collider_count(), 3u);
+    EXPECT_EQ(b.first({0.5f, 5, 0}, {0, -1, 0}), "Mast");
+}
+
+// The terrain from above: the ray meets the ground at height_at everywhere, at the
+// samples and inside the cells, with the object moved, turned and scaled.
+TEST(PhysicsTerrain, RaysMeetTheGroundAtHeightAt) {
+    SceneBuilder b;
+    engine::SceneObject& o = b.object("Ground", {-40, -3, -20});
+    o.transform().set_euler_angles({0, 30, 0});
+    o.transform().set_local_scale({1.5f, 1.2f, 0.8f});
+    auto& t = o.add_component<engine::TerrainCollider>();
+    t.size = {64, 12, 48};
+    t.resolution = 33;
+    t.hill_scale = 12;
+    t.center = {-2, 1, 3};
+    b.start();
+    std::vector<glm::vec3> vertices;
+    std::vector<int> indices;
+    t.append_triangles(vertices, indices);
+    int checked = 0;
+    for (std::size_t k = 0; k < vertices.size(); k += 37) {
+        const std::size_t i = k % 33, j = k / 33;
+        if (i == 0 || j == 0 || i == 32 || j == 32) continue;  // a ray down the very rim may slip past
+        const glm::vec3 v = vertices[k];
+        engine::RaycastHit hit;
+        ASSERT_TRUE(physics::raycast(v + glm::vec3(0, 50, 0), {0, -1, 0}, 100, physics::kAllLayers, hit));
+        EXPECT_NEAR(hit.point.y, v.y, 2e-3f) << "sample " << k;
+        EXPECT_NEAR(t.height_at(v), v.y, 2e-3f) << "sample " << k;
+        ++checked;
+    }
+    EXPECT_GT(checked, 20);
+    for (float u = 0.013f; u < 1; u += 0.071f)
+        for (float w = 0.021f; w < 1; w += 0.067f) {
+            glm::vec3 p = o.transform().transform_point(t.center + glm::vec3(u * t.size.x, 0, w * t.size.z));
+            engine::RaycastHit hit;
+            ASSERT_TRUE(physics::raycast({p.x, 50, p.z}, {0, -1, 0}, 100, physics::kAllLayers, hit));
+            EXPECT_EQ(hit.object, &o);
+            EXPECT_NEAR(hit.point.y, t.height_at(p), 2e-3f) << u << ", " << w;
+            EXPECT_GT(hit.normal.y, 0.3f);
+        }
+    // Off its edge there is no ground.
+    engine::RaycastHit hit;
+    const glm::vec3 outside = o.transform().transform_point(t.center + glm::vec3(-2, 0, -2));
+    EXPECT_FALSE(physics::raycast({outside.x, 50, outside.z}, {0, -1, 0}, 100, physics::kAllLayers, hit));
+}
+
+}  // namespace
