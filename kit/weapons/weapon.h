@@ -1,0 +1,91 @@
+// One gun: its kind and feel, its rounds and ammunition, firing while the trigger is held
+// (hitscan rays from the camera, one per bullet or pellet), reloading, and the bullet hit
+// step. The view model is the weapon's object, tagged "gun", with its model child "Mesh".
+#pragma once
+
+#include "engine/scene/component.h"
+#include "engine/scene/type_registry.h"
+
+#include <glm/glm.hpp>
+
+#include <functional>
+#include <string>
+
+namespace engine {
+class AudioClip;
+class SceneObject;
+struct RaycastHit;
+}  // namespace engine
+
+namespace kit {
+
+enum class WeaponKind { Sniper, Rifle, Pistol, Shotgun };
+
+class Weapon : public engine::Component {
+public:
+    WeaponKind kind = WeaponKind::Rifle;
+    int bullets_left = 30;            // rounds in the gun now
+    int magazine_size = 30;         // magazine size
+    int ammo = 120;                  // rounds carried outside the gun
+    int pellets = 1;                 // rays per shot (a shotgun fires several)
+    float fire_interval = 0.1f;           // s between shots
+    float spread = 0.5f;             // degrees of random deviation per ray (hip fire)
+    float zoom_spread = 0.1f;         // degrees while zoomed
+    float range = 500;               // m
+    float damage = 10;               // hit points taken from an NPC or the player per ray
+    float reload_time = 1.5f;         // s
+    float zoom_fov = 40;              // degrees of view while zoomed
+    bool show_aiming_crosshair = true; // false for sniper rifles (the scope is the aim)
+    bool silent_shots = false;        // shots that NPCs do not hear
+    bool carried = false;         // the carried flag: the player has this gun
+    float recoil = 1;                // degrees of upward kick per shot
+    engine::AudioClip* fire_sound = nullptr;
+    engine::AudioClip* reload_sound = nullptr;
+    engine::AudioClip* empty_sound = nullptr;
+
+    // Game time of the last shot (the shot start time NPCs listen for); -10 before any.
+    double shot_start_time = -10;
+    bool reloading() const { return reloading_; }
+
+    // Reloads now if possible (not full, ammunition left, not already reloading).
+    void reload();
+    // One ray's hit: the bullet hit step (animals through the game's hook, NPCs through their
+    // damage component, surfaces otherwise).
+    void handle_hit(const engine::RaycastHit& hit, glm::vec3 direction);
+
+    void on_enable() override;
+    void on_disable() override;
+    void on_frame() override;
+
+private:
+    void fire();
+    engine::Routine reload_routine();
+
+    double next_shot_time_ = 0;
+    bool reloading_ = false;
+};
+
+// The game's part of the weapon: set once by the game at start-up.
+struct WeaponHooks {
+    // First thing when a reload of a gun begins (the game ends a sniper zoom).
+    static inline std::function<void(Weapon&)> reload_begins;
+    // The bullet hit step for an object tagged "Animal"; returns true when the hit counted
+    // (then the weapon shows flesh impact effects at the hit point).
+    static inline std::function<bool(engine::SceneObject& animal, const engine::RaycastHit&)> animal_hit;
+    // Every shot fired (muzzle flash, kick): the front end and the game may listen.
+    static inline std::function<void(Weapon&)> shot_fired;
+    // Where an impact effect goes: surfaces ("surface") or flesh ("flesh").
+    static inline std::function<void(const std::string& kind, glm::vec3 point, glm::vec3 normal)> impact;
+};
+
+}  // namespace kit
+
+HUNT_ENUM(kit::WeaponKind, Sniper, Rifle, Pistol, Shotgun);
+
+namespace kit {
+HUNT_COMPONENT(Weapon, HUNT_FIELD(kind), HUNT_FIELD(bullets_left), HUNT_FIELD(magazine_size), HUNT_FIELD(ammo),
+               HUNT_FIELD(pellets), HUNT_FIELD(fire_interval), HUNT_FIELD(spread), HUNT_FIELD(zoom_spread),
+               HUNT_FIELD(range), HUNT_FIELD(damage), HUNT_FIELD(reload_time), HUNT_FIELD(zoom_fov),
+               HUNT_FIELD(show_aiming_crosshair), HUNT_FIELD(silent_shots), HUNT_FIELD(carried), HUNT_FIELD(recoil),
+               HUNT_FIELD(fire_sound), HUNT_FIELD(reload_sound), HUNT_FIELD(empty_sound), HUNT_HANDLER(reload));
+}  // namespace kit
