@@ -1,9 +1,12 @@
 #include "engine/nav/navigation.h"
 
+#include "engine/physics/character_body.h"
+
 #include "engine/log/log.h"
 #include "engine/math/math.h"
 #include "engine/nav/nav_agent.h"
 #include "engine/nav/nav_cache.h"
+#include "engine/physics/character_body.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/scene/scene.h"
@@ -144,6 +147,7 @@ void Navigation::gather_geometry(Scene& scene, NavGeometry& out) const {
             const auto* collider = dynamic_cast<const Collider*>(c.get());
             if (!collider || !collider->is_enabled() || collider->is_trigger) continue;
             if (collider->attached_rigidbody()) continue;  // moving bodies are never ground
+            if (dynamic_cast<const CharacterBody*>(collider)) continue;  // nor is a walking character
             const std::size_t first = out.vertices.size();
             collider->append_triangles(out.vertices, out.indices);
             const ColliderShape shape = collider->shape();

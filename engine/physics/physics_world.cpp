@@ -33,7 +33,9 @@ bool is_trigger_object(const btCollisionObject* o) {
     return (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
 }
 
-enum class Kind : uint8_t { Static, Trigger, Character, Part };
+// Static: no rigid body above it; Trigger: reports overlaps only; Character: a character
+// body's capsule; OfBody: one of the shapes of a rigid body's Bullet body.
+enum class Kind : uint8_t { Static, Trigger, Character, OfBody };
 
 struct BodyRecord;
 
@@ -246,7 +248,8 @@ struct PhysicsWorld::Impl {
         std::fill(std::begin(matrix), std::end(matrix), physics::kAllLayers);
         make_world();
     }
-    ~Impl() { clear(); }
+    // The engine ends its scene before its services, so no collider is left to let go of.
+    ~Impl() { clear(false); }
 
     void make_world() {
         config = std::make_unique<btDefaultCollisionConfiguration>();
@@ -260,15 +263,16 @@ struct PhysicsWorld::Impl {
         world->getPairCache()->setOverlapFilterCallback(&filter);
     }
 
-    // Takes every collider out and starts a fresh Bullet world.
-    void clear() {
+    // Takes every collider out and frees the Bullet world; `release` clears the components' handles.
+    void clear(bool release = true) {
         for (auto& r : loose) {
             world->removeCollisionObject(r->object.get());
-            r->collider->physics_handle = nullptr;
+            if (release) r->collider->physics_handle = nullptr;
         }
         loose.clear();
         for (auto& b : bodies) {
             world->removeRigidBody(b->body.get());
+            if (!release) continue;
             b->rb->physics_handle = nullptr;
             for (auto& p : b->parts) p->collider->physics_handle = nullptr;
         }
@@ -424,7 +428,7 @@ struct PhysicsWorld::Impl {
         } else if (c.is_trigger) {
             rec->kind = Kind::Trigger;
         } else if (rb && convex) {
-            rec->kind = Kind::Part;
+            rec->kind = Kind::OfBody;
         } else {
             rec->kind = Kind::Static;
             if (rb && !rb->is_kinematic)
@@ -435,7 +439,7 @@ struct PhysicsWorld::Impl {
         if (!build_shape(*rec)) return;
         rec->shape->setUserPointer(rec.get());
         rec->version = o.transform().version();
-        if (rec->kind == Kind::Part) {
+        if (rec->kind == Kind::OfBody) {
             add_part(*rb, std::move(rec));
             return;
         }
@@ -498,7 +502,8 @@ struct PhysicsWorld::Impl {
         if (b.body) world->removeRigidBody(b.body.get());
         const btTransform pose = body_pose(rb);
         const btTransform inverse = pose.inverse();
-        auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.parts.size()));
+        // No tree over the parts: a body has few, and Bullet's tree allocates on every ray.
+        auto compound = std::make_unique<btCompoundShape>(false, static_cast<int>(b.parts.size()));
         uint32_t bits = 0;
         for (std::size_t i = 0; i < b.parts.size(); ++i) {
             ColliderRecord& p = *b.parts[i];
@@ -565,7 +570,7 @@ struct PhysicsWorld::Impl {
         auto* rec = static_cast<ColliderRecord*>(c.physics_handle);
         if (!rec) return;
         c.physics_handle = nullptr;
-        if (rec->kind == Kind::Part) {
+        if (rec->kind == Kind::OfBody) {
             BodyRecord& b = *rec->body;
             b.parts.erase(b.parts.begin() + static_cast<std::ptrdiff_t>(rec->slot));
             --part_count;
@@ -812,11 +817,11 @@ struct PhysicsWorld::Impl {
                 tell(p.other->object(), &Component::on_trigger_exit, *p.trigger);
             }
         }
-        for (std::size_t i = 0; i < pairs.size(); ++i) {
-            const TriggerPair p = pairs[i];
-            if (!p.trigger->is_enabled() || !p.other->is_enabled()) continue;  // its exit comes next step
+        for (const TriggerPair& p : pairs) {
+            // One turned off by an earlier handler hears no more; its exit comes next step.
+            if (!p.trigger->is_enabled() || !p.other->is_enabled()) continue;
             tell(p.trigger->object(), &Component::on_trigger_stay, *p.other);
-            if (p.other->is_enabled() && p.trigger->is_enabled()) tell(p.other->object(), &Component::on_trigger_stay, *p.trigger);
+            if (p.trigger->is_enabled() && p.other->is_enabled()) tell(p.other->object(), &Component::on_trigger_stay, *p.trigger);
         }
     }
 
@@ -984,7 +989,7 @@ btDiscreteDynamicsWorld& PhysicsWorld::bullet_world() { return *impl_->world; }
 btCollisionObject* PhysicsWorld::bullet_object(const Collider& c) const {
     const auto* r = static_cast<const ColliderRecord*>(c.physics_handle);
     if (!r) return nullptr;
-    return r->kind == Kind::Part ? r->body->body.get() : r->object.get();
+    return r->kind == Kind::OfBody ? r->body->body.get() : r->object.get();
 }
 
 void PhysicsWorld::place_character(CharacterBody& c) {

@@ -39,6 +39,12 @@ void build(SceneBuilder& b) {
     turned.object().transform().set_euler_angles({0, 45, 0});
     auto& offset = b.box("Offset", {-10, 1, 0}, {1, 1, 1});
     offset.center = {0, 0, 3};
+    // A 4 m square roof of two triangles (and one with a bad index, left out), half size by scale.
+    engine::SceneObject& roof = b.object("Roof", {10, 4, 10});
+    roof.transform().set_local_scale(glm::vec3(0.5f));
+    auto& mesh = roof.add_component<engine::MeshCollider>();
+    mesh.vertices = {{-4, 0, -4}, {4, 0, -4}, {4, 0, 4}, {-4, 0, 4}};
+    mesh.triangles = {0, 1, 2, 0, 2, 3, 0, 1, 9};
 }
 
 struct RayCase {
@@ -73,6 +79,10 @@ TEST(PhysicsQueries, RaysFindTheFirstColliderTheirMaskAndLengthAllow) {
         {"the object's rotation applies", {10, 1, -5}, {0, 0, 1}, 100, dflt, false, "Turned", 5 - std::sqrt(0.5f)},
         {"the collider's centre is offset from its object", {-10, 1, -5}, {0, 0, 1}, 100, dflt, false, "Offset", 7.5f},
         {"an unbounded ray", {0, 1, 0}, {0, 0, 1}, engine::math::kInfinity, dflt, false, "Near", 4.5f},
+        {"a ray from inside a collider passes out of it", {0, 1, 5}, {0, 0, 1}, 100, all, false, "Far", 4.5f},
+        {"a mesh from above", {11.5f, 10, 11.5f}, {0, -1, 0}, 100, dflt, false, "Roof", 6},
+        {"a mesh from below", {11.5f, 1, 8.5f}, {0, 1, 0}, 100, dflt, false, "Roof", 3},
+        {"past the scaled mesh's edge", {12.5f, 10, 10}, {0, -1, 0}, 100, dflt, false, "Floor", 10},
         {"a zero direction hits nothing", {0, 1, 0}, {0, 0, 0}, 100, dflt, false, "", 0},
     };
     for (const RayCase& c : cases) {
@@ -210,6 +220,17 @@ TEST(PhysicsQueries, ALayerChangeTakesEffectAtTheNextStep) {
     b.find("Near").set_layer(physics::kIgnoreRaycastLayer);
     b.step();
     EXPECT_EQ(b.first({0, 1, 0}, {0, 0, 1}), "Far");
+}
+
+TEST(PhysicsQueries, ColliderShapesWithoutGeometryStayOutAndSaySo) {
+    SceneBuilder b;
+    b.object("Empty", {0, 0, 0}).add_component<engine::MeshCollider>().triangles = {0, 1, 2};
+    b.object("Flat", {0, 0, 0}).add_component<engine::TerrainCollider>().size = {0, 10, 10};
+    engine::log::clear_capture();
+    b.start();
+    EXPECT_EQ(b.world().collider_count(), 0u);
+    EXPECT_TRUE(engine::log::was_logged("mesh collider on 'Empty' has no triangles; it takes no part in physics"));
+    EXPECT_TRUE(engine::log::was_logged("terrain on 'Flat' has no height samples or no size; it takes no part in physics"));
 }
 
 TEST(PhysicsQueries, ANewSceneStartsWithAnEmptyWorld) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -79,6 +80,28 @@ TEST(PhysicsBodies, ScriptsMoveKinematicBodiesTeleportDynamicOnesAndSetTheirVelo
     EXPECT_NEAR(bo.transform().position().z, 1, 0.05f);
 }
 
+TEST(PhysicsBodies, AFrozenBodyKeepsItsTurnWhereAFreeOneTopplesFlat) {
+    SceneBuilder b;
+    b.box("Floor", {0, -0.5f, 0}, {20, 1, 20});
+    struct Drop {
+        const char* name;
+        float x;
+        bool frozen;
+    };
+    for (const Drop& d : {Drop{"Free", -3, false}, Drop{"Frozen", 3, true}}) {
+        auto& box = b.box(d.name, {d.x, 2, 0}, {1, 1, 1});
+        box.object().transform().set_euler_angles({0, 0, 30});
+        box.object().add_component<engine::RigidBody>().freeze_rotation = d.frozen;
+    }
+    b.start();
+    b.step(200);
+    const glm::vec3 free_up = b.find("Free").transform().up();
+    EXPECT_GT(std::max(std::abs(free_up.y), std::abs(free_up.x)), 0.999f) << "on a face";
+    EXPECT_NEAR(b.find("Frozen").transform().euler_angles().z, 30, 0.01f);
+    // Balanced on an edge: its centre at half the turned cube's height.
+    EXPECT_NEAR(b.find("Frozen").transform().position().y, (std::cos(glm::radians(30.0f)) + 0.5f) / 2, 0.02f);
+}
+
 TEST(PhysicsBodies, CollidersBelowABodyMoveWithItAndAreHitThemselves) {
     SceneBuilder b;
     b.box("Floor", {0, -0.5f, 0}, {10, 1, 10});
@@ -96,6 +119,17 @@ TEST(PhysicsBodies, CollidersBelowABodyMoveWithItAndAreHitThemselves) {
     EXPECT_EQ(b.first({0.5f, 5, 0}, {0, -1, 0}), "Mast");
     EXPECT_EQ(b.first({0.5f, 5, 0}, {0, -1, 0}, 100, physics::kAllLayers & ~(1u << 7)), "Cart");
     EXPECT_EQ(b.first({-0.5f, 5, 0}, {0, -1, 0}), "Cart");
+    std::vector<engine::Collider*> found;
+    physics::overlap_sphere(mast.transform().position(), 0.1f, physics::kAllLayers, found);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0], mast.get_component<engine::Collider>());
+    // Between the cart's top and the mast's foot, touching both.
+    const glm::vec3 between = mast.transform().position() + glm::vec3(0, -0.5f, 0);
+    physics::overlap_sphere(between, 0.3f, physics::kAllLayers, found);
+    EXPECT_EQ(found.size(), 2u);
+    physics::overlap_sphere(between, 0.3f, physics::kAllLayers & ~(1u << 7), found);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]->object().name(), "Cart") << "the part on a masked-out layer is left out";
     // Without its rigid body the parts stay where they are, static.
     cart.get_component<engine::RigidBody>()->set_enabled(false);
     EXPECT_EQ(b.world().body_count(), 0u);

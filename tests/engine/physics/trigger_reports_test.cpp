@@ -78,6 +78,10 @@ TEST(TriggerReports, StayComesEveryStepOfTheOverlapAndExitOnceInTheStepAfterIt) 
                  {"nothing", nothing, {}},
                  {"in again", move_in, kStay},
                  {"moved within the zone", [](SceneBuilder& s) { s.find("Mover").transform().set_position({-0.5f, 0.3f, 0}); }, kStay},
+                 {"moved to 1 cm off its side: near is not inside",
+                  [](SceneBuilder& s) { s.find("Mover").transform().set_position({1.51f, 0, 0}); }, kExit},
+                 {"moved to overlap its side by 1 cm",
+                  [](SceneBuilder& s) { s.find("Mover").transform().set_position({1.49f, 0, 0}); }, kStay},
              });
 }
 
@@ -97,9 +101,26 @@ TEST(TriggerReports, ExitComesWhenTheOtherIsDisabledDeactivatedOrDestroyed) {
                   }, kStay},
                  {"the mover deactivated", [](SceneBuilder& s) { s.find("Mover").set_active(false); }, {"Zone exit Mover"}},
                  {"activated", [](SceneBuilder& s) { s.find("Mover").set_active(true); }, kStay},
+                 {"the zone's own collider disabled", [](SceneBuilder& s) { s.find("Zone").get_component<engine::Collider>()->set_enabled(false); },
+                  kExit},
+                 {"enabled again", [](SceneBuilder& s) { s.find("Zone").get_component<engine::Collider>()->set_enabled(true); }, kStay},
                  {"the mover's collider destroyed", [&](SceneBuilder& s) { s.engine().scene().destroy_now(*collider()); },
                   {"Zone exit Mover"}},
                  {"nothing", nothing, {}},
+             });
+}
+
+TEST(TriggerReports, ARoundColliderCloseToTheTriggerIsNotInsideIt) {
+    SceneBuilder b;
+    auto& zone = b.box("Zone", {0, 0, 0}, {2, 2, 2});
+    zone.is_trigger = true;
+    zone.object().add_component<PhysTestTriggerLog>();
+    b.sphere("Mover", {1.51f, 0, 0}, 0.5f).object().add_component<PhysTestTriggerLog>();
+    b.start();
+    check(b, {
+                 {"1 cm off the zone's side", nothing, {}},
+                 {"1 cm into it", [](SceneBuilder& s) { s.find("Mover").transform().set_position({1.49f, 0, 0}); }, kStay},
+                 {"5 mm off again", [](SceneBuilder& s) { s.find("Mover").transform().set_position({1.505f, 0, 0}); }, kExit},
              });
 }
 
