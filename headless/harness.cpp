@@ -1,15 +1,22 @@
 #include "headless/harness.h"
 
 #include "engine/log/log.h"
+#include "engine/physics/colliders.h"
+#include "engine/physics/physics_world.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/scene/engine.h"
 #include "engine/scene/type_registry.h"
 #include "engine/ui/virtual_axes.h"
 #include "engine/ui/widgets.h"
+#include "kit/player/player_body.h"
+#include "kit/player/player_input.h"
+#include "kit/weapons/weapon.h"
+#include "kit/weapons/weapon_holder.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <limits>
 #include <map>
 #include <ostream>
 #include <regex>
@@ -26,7 +33,7 @@ const std::map<std::string, std::pair<int, int>> kCommands = {
     {"dump", {0, 0}},
 };
 // Commands whose systems are not part of the game yet.
-const std::set<std::string> kNotYet = {"look", "move", "hit", "damage"};
+const std::set<std::string> kNotYet = {};
 
 struct CannotRun {
     std::string message;
@@ -258,6 +265,51 @@ engine::Button& button_for(engine::Engine& e, const Target& t, const std::string
     return *b;
 }
 
+// The first enabled component of type T, or a script that cannot run.
+template <typename T>
+T& first_enabled(engine::Engine& e, const char* what) {
+    T* c = e.scene().find_component<T>();
+    if (!c) throw CannotRun{std::string("no enabled ") + what + " in scene '" + e.active_scene_name() + "'"};
+    return *c;
+}
+
+// The gun the player holds: the first enabled holder's current gun, else the first enabled gun.
+kit::Weapon& current_weapon(engine::Engine& e) {
+    if (auto* holder = e.scene().find_component<kit::WeaponHolder>())
+        if (kit::Weapon* w = holder->current(); w && w->is_enabled()) return *w;
+    if (auto* w = e.scene().find_component<kit::Weapon>()) return *w;
+    throw CannotRun{"no weapon in hand in scene '" + e.active_scene_name() + "'"};
+}
+
+// The object `hit WHO` aims at: a scene object by name, or the nearest active animal to the
+// player (`@animal`), or the nearest one that counts towards the kill target (`@target`).
+engine::SceneObject& hit_target(engine::Engine& e, const std::string& who) {
+    if (who != "@animal" && who != "@target") {
+        engine::SceneObject* o = e.scene().find(who);
+        if (!o) throw CannotRun{"no active object named '" + who + "'"};
+        return *o;
+    }
+    engine::SceneObject* player = nullptr;
+    if (auto* body = e.scene().find_component<kit::PlayerBody>()) player = &body->object();
+    else if (auto* holder = e.scene().find_component<kit::WeaponHolder>()) player = &holder->object();
+    if (!player) throw CannotRun{"no player in scene '" + e.active_scene_name() + "' to find the nearest animal from"};
+    const glm::vec3 from = player->transform().position();
+    engine::SceneObject* best = nullptr;
+    float best_d = std::numeric_limits<float>::infinity();
+    for (engine::SceneObject* o : e.scene().find_all_with_tag("Animal")) {
+        if (who == "@target" && kit::WeaponHooks::counts_for_target && !kit::WeaponHooks::counts_for_target(*o)) continue;
+        float d = glm::length(o->transform().position() - from);
+        if (d < best_d) {
+            best_d = d;
+            best = o;
+        }
+    }
+    if (!best)
+        throw CannotRun{std::string("no active animal") + (who == "@target" ? " that counts towards the kill target" : "") +
+                        " in scene '" + e.active_scene_name() + "'"};
+    return *best;
+}
+
 }  // namespace
 
 void Harness::frames(long n) {
@@ -319,6 +371,32 @@ int Harness::execute(const Command& c) {
         s->set_value(static_cast<float>(number_arg(c, 2, "the slider value")));
     } else if (verb == "axis") {
         engine::VirtualAxes::hold(w[1], static_cast<float>(number_arg(c, 2, "the axis value")));
+    } else if (verb == "look" || verb == "move") {
+        auto& input = first_enabled<kit::PlayerInput>(engine_, "PlayerInput");
+        glm::vec2 v(static_cast<float>(number_arg(c, 1, "x")), static_cast<float>(number_arg(c, 2, "y")));
+        // The look input is this frame's only (the input clears it after the frame); the
+        // movement input is held until changed.
+        (verb == "look" ? input.look : input.move) = v;
+    } else if (verb == "damage") {
+        auto& body = first_enabled<kit::PlayerBody>(engine_, "PlayerBody");
+        body.apply_damage(static_cast<float>(number_arg(c, 1, "the damage")));
+    } else if (verb == "hit") {
+        long long n = w.size() > 2 ? int_arg(c, 2, "the hit count") : 1;
+        if (n < 0) throw CannotRun{"the hit count must not be negative"};
+        kit::Weapon& weapon = current_weapon(engine_);
+        engine::SceneObject& target = hit_target(engine_, w[1]);
+        // One hit as a bullet from the view would make it: at the object's position, facing up.
+        engine::RaycastHit hit;
+        hit.object = &target;
+        hit.collider = target.get_component<engine::Collider>();
+        hit.point = target.transform().position();
+        hit.normal = glm::vec3(0, 1, 0);
+        engine::SceneObject* eye = engine_.scene().find("Main Camera");
+        glm::vec3 origin = (eye ? eye->transform() : weapon.transform()).position();
+        glm::vec3 to = hit.point - origin;
+        hit.distance = glm::length(to);
+        glm::vec3 direction = hit.distance > 1e-6f ? to / hit.distance : glm::vec3(0, 0, 1);
+        for (long long i = 0; i < n; ++i) weapon.handle_hit(hit, direction);
     } else if (verb == "pref") {
         long long v = int_arg(c, 2, "the stored value");
         if (v < INT32_MIN || v > INT32_MAX) throw CannotRun{"the stored value must fit 32 bits"};

@@ -5,6 +5,7 @@
 
 #include "engine/routine/routine.h"
 #include "engine/scene/component.h"
+#include "engine/scene/type_registry.h"
 
 #include <glm/glm.hpp>
 
@@ -24,6 +25,9 @@ public:
     virtual bool npc_heard_player() const = 0;    // has heard the player's gunfire
     virtual float npc_eye_height() const = 0;     // m above its origin along its up axis
     virtual bool npc_ignores_friendly_fire() const = 0;  // the player's shots do not turn it
+    // Its own factor on the player's detection range while the player crouches (× 0.75 more
+    // prone); negative: the registry's sneak_range_mod applies.
+    virtual float npc_sneak_range_mod() const { return -1; }
 
     // Written by the registry's target search and the damage component.
     // Target the player's body (aim point at `eye_height` above the player's origin).
@@ -42,5 +46,8 @@ public:
     // Death: the kit has removed it from the registry and its spawner; stop behaviour.
     virtual void npc_died() = 0;
 };
+
+// Registered so that the game's brain can name it as its base (HUNT_BASE(kit::NpcBrain)).
+HUNT_COMPONENT(NpcBrain);
 
 }  // namespace kit

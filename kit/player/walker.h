@@ -1,21 +1,27 @@
 // The player's movement on a capsule character body: walk, sprint, jump, gravity, crouch,
-// prone and lean, with the values the camera and the NPCs read.
+// prone and lean, with the values the camera and the NPCs read. It moves in physics steps,
+// relative to the main object's yaw; on the ground the input sets the pace, in the air the
+// body keeps the horizontal velocity it left with. Only a standing walker jumps.
 //
-// The "FPS Player" layout (assets/templates/kit/fps_player.json):
-//   "FPS Player"  PlayerBody, PlayerInput, Walker, CharacterBody, Sights, HeadBob, WeaponHolder
-//                 at the root of the scene (PlayerBody::remove_root set)
-//     "Lean"      the lean object: moves sideways with the lean, carries the lean collider
-//   "Camera Rig"  the camera's parent, placed by the camera rig at the eye each frame
-//     "Main Camera"  Camera, AudioListener, Animation; the game puts its camera component here
-//       "Weapons"    the weapon holder's guns (view models tagged "gun" with a child "Mesh")
+// The "FPS Player" layout (assets/templates/kit/fps_player.json; the object's origin is at
+// its feet):
+//   "FPS Player"  PlayerBody, PlayerInput, Walker, CharacterBody, Sights, HeadBob (and the
+//                 WeaponHolder the game scene adds), at the root of the scene (PlayerBody::remove_root)
+//     "Lean"      the lean object: moves sideways with the lean, carries the lean collider (a trigger)
+//     "Camera Rig"   CameraRig: placed at the eye each frame, turned with the player
+//       "Main Camera"  Camera, AudioListener, Animation; the game puts its camera component here
+//         "Weapons"    the weapon holder's guns (view models tagged "gun" with a child "Mesh")
 #pragma once
 
 #include "engine/physics/colliders.h"
+#include "engine/physics/physics_world.h"
 #include "engine/scene/component.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/type_registry.h"
 
 #include <glm/glm.hpp>
+
+#include <vector>
 
 namespace engine {
 class CharacterBody;
@@ -61,17 +67,26 @@ public:
     engine::CharacterBody* body() const { return body_; }
     // The body capsule (the character body's capsule).
     engine::CapsuleCollider* capsule() const;
-    // Changes stance now (the capsule shrinks or grows; standing up is refused under a roof).
-    void set_stance(Stance s);
+    // Changes stance now (the capsule shrinks or grows, its feet staying at the object's
+    // origin); false, with the stance kept, when a roof leaves no room to rise.
+    bool set_stance(Stance s);
+    // The capsule height of a stance.
+    float height_of(Stance s) const;
     // Stops all movement for good (the player has died).
     void freeze() { frozen_ = true; }
 
     void on_create() override;
+    void on_start() override;
     void on_physics_step() override;
     void on_frame() override;
 
 private:
+    bool room_to_rise(float to_height);
+    bool dead() const;
+    void update_lean(float dt);
+
     PlayerInput* input_ = nullptr;
+    PlayerBody* player_body_ = nullptr;
     engine::CharacterBody* body_ = nullptr;
     Stance stance_ = Stance::Standing;
     bool sprint_active_ = false;
@@ -85,6 +100,8 @@ private:
     float falling_distance_ = 0;
     float fall_start_y_ = 0;
     glm::vec3 velocity_{0};
+    glm::vec3 lean_base_{0};  // the lean object's local position upright and standing
+    std::vector<engine::RaycastHit> hits_;  // scratch for the roof check
 };
 
 HUNT_COMPONENT(Walker, HUNT_FIELD(walk_speed), HUNT_FIELD(sprint_speed), HUNT_FIELD(crouch_speed),

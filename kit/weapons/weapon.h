@@ -3,21 +3,28 @@
 // step. The view model is the weapon's object, tagged "gun", with its model child "Mesh".
 #pragma once
 
+#include "engine/audio/audio_clip.h"  // the clip fields' scene-data traits need the whole type
 #include "engine/scene/component.h"
 #include "engine/scene/type_registry.h"
 
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
 namespace engine {
-class AudioClip;
+class AudioSource;
 class SceneObject;
 struct RaycastHit;
 }  // namespace engine
 
 namespace kit {
+
+class PlayerBody;
+class PlayerInput;
+class WeaponHolder;
 
 enum class WeaponKind { Sniper, Rifle, Pistol, Shotgun };
 
@@ -42,10 +49,18 @@ public:
     engine::AudioClip* fire_sound = nullptr;
     engine::AudioClip* reload_sound = nullptr;
     engine::AudioClip* empty_sound = nullptr;
+    float impact_impulse = 2;         // N·s a hit gives a loose rigid body along the shot
+    engine::SceneObject* muzzle = nullptr;  // where the muzzle flash shows (the gun's own object when none)
 
     // Game time of the last shot (the shot start time NPCs listen for); -10 before any.
     double shot_start_time = -10;
     bool reloading() const { return reloading_; }
+    // The gun fires now if the trigger is held: it is its holder's current gun, the holder
+    // is not switching, and the gun is not reloading.
+    bool ready() const;
+    WeaponHolder* holder() const { return holder_; }
+    // Degrees of upward kick the view model shows now (rises by `recoil` a shot, then settles).
+    float recoil_kick() const { return kick_; }
 
     // Reloads now if possible (not full, ammunition left, not already reloading).
     void reload();
@@ -53,16 +68,37 @@ public:
     // damage component, surfaces otherwise).
     void handle_hit(const engine::RaycastHit& hit, glm::vec3 direction);
 
+    // Set by the holder: the gun fires from that holder's input and camera.
+    void attach(WeaponHolder* holder);
+    // How far the view model is drawn: 0 holstered (lowered out of view), 1 in hand.
+    void set_drawn(float amount);
+
+    void on_create() override;
     void on_enable() override;
     void on_disable() override;
     void on_frame() override;
 
 private:
     void fire();
+    void cast_ray(glm::vec3 origin, glm::vec3 direction, uint32_t mask);
+    bool is_own(const engine::SceneObject& o) const;
+    void place_mesh();
     engine::Routine reload_routine();
 
     double next_shot_time_ = 0;
     bool reloading_ = false;
+    bool empty_clicked_ = false;       // the empty click of this trigger press has sounded
+    WeaponHolder* holder_ = nullptr;
+    PlayerInput* input_ = nullptr;
+    PlayerBody* body_ = nullptr;
+    engine::SceneObject* camera_ = nullptr;
+    engine::AudioSource* audio_ = nullptr;
+    engine::SceneObject* mesh_ = nullptr;
+    glm::vec3 mesh_position_{0};
+    glm::quat mesh_rotation_{1, 0, 0, 0};
+    float kick_ = 0;
+    float drawn_ = 1;
+    engine::RoutineHandle reload_handle_;
 };
 
 // The game's part of the weapon: set once by the game at start-up.
@@ -76,7 +112,13 @@ struct WeaponHooks {
     static inline std::function<void(Weapon&)> shot_fired;
     // Where an impact effect goes: surfaces ("surface") or flesh ("flesh").
     static inline std::function<void(const std::string& kind, glm::vec3 point, glm::vec3 normal)> impact;
+    // Whether an animal counts towards the level's kill target (the harness's `hit @target`);
+    // every animal counts when unset.
+    static inline std::function<bool(engine::SceneObject& animal)> counts_for_target;
 };
+
+// Shows an impact effect through WeaponHooks::impact, or adds it to Effects when that is unset.
+void show_impact(const std::string& kind, glm::vec3 point, glm::vec3 normal);
 
 }  // namespace kit
 
@@ -87,5 +129,6 @@ HUNT_COMPONENT(Weapon, HUNT_FIELD(kind), HUNT_FIELD(bullets_left), HUNT_FIELD(ma
                HUNT_FIELD(pellets), HUNT_FIELD(fire_interval), HUNT_FIELD(spread), HUNT_FIELD(zoom_spread),
                HUNT_FIELD(range), HUNT_FIELD(damage), HUNT_FIELD(reload_time), HUNT_FIELD(zoom_fov),
                HUNT_FIELD(show_aiming_crosshair), HUNT_FIELD(silent_shots), HUNT_FIELD(carried), HUNT_FIELD(recoil),
-               HUNT_FIELD(fire_sound), HUNT_FIELD(reload_sound), HUNT_FIELD(empty_sound), HUNT_HANDLER(reload));
+               HUNT_FIELD(fire_sound), HUNT_FIELD(reload_sound), HUNT_FIELD(empty_sound), HUNT_FIELD(impact_impulse),
+               HUNT_FIELD(muzzle), HUNT_HANDLER(reload));
 }  // namespace kit

@@ -31,16 +31,25 @@ public:
     // The position in weapon_order of the gun in hand, -1 when none.
     int current_weapon = -1;
     Weapon* current() const;
-    // Switches to the gun at this position if it is carried.
+    // Switches to the gun at this position if it is carried (not while switching).
     void select(int position);
+    // Switches to the next carried gun in weapon_order (step +1) or the previous one (-1),
+    // wrapping; stays when the current gun is the only one carried.
+    void select_next(int step);
+    // The gun at this position is in weapon_order and carried.
+    bool carried(int position) const;
     bool switching() const { return switching_; }
+    // The input the guns read: on input_object, or on the holder's own object.
+    PlayerInput* input() const { return input_; }
 
     void on_enable() override;
+    void on_disable() override;
     void on_start() override;
     void on_frame() override;
 
 private:
     engine::Routine switch_to(int position);
+    Weapon* weapon_at(int position) const;
     PlayerInput* input_ = nullptr;
     float last_wheel_ = 0;
     bool switching_ = false;

@@ -1,0 +1,51 @@
+#include "kit/weapons/effects.h"
+
+#include "engine/scene/engine.h"
+
+namespace kit {
+
+Effects& Effects::instance() {
+    static Effects effects;
+    return effects;
+}
+
+void Effects::add(EffectKind kind, glm::vec3 position, glm::vec3 normal) {
+    EffectMark m;
+    m.kind = kind;
+    m.position = position;
+    m.normal = normal;
+    m.start_time = engine::Engine::exists() ? engine::time().time : 0;
+    m.lifetime = kind == EffectKind::Muzzle ? muzzle_lifetime : impact_lifetime;
+    add(m);
+}
+
+void Effects::add(const EffectMark& mark) {
+    if (count_ == kCapacity) {
+        first_ = (first_ + 1) % kCapacity;  // the oldest makes room
+        --count_;
+    }
+    marks_[(first_ + count_) % kCapacity] = mark;
+    ++count_;
+    ++added_[static_cast<std::size_t>(mark.kind)];
+}
+
+bool Effects::kind_named(std::string_view name, EffectKind& out) {
+    if (name == "muzzle") out = EffectKind::Muzzle;
+    else if (name == "surface") out = EffectKind::Surface;
+    else if (name == "flesh") out = EffectKind::Flesh;
+    else return false;
+    return true;
+}
+
+std::size_t Effects::alive_count(double now) const {
+    std::size_t n = 0;
+    for_each_alive(now, [&n](const EffectMark&) { ++n; });
+    return n;
+}
+
+void Effects::clear() {
+    first_ = count_ = 0;
+    added_ = {};
+}
+
+}  // namespace kit

@@ -1,0 +1,66 @@
+// Short-lived marks of gunfire that a front end draws: the muzzle flash of a shot and the
+// impacts of bullets on surfaces and flesh. One process-wide list with a fixed number of
+// places (the oldest mark makes room for a new one), so firing creates no scene objects
+// and allocates nothing.
+#pragma once
+
+#include <glm/glm.hpp>
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+namespace kit {
+
+enum class EffectKind { Muzzle, Surface, Flesh };
+
+struct EffectMark {
+    EffectKind kind = EffectKind::Surface;
+    glm::vec3 position{0};  // world space
+    glm::vec3 normal{0, 1, 0};  // the surface's normal (the shot's direction for a muzzle flash)
+    double start_time = 0;  // game time it appeared
+    float lifetime = 0;     // s it shows for
+
+    bool alive(double now) const { return now >= start_time && now < start_time + lifetime; }
+    // 0 when it appears, 1 when it is gone.
+    float age(double now) const { return lifetime > 0 ? static_cast<float>((now - start_time) / lifetime) : 1.0f; }
+};
+
+class Effects {
+public:
+    static constexpr std::size_t kCapacity = 64;
+
+    // The list the kit's weapons add to.
+    static Effects& instance();
+
+    float muzzle_lifetime = 0.05f;  // s
+    float impact_lifetime = 4;      // s, surface and flesh marks
+
+    // Adds a mark that starts now (game time), with its kind's lifetime.
+    void add(EffectKind kind, glm::vec3 position, glm::vec3 normal);
+    void add(const EffectMark& mark);
+    // "muzzle", "surface" or "flesh"; false for another word.
+    static bool kind_named(std::string_view name, EffectKind& out);
+
+    // Marks held, alive or not, oldest first: i in [0, size()).
+    std::size_t size() const { return count_; }
+    const EffectMark& operator[](std::size_t i) const { return marks_[(first_ + i) % kCapacity]; }
+    // Calls f(mark) for every mark alive at `now`, oldest first.
+    template <typename F>
+    void for_each_alive(double now, F&& f) const {
+        for (std::size_t i = 0; i < count_; ++i)
+            if (const EffectMark& m = (*this)[i]; m.alive(now)) f(m);
+    }
+    std::size_t alive_count(double now) const;
+    // Marks of one kind added since the process started (or the last clear), dropped ones included.
+    std::size_t added(EffectKind kind) const { return added_[static_cast<std::size_t>(kind)]; }
+    void clear();
+
+private:
+    std::array<EffectMark, kCapacity> marks_{};
+    std::size_t first_ = 0;
+    std::size_t count_ = 0;
+    std::array<std::size_t, 3> added_{};
+};
+
+}  // namespace kit
