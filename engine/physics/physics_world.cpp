@@ -368,7 +368,7 @@ struct PhysicsWorld::Impl {
                 auto field = std::make_unique<btHeightfieldTerrainShape>(n, n, r.heights.data(), lo, hi, 1, false);
                 const float step_x = t.size.x / static_cast<float>(n - 1), step_z = t.size.z / static_cast<float>(n - 1);
                 field->setLocalScaling(btVector3(step_x * s.x, s.y, step_z * s.z));
-                field->buildAccelerator();
+                field->buildAccelerator(4);  // 4-cell chunks: long rays over the ground cost a third as much
                 // Bullet centres a height field on its bounds; the object's field starts at its origin.
                 r.offset = c.center + glm::vec3(t.size.x * 0.5f, (lo + hi) * 0.5f, t.size.z * 0.5f);
                 r.shape = std::move(field);

@@ -78,10 +78,11 @@ void Weapon::attach(WeaponHolder* holder) {
     }
 }
 
-bool Weapon::ready() const {
-    return holder_ && is_enabled() && holder_->is_enabled() && !holder_->switching() && holder_->current() == this &&
-           !reloading_;
+bool Weapon::in_hand() const {
+    return holder_ && holder_->is_enabled() && !holder_->switching() && holder_->current() == this;
 }
+
+bool Weapon::ready() const { return is_enabled() && in_hand() && !reloading_; }
 
 void Weapon::set_drawn(float amount) {
     drawn_ = std::clamp(amount, 0.0f, 1.0f);
@@ -102,9 +103,7 @@ void Weapon::on_frame() {
         if (kick_ < 1e-3f) kick_ = 0;
         place_mesh();
     }
-    if (!input_ || !input_->is_enabled() || !holder_ || !holder_->is_enabled() || holder_->switching() ||
-        holder_->current() != this)
-        return;
+    if (!input_ || !input_->is_enabled() || !in_hand()) return;
 
     if (input_->reload_requested) {
         input_->reload_requested = false;

@@ -68,7 +68,8 @@ public:
     // damage component, surfaces otherwise).
     void handle_hit(const engine::RaycastHit& hit, glm::vec3 direction);
 
-    // Set by the holder: the gun fires from that holder's input and camera.
+    // Set by the holder that lists this gun: the gun fires only as that holder's current gun,
+    // from its input, and its shots pass through the holder's object and its children.
     void attach(WeaponHolder* holder);
     // How far the view model is drawn: 0 holstered (lowered out of view), 1 in hand.
     void set_drawn(float amount);
@@ -79,6 +80,7 @@ public:
     void on_frame() override;
 
 private:
+    bool in_hand() const;
     void fire();
     void cast_ray(glm::vec3 origin, glm::vec3 direction, uint32_t mask);
     bool is_own(const engine::SceneObject& o) const;

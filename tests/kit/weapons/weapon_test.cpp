@@ -1,7 +1,10 @@
 #include "engine/physics/rigid_body.h"
 #include "kit/npc/npc_damage.h"
+#include "tests/kit/npc/npc_test_brain.h"
 #include "tests/kit/weapons/weapon_rig.h"
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -119,6 +122,51 @@ TEST_F(WeaponTest, ShotsPassThroughThePlayersOwnCollidersWhateverItsLayer) {
         ASSERT_EQ(marks.size(), 1u);
         EXPECT_NEAR(marks[0].z, 5 - 0.25f, 1e-3f) << "the player's capsule around the eyes and its sphere ahead are passed";
     }
+}
+
+TEST_F(WeaponTest, RaysSpreadByTheHipSpreadOrByTheZoomSpreadWhileZoomed) {
+    struct Case {
+        bool zoomed;
+        float spread, zoom_spread;
+        float most;  // m off the aim point at 20 m, at the most
+        bool some_off;
+    };
+    for (const Case c : {Case{false, 4, 0, 20 * std::tan(glm::radians(4.0f)), true}, Case{true, 4, 0, 1e-3f, false},
+                         Case{true, 0, 2, 20 * std::tan(glm::radians(2.0f)), true}}) {
+        SCOPED_TRACE(c.zoomed);
+        new_scene();
+        kit::Weapon& w = gun("Shotgun");
+        w.pellets = 40;
+        w.spread = c.spread;
+        w.zoom_spread = c.zoom_spread;
+        ahead("Wall", 20).get_component<engine::BoxCollider>()->size = {30, 30, 0.01f};
+        float worst = 0;
+        kit::WeaponHooks::impact = [&](const std::string&, glm::vec3 p, glm::vec3) {
+            worst = std::max(worst, glm::length(glm::vec2(p.x, p.y - weapon_test::kEyeHeight)));
+        };
+        start();
+        body_->zoomed = c.zoomed;
+        input_->fire_held = true;
+        run_frames(1);
+        EXPECT_LE(worst, c.most + 1e-3f);
+        EXPECT_EQ(worst > 0.05f, c.some_off);
+    }
+}
+
+TEST_F(WeaponTest, RecoilLiftsTheViewModelAndItSettlesBack) {
+    kit::Weapon& w = gun("Sniper");
+    w.recoil = 5;
+    start();
+    engine::Transform& mesh = *w.transform().find("Mesh");
+    const glm::quat rest = mesh.local_rotation();
+    input_->fire_held = true;
+    run_frames(1);
+    input_->fire_held = false;
+    EXPECT_FLOAT_EQ(w.recoil_kick(), 5);
+    EXPECT_GT(mesh.forward().y, std::sin(glm::radians(4.0f))) << "the muzzle points up";
+    run_seconds(1);
+    EXPECT_EQ(w.recoil_kick(), 0);
+    EXPECT_NEAR(glm::dot(mesh.local_rotation(), rest), 1, 1e-6f);
 }
 
 // --- reloading ------------------------------------------------------------------------------
@@ -258,6 +306,7 @@ TEST_F(WeaponTest, AnNpcHitDamagesItsDamageComponentAsThePlayersAndShowsFlesh) {
     kit::Weapon& w = gun("Rifle");
     w.damage = 30;
     engine::SceneObject& npc = scene_->create_object("Npc");
+    auto& brain = npc.add_component<npc_test::KitTestNpcBrain>();
     auto& health = npc.add_component<kit::NpcDamage>();
     health.health = 100;
     engine::SceneObject& part = ahead("Npc Chest", 8);
@@ -266,6 +315,9 @@ TEST_F(WeaponTest, AnNpcHitDamagesItsDamageComponentAsThePlayersAndShowsFlesh) {
     input_->fire_held = true;
     run_frames(1);
     EXPECT_FLOAT_EQ(health.health, 70);
+    ASSERT_EQ(brain.hits.size(), 1u);
+    EXPECT_TRUE(brain.hits[0].by_player);
+    EXPECT_EQ(brain.hits[0].attacker, nullptr);
     EXPECT_EQ(kit::Effects::instance().added(kit::EffectKind::Flesh), 1u);
     EXPECT_EQ(kit::Effects::instance().added(kit::EffectKind::Surface), 0u);
 }

@@ -1,0 +1,40 @@
+// The guns on the "FPS Player" template: the player's own body, walker and camera rig
+// around the shot.
+#include "kit/weapons/weapon.h"
+#include "kit/weapons/weapon_holder.h"
+#include "tests/kit/player/player_test_scene.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(FpsPlayerWeapons, ShotsFromTheTemplatesCameraHitWhatIsAheadNotThePlayer) {
+    player_test::PlayerScene w;
+    auto& holder = w.player().add_component<kit::WeaponHolder>();
+    engine::SceneObject& rifle = w.scene().create_object("Rifle", &w.weapons());
+    rifle.set_tag("gun");
+    w.scene().create_object("Mesh", &rifle);
+    auto& gun = rifle.add_component<kit::Weapon>();
+    gun.carried = true;
+    holder.weapon_order.push_back(&rifle);
+    engine::SceneObject& wall = w.scene().create_object("Wall");
+    wall.transform().set_position({0, 1.5f, 12});
+    wall.add_component<engine::BoxCollider>().size = {20, 6, 1};
+    std::vector<std::string> hits;
+    auto saved = kit::WeaponHooks::impact;
+    kit::WeaponHooks::impact = [&](const std::string& kind, glm::vec3 p, glm::vec3) {
+        hits.push_back(kind + (std::abs(p.z - 11.5f) < 0.05f ? " on the wall" : " elsewhere"));
+    };
+    w.start();
+    w.run(0.5f);  // settled on the ground
+    ASSERT_EQ(holder.current(), &gun);
+    w.input().fire_held = true;
+    w.run(0.25f);
+    w.input().fire_held = false;
+    kit::WeaponHooks::impact = saved;
+    EXPECT_EQ(hits, std::vector<std::string>(static_cast<std::size_t>(30 - gun.bullets_left), "surface on the wall"));
+    EXPECT_GE(hits.size(), 2u);
+}
+
+}  // namespace
