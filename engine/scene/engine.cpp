@@ -121,9 +121,12 @@ void Engine::switch_to(std::unique_ptr<Scene> next) {
 void Engine::physics_step() {
     const float fixed = time_.fixed_frame_time;
     const float frame_time = time_.frame_time;
+    const double frame_clock = time_.time;
     time_.in_physics_step = true;
     time_.frame_time = fixed;
     time_.fixed_time += fixed;
+    // Inside a physics step the game time is the step's own, as physics code expects.
+    time_.time = time_.fixed_time;
     scene_->dispatch(Moment::PhysicsStep);
     for (auto& s : services_) s->physics_step(*scene_, fixed);
     for (auto& s : services_) s->trigger_reports(*scene_);
@@ -131,6 +134,7 @@ void Engine::physics_step() {
     ++time_.physics_step_count;
     time_.in_physics_step = false;
     time_.frame_time = frame_time;
+    time_.time = frame_clock;
 }
 
 void Engine::frame(float unscaled_frame_time) {

@@ -6,7 +6,7 @@
 namespace engine {
 
 struct Time {
-    double time = 0;                 // s of game time since the process started (scaled)
+    double time = 0;                 // s of game time since the process started (scaled); the step's time inside physics steps
     double unscaled_time = 0;        // s of real time since the process started
     float frame_time = 0;            // s, this frame's scaled time; the fixed step inside physics steps
     float unscaled_frame_time = 0;   // s, this frame's real time, capped at max_frame_time

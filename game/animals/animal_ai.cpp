@@ -1,0 +1,92 @@
+#include "game/animals/animal_ai.h"
+
+#include "engine/log/log.h"
+#include "engine/scene/engine.h"
+#include "engine/time/time.h"
+#include "kit/player/player_body.h"
+
+#include <glm/gtc/quaternion.hpp>
+
+namespace {
+// Game time as the physics step sees it: the step's own time, not the frame's.
+double game_now() {
+    const engine::Time& t = engine::time();
+    return t.in_physics_step ? t.fixed_time : t.time;
+}
+}  // namespace
+
+void AnimalAi::on_start() {
+    anim = get_component<engine::Animation>();
+    agent = get_component<engine::NavAgent>();
+    player = engine::active_scene().find("FPS Player");
+}
+
+void AnimalAi::play_clip(const engine::AnimationClip* clip) {
+    if (anim && clip) anim->play(clip->name);
+}
+
+void AnimalAi::on_physics_step() {
+    // Measured here because nothing else writes it: left at 0, every predator would stand
+    // and bite the player from anywhere, and every prey animal would run for ever.
+    if (player) distanceToPlayer = glm::distance(transform().position(), player->transform().position());
+    const float d = distanceToPlayer;
+
+    if (animalDie) {
+        if (agent) agent->stop();
+    }
+    if (hitted && !animalDie) chase();
+    if (AttackAbleAnimal && !animalDie) {
+        engine::log::info("hi");
+        if (d < 20 && d > minDistanceToPlayer) chase();
+        if (d <= minDistanceToPlayer) {
+            if (agent) agent->stop();
+            AnimalAttack();
+        }
+        return;
+    }
+    if (d < 20) {
+        if (animalDie) return;
+        run_off();
+    } else if (!animalDie) {
+        play_clip(idleAnim);
+    }
+}
+
+void AnimalAi::chase() {
+    if (agent && player) {
+        agent->resume();
+        agent->set_destination(player->transform().position());
+        agent->speed = 2;
+    }
+    play_clip(runAnim);
+}
+
+void AnimalAi::run_off() {
+    play_clip(runAnim);
+    engine::Transform& t = transform();
+    hit = engine::RaycastHit{};
+    if (engine::physics::raycast(t.position() + glm::vec3(0, 1, 0), t.forward(), 1000,
+                                 engine::physics::kDefaultRaycastLayers, hit) &&
+        hit.object && hit.object->compare_tag("NoHitMark")) {
+        engine::log::info("no hit mark");
+        // The quaternion's raw components taken as degrees: about 2 degrees of yaw per step.
+        const glm::quat q = t.rotation();
+        t.rotate(glm::vec3(q.x, q.y + 2, q.z), engine::Space::Self);
+    }
+    t.translate(glm::vec3(0, 0, 2 * engine::time().frame_time), engine::Space::Self);
+}
+
+void AnimalAi::AnimalAttack() {
+    if (anim && attack2Anim && !anim->is_playing(attack2Anim->name)) {
+        engine::log::info("hi");
+        anim->play(attack2Anim->name);
+    }
+    const double now = game_now();
+    if (now > nextAttack && !animalDie) {
+        nextAttack += attackRate;
+        if (player) {
+            transform().look_at(player->transform().position());
+            if (auto* body = player->get_component<kit::PlayerBody>()) body->apply_damage(3);
+        }
+    }
+}

@@ -1,0 +1,291 @@
+#include "tests/game/animals/animal_test_scene.h"
+
+#include "game/animals/animal_ai_collider.h"
+#include "game/animals/player_detection.h"
+#include "game/core/_event_manager.h"
+
+#include "engine/math/math.h"
+
+#include <cmath>
+#include <vector>
+
+// Reads the bite schedule that the component keeps to itself.
+struct AnimalAiColliderTestAccess {
+    static float next_attack(const AnimalAiCollider& a) { return a.nextAttack; }
+};
+
+namespace {
+
+using animal_test::AnimalScene;
+
+// Counts raises of the level's alert while it lives.
+struct AlertCounter {
+    int raised = 0;
+    AlertCounter() { _EventManager::AlertMessageShow.subscribe(this, &AlertCounter::Raised); }
+    ~AlertCounter() { _EventManager::AlertMessageShow.unsubscribe(this, &AlertCounter::Raised); }
+    void Raised() { ++raised; }
+};
+
+class AnimalAiColliderTest : public AnimalScene {
+protected:
+    // A wolf at the origin with a detection volume of radius 10 and an attack volume of 2.
+    AnimalAiCollider& predator(float damage) {
+        ground();
+        add_player();
+        auto& a = add_animal("wolf");
+        ai_ = &a.add_component<AnimalAiCollider>();
+        ai_->damagePower = damage;
+        ai_->idleAnim = animal_test::clip("wolf_idle");
+        ai_->runAnim = animal_test::clip("wolf_run");
+        ai_->attack1Anim = animal_test::clip("wolf_attack");
+        ai_->attack2Anim = animal_test::clip("wolf_attack");
+        ai_->AttackAbleAnimal = true;
+        add_volume(a, "Detection", 10).object().add_component<PlayerDetection>();
+        add_volume(a, "Bite", 2, "AttackingCollider").object().add_component<PlayerDetection>();
+        return *ai_;
+    }
+    float next_attack() const { return AnimalAiColliderTestAccess::next_attack(*ai_); }
+    double now() const { return engine::time().fixed_time; }
+
+    // Steps until a bite lowers the player's hit points; the game time of that step.
+    double step_until_bite(int max_steps) {
+        for (int i = 0; i < max_steps; ++i) {
+            const float before = hp();
+            step();
+            if (hp() < before) return now();
+        }
+        ADD_FAILURE() << "no bite in " << max_steps << " steps";
+        return -1;
+    }
+
+    AnimalAiCollider* ai_ = nullptr;
+};
+
+TEST_F(AnimalAiColliderTest, APredatorLeftAloneStartsNoClipAndStaysPut) {
+    predator(10);
+    start();
+    step(20);
+    EXPECT_FALSE(anim_->is_playing());
+    EXPECT_EQ(animal_->transform().position().x, 0);
+    EXPECT_EQ(animal_->transform().position().z, 0);
+    EXPECT_FALSE(ai_->follow);
+}
+
+TEST_F(AnimalAiColliderTest, TheFirstBiteAt100SecondsFallsAtOnceThenEveryThreeSecondsOfTheSchedule) {
+    predator(10);
+    start();
+    jump_time(100 - now());
+    move_player({0, 0, 1});
+    const double first = step_until_bite(5);
+    EXPECT_NEAR(first, 100, 0.1);
+    EXPECT_FLOAT_EQ(next_attack(), static_cast<float>(3 + first));
+    EXPECT_EQ(hp(), 90);
+    EXPECT_TRUE(playing("wolf_attack"));
+    EXPECT_TRUE(agent_->is_stopped());
+    EXPECT_TRUE(engine::log::was_logged("attack animation"));
+    EXPECT_TRUE(engine::log::was_logged("in attack  "));
+
+    const float due = next_attack();
+    const double second = step_until_bite(200);
+    EXPECT_GT(second, due);
+    EXPECT_LE(second - 0.02, due + 1e-4);  // the first step past it, not later
+    EXPECT_FLOAT_EQ(next_attack(), due + 3);
+    EXPECT_EQ(hp(), 80);
+}
+
+TEST_F(AnimalAiColliderTest, AfterThirtySecondsAwayThePredatorBitesTenStepsRunningThenKeepsItsRhythm) {
+    predator(1);
+    start();
+    jump_time(50 - now());
+    move_player({0, 0, 1});
+    const double t = step_until_bite(5);
+    step(50);  // one second later the player walks off
+    move_player({80, 0, 80});
+    step(2);
+    EXPECT_FALSE(ai_->attack);
+    EXPECT_FALSE(ai_->follow);
+    jump_time(t + 30.2 - now());  // back half a minute after the bite
+    move_player({0, 0, 1});
+
+    const float before = hp();
+    step();  // the volumes report the player at the end of this step
+    std::vector<bool> bites;
+    for (int i = 0; i < 12; ++i) {
+        const float h = hp();
+        step();
+        bites.push_back(hp() < h);
+    }
+    EXPECT_EQ(bites, (std::vector<bool>{true, true, true, true, true, true, true, true, true, true, false, false}));
+    EXPECT_EQ(hp(), before - 10);
+    EXPECT_FLOAT_EQ(next_attack(), static_cast<float>(t + 33));
+
+    const double next = step_until_bite(200);
+    EXPECT_GT(next, t + 33);
+    EXPECT_LT(next, t + 33 + 0.03);
+}
+
+TEST_F(AnimalAiColliderTest, ADyingPredatorStopsItsAgentAndNeverBitesAgain) {
+    predator(10);
+    start();
+    jump_time(50 - now());
+    move_player({0, 0, 1});
+    step_until_bite(5);
+    ai_->animalDie = true;
+    const float after_bite = hp();
+    step(300);
+    EXPECT_EQ(hp(), after_bite);
+    EXPECT_TRUE(agent_->is_stopped());
+}
+
+TEST_F(AnimalAiColliderTest, FollowAndAttackTrackThePlayerThroughTheNestedVolumesAndEachVolumeAlertsOnce) {
+    predator(10);
+    AlertCounter alerts;
+    start();
+    jump_time(50 - now());
+    step(2);
+    EXPECT_EQ(alerts.raised, 0);
+
+    move_player({0, 0, 6});  // inside the detection volume only
+    step(3);
+    EXPECT_TRUE(ai_->follow);
+    EXPECT_FALSE(ai_->attack);
+    EXPECT_EQ(alerts.raised, 1);
+    EXPECT_TRUE(engine::log::was_logged("run animation 2"));
+    EXPECT_TRUE(playing("wolf_run"));
+    EXPECT_FALSE(agent_->is_stopped());
+    EXPECT_EQ(agent_->speed, 2);
+
+    animal_->transform().set_position({0, 0, 0});  // hold the wolf still while the player steps in
+    move_player({0, 0, 1});
+    step(3);
+    EXPECT_TRUE(ai_->follow);
+    EXPECT_TRUE(ai_->attack);
+    EXPECT_EQ(alerts.raised, 2);  // the attack volume's own first contact
+    EXPECT_EQ(hp(), 90);
+
+    move_player({0, 0, 6});  // out of the attack volume, still in the detection one
+    step(3);
+    EXPECT_FALSE(ai_->attack);
+    EXPECT_TRUE(ai_->follow);  // set again by the detection volume's next report
+    EXPECT_TRUE(playing("wolf_run"));
+    EXPECT_FALSE(agent_->is_stopped());
+    EXPECT_EQ(hp(), 90);
+    engine::log::clear_capture();
+    const float h = hp();
+    move_player({0, 0, 60});  // the wolf chases, not bites, until the player is gone
+    step(20);
+    EXPECT_FALSE(ai_->follow);
+    EXPECT_EQ(hp(), h);
+
+    move_player({0, 0, 6});  // back in: no second alert from the same volume
+    step(3);
+    EXPECT_TRUE(ai_->follow);
+    EXPECT_EQ(alerts.raised, 2);
+}
+
+TEST_F(AnimalAiColliderTest, ABiteOfZeroStillPlaysTheClipFacesThePlayerAndCallsTheDamage) {
+    predator(0);
+    start();
+    jump_time(50 - now());
+    move_player({1, 0, 1});  // off to the right, inside the attack volume
+    step(3);
+    EXPECT_TRUE(playing("wolf_attack"));
+    EXPECT_GE(body_->last_damage_time(), 50);
+    EXPECT_EQ(hp(), 100);
+    const glm::vec3 f = animal_->transform().forward();
+    EXPECT_NEAR(f.x, std::sqrt(0.5f), 1e-3f);
+    EXPECT_NEAR(f.z, std::sqrt(0.5f), 1e-3f);
+}
+
+TEST_F(AnimalAiColliderTest, AVolumeWithNoAnimalAboveItNeitherFlagsNorAlerts) {
+    ground();
+    add_player();
+    auto& loose = scene().create_object("Loose");
+    add_volume(loose, "Volume", 5).object().add_component<PlayerDetection>();
+    AlertCounter alerts;
+    start();
+    move_player({0, 0, 1});
+    step(5);
+    EXPECT_EQ(alerts.raised, 0);
+}
+
+// A deer running off from the origin along +z towards a wide boundary marker at z = 20.
+class PreyRunOff : public AnimalScene {
+protected:
+    void build(bool wall_in_front) {
+        ground();
+        add_player();
+        auto& a = add_animal("deer");
+        ai_ = &a.add_component<AnimalAiCollider>();
+        ai_->idleAnim = animal_test::clip("deer_idle");
+        ai_->runAnim = animal_test::clip("deer_run");
+        add_volume(a, "Detection", 50).object().add_component<PlayerDetection>();
+        auto& mark = scene().create_object("Mark");
+        mark.set_tag("NoHitMark");
+        mark.transform().set_position({0, 1, 20});
+        mark.add_component<engine::BoxCollider>().size = {40, 4, 1};
+        if (wall_in_front) {
+            auto& wall = scene().create_object("Wall");
+            wall.transform().set_position({0, 1, 10});
+            wall.add_component<engine::BoxCollider>().size = {40, 4, 1};
+        }
+    }
+    float yaw() const { return engine::math::euler_angles(animal_->transform().rotation()).y; }
+    AnimalAiCollider* ai_ = nullptr;
+};
+
+TEST_F(PreyRunOff, TheDeerIdlesUntilThePlayerComesThenTurnsAwayFromTheMarkerByAboutTwoDegreesAStep) {
+    build(false);
+    start();
+    step(2);
+    EXPECT_TRUE(playing("deer_idle"));
+
+    move_player({0, 0, -5});
+    step(2);  // the report, then the first run-off step
+    EXPECT_TRUE(playing("deer_run"));
+    EXPECT_TRUE(engine::log::was_logged("no hit mark"));
+    int turning_steps = 0;
+    for (int i = 0; i < 60; ++i) {
+        const float before = yaw();
+        const glm::vec3 from = animal_->transform().position();
+        step();
+        const float turned = yaw() - before;
+        EXPECT_NEAR(glm::length(animal_->transform().position() - from), 4 * 0.02f, 1e-3f);
+        if (turned == 0) break;
+        EXPECT_GT(turned, 1.9f);
+        EXPECT_LT(turned, 2.5f);  // 2 plus the raw quaternion y, which grows with the turn
+        ++turning_steps;
+    }
+    // It turns until its ray passes the marker's end (about 45 degrees here), then runs straight.
+    EXPECT_GT(turning_steps, 15);
+    EXPECT_LT(turning_steps, 30);
+    engine::log::clear_capture();
+    const float settled = yaw();
+    step(5);
+    EXPECT_EQ(yaw(), settled);
+    EXPECT_FALSE(engine::log::was_logged("no hit mark"));
+}
+
+TEST_F(PreyRunOff, AMarkerBehindAnotherColliderDoesNotTurnTheDeer) {
+    build(true);
+    start();
+    move_player({0, 0, -5});
+    step(10);
+    EXPECT_TRUE(playing("deer_run"));
+    EXPECT_EQ(yaw(), 0);
+    EXPECT_FALSE(engine::log::was_logged("no hit mark"));
+    EXPECT_GT(animal_->transform().position().z, 0.5f);
+}
+
+TEST_F(PreyRunOff, AShotDeerHeadsForThePlayerWhileItsIdleClipShows) {
+    build(false);
+    start();
+    ai_->hitted = true;
+    step(2);
+    EXPECT_TRUE(engine::log::was_logged("run animation 1"));
+    EXPECT_FALSE(agent_->is_stopped());
+    EXPECT_EQ(agent_->speed, 2);
+    EXPECT_TRUE(playing("deer_idle"));
+}
+
+}  // namespace
