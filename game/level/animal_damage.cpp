@@ -1,0 +1,55 @@
+#include "game/level/animal_damage.h"
+
+#include "engine/log/log.h"
+#include "engine/prefs/pref_store.h"
+#include "engine/scene/engine.h"
+#include "engine/scene/scene.h"
+#include "engine/scene/scene_object.h"
+#include "game/animals/animal_ai_collider.h"
+#include "game/core/_constants.h"
+#include "game/core/_event_manager.h"
+#include "game/level/sound_manager.h"
+
+#include <cassert>
+
+void AnimalDamage::on_start() { anim = get_component<engine::Animation>(); }
+
+void AnimalDamage::AnimalDamaged(float damageAmount) {
+    animalLife -= damageAmount;
+    auto* ai = get_component<AnimalAiCollider>();
+    assert(ai && "an animal with AnimalDamage needs an AnimalAiCollider");
+    if (ai) ai->hitted = true;
+    if (animalLife <= 0) AnimalDie();
+}
+
+void AnimalDamage::AnimalDie() {
+    auto* ai = get_component<AnimalAiCollider>();
+    assert(ai && "an animal with AnimalDamage needs an AnimalAiCollider");
+    if (ai) ai->animalDie = true;
+
+    if (anim && dieAnim) anim->play(dieAnim->name);
+
+    auto& prefs = engine::Engine::current().prefs();
+    int coins = prefs.get_int(_Constants::totalCoins);
+    engine::log::info("{}", coins);  // the balance before the reward
+    coins += animalKillReward;
+    prefs.set_int(_Constants::totalCoins, coins);
+    engine::log::info("{}", coins);  // and after it
+
+    if (targetKilling) {
+        ++_Constants::killCounter;
+        // Equality only: kills beyond the target complete nothing more.
+        if (_Constants::killCounter == _Constants::totalEnemies) _EventManager::GameCompleted.raise();
+    }
+
+    engine::SceneObject* sounds = engine::active_scene().find("SoundManager");
+    SoundManager* manager = sounds ? sounds->get_component<SoundManager>() : nullptr;
+    if (manager)
+        manager->PlayAnimalSound(object().name());
+    else
+        engine::log::info("AnimalDie: no SoundManager in the scene for {}", object().name());
+
+    scene().destroy(object(), 3.0f);
+}
+
+void AnimalDamage::GameCompleted() { _EventManager::GameCompleted.raise(); }

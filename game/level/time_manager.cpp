@@ -1,0 +1,54 @@
+#include "game/level/time_manager.h"
+
+#include "engine/scene/engine.h"
+#include "engine/time/time.h"
+#include "game/core/_constants.h"
+#include "game/core/_event_manager.h"
+
+#include <array>
+#include <cassert>
+#include <fmt/format.h>
+
+namespace {
+constexpr std::array<float, 10> kLevelSeconds = {120, 120, 140, 160, 180, 200, 240, 260, 300, 350};
+}
+
+float TimeManager::level_seconds(int level) {
+    return level >= 1 && level <= 10 ? kLevelSeconds[static_cast<size_t>(level - 1)] : 0;
+}
+
+void TimeManager::split(float time) {
+    const auto whole = static_cast<int32_t>(time);  // truncates toward zero
+    minutes = whole / 60;
+    seconds = whole % 60;
+}
+
+void TimeManager::on_start() {
+    if (_Constants::level >= 1 && _Constants::level <= 10) levelTime = level_seconds(_Constants::level);
+    timer = levelTime;
+    split(levelTime);
+    assert(timeTextObjectiveDialogue && "TimeManager needs the objective dialogue's time text");
+    if (timeTextObjectiveDialogue)
+        // A seconds value of 0 gets the second zero from the suffix: 120 s reads "2:00 min.".
+        timeTextObjectiveDialogue->text = fmt::format("{}:{}{}", minutes, seconds, seconds != 0 ? " min." : "0 min.");
+    _Constants::GameFailed = false;
+    _Constants::timeUp = false;
+}
+
+void TimeManager::on_frame() {
+    if (!_Constants::GameFailed && !_Constants::timeUp) {
+        timer -= engine::time().frame_time;
+        split(timer);
+    }
+    if (!_Constants::timeUp && minutes == 0 && seconds == 0) {
+        _Constants::timeUp = true;
+        _EventManager::GameFailed.raise();
+    }
+    assert(timerText && "TimeManager needs the HUD time text");
+    if (timerText) {
+        // Formatted into a fixed buffer; assigning it reuses the text's storage.
+        char buf[32];
+        const auto end = fmt::format_to_n(buf, sizeof buf, "{} : {}", minutes, seconds).out;
+        timerText->text.assign(buf, end);
+    }
+}

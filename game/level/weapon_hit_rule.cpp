@@ -1,0 +1,31 @@
+#include "game/level/weapon_hit_rule.h"
+
+#include "game/animals/animal_ai_collider.h"
+#include "game/level/animal_damage.h"
+#include "kit/weapons/weapon.h"
+
+namespace game {
+
+bool animal_hit(engine::SceneObject& animal) {
+    auto* ai = animal.get_component_in_parent<AnimalAiCollider>();
+    if (!ai || ai->animalDie) return false;
+    auto* damage = animal.get_component_in_parent<AnimalDamage>();
+    if (!damage) return false;
+    damage->AnimalDamaged(2.0f);
+    return true;
+}
+
+bool counts_for_target(engine::SceneObject& animal) {
+    auto* damage = animal.get_component_in_parent<AnimalDamage>();
+    auto* ai = animal.get_component_in_parent<AnimalAiCollider>();
+    return damage && damage->targetKilling && ai && !ai->animalDie;
+}
+
+}  // namespace game
+
+GameHooks::GameHooks() {
+    kit::WeaponHooks::animal_hit = [](engine::SceneObject& animal, const engine::RaycastHit&) {
+        return game::animal_hit(animal);
+    };
+    kit::WeaponHooks::counts_for_target = [](engine::SceneObject& animal) { return game::counts_for_target(animal); };
+}
