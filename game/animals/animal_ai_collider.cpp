@@ -1,5 +1,7 @@
 #include "game/animals/animal_ai_collider.h"
 
+#include "game/animals/animal_moves.h"
+
 #include "engine/log/log.h"
 #include "engine/scene/engine.h"
 #include "engine/time/time.h"
@@ -52,27 +54,13 @@ void AnimalAiCollider::on_physics_step() {
 }
 
 void AnimalAiCollider::chase() {
-    if (agent && player) {
-        agent->resume();
-        agent->set_destination(player->transform().position());
-        agent->speed = 2;
-    }
+    game::chase_player(agent, player);
     play_clip(runAnim);
 }
 
 void AnimalAiCollider::run_off() {
     play_clip(runAnim);
-    engine::Transform& t = transform();
-    hit = engine::RaycastHit{};
-    if (engine::physics::raycast(t.position() + glm::vec3(0, 1, 0), t.forward(), 1000,
-                                 engine::physics::kDefaultRaycastLayers, hit) &&
-        hit.object && hit.object->compare_tag("NoHitMark")) {
-        engine::log::info("no hit mark");
-        // The quaternion's raw components taken as degrees: about 2 degrees of yaw per step.
-        const glm::quat q = t.rotation();
-        t.rotate(glm::vec3(q.x, q.y + 2, q.z), engine::Space::Self);
-    }
-    t.translate(glm::vec3(0, 0, 4 * engine::time().frame_time), engine::Space::Self);
+    game::run_off_step(transform(), hit, 4);
 }
 
 void AnimalAiCollider::AnimalAttack() {
