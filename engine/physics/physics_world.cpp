@@ -102,8 +102,17 @@ bool query_accepts(const btBroadphaseProxy* proxy, uint32_t mask, bool triggers)
     return triggers || !is_trigger_object(o);
 }
 
+// A static terrain or mesh collider: the ground and large static surfaces.
+bool is_ground(const Entry* e) {
+    if (!e || e->is_body) return false;
+    const auto* r = static_cast<const ColliderRecord*>(e);
+    if (r->kind != Kind::Static || !r->collider) return false;
+    const ColliderShape shape = r->collider->shape();
+    return shape == ColliderShape::Terrain || shape == ColliderShape::Mesh;
+}
+
 // Which broadphase pairs exist: layers per the matrix, no solid pair without a dynamic
-// body in it, nothing within one object or one rigid body.
+// body in it, no trigger with the ground, nothing within one object or one rigid body.
 struct PairFilter : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
         if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) || !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
@@ -114,6 +123,9 @@ struct PairFilter : btOverlapFilterCallback {
             return false;
         const auto* ea = static_cast<const Entry*>(a->getUserPointer());
         const auto* eb = static_cast<const Entry*>(b->getUserPointer());
+        // Triggers never report the ground: a detection sphere resting on the terrain would
+        // otherwise test hundreds of its triangles every step, and nothing asks for it.
+        if ((is_trigger_object(a) && is_ground(eb)) || (is_trigger_object(b) && is_ground(ea))) return false;
         return !(ea && eb && ea->owner == eb->owner);
     }
 };
