@@ -5,27 +5,27 @@
 #include "engine/scene/engine.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
+#include "game/animals/animal_ai.h"
 #include "game/animals/animal_ai_collider.h"
 #include "game/core/_constants.h"
 #include "game/core/_event_manager.h"
 #include "game/level/sound_manager.h"
 
-#include <cassert>
 
 void AnimalDamage::on_start() { anim = get_component<engine::Animation>(); }
 
 void AnimalDamage::AnimalDamaged(float damageAmount) {
     animalLife -= damageAmount;
-    auto* ai = get_component<AnimalAiCollider>();
-    assert(ai && "an animal with AnimalDamage needs an AnimalAiCollider");
-    if (ai) ai->hitted = true;
+    // The behaviour on the animal learns of the hit: the trigger-driven one, or the
+    // distance-driven one on animals that carry it instead.
+    if (auto* ai = get_component<AnimalAiCollider>()) ai->hitted = true;
+    if (auto* ai = get_component<AnimalAi>()) ai->hitted = true;
     if (animalLife <= 0) AnimalDie();
 }
 
 void AnimalDamage::AnimalDie() {
-    auto* ai = get_component<AnimalAiCollider>();
-    assert(ai && "an animal with AnimalDamage needs an AnimalAiCollider");
-    if (ai) ai->animalDie = true;
+    if (auto* ai = get_component<AnimalAiCollider>()) ai->animalDie = true;
+    if (auto* ai = get_component<AnimalAi>()) ai->animalDie = true;
 
     if (anim && dieAnim) anim->play(dieAnim->name);
 

@@ -1,3 +1,4 @@
+#include "game/animals/animal_ai.h"
 #include "game/animals/animal_ai_collider.h"
 #include "game/core/_constants.h"
 #include "game/core/_event_manager.h"
@@ -231,13 +232,18 @@ protected:
         engine_->prefs().set_int("totalCoins", 100);
     }
 
-    AnimalDamage& animal(const std::string& name, float life, bool target, int reward = 10) {
+    AnimalDamage& animal(const std::string& name, float life, bool target, int reward = 10,
+                         bool distance_driven = false) {
         auto& a = scene_->create_object(name);
         a.set_tag("Animal");
         auto& anim = a.add_component<engine::Animation>();
         anim.play_automatically = false;
         anim.clips.push_back(engine::Assets::instance().find<engine::AnimationClip>("deer_death"));
-        a.add_component<AnimalAiCollider>();
+        if (distance_driven) {
+            a.add_component<AnimalAi>();
+        } else {
+            a.add_component<AnimalAiCollider>();
+        }
         auto& d = a.add_component<AnimalDamage>();
         d.animalLife = life;
         d.dieAnim = anim.clips.back();
@@ -333,6 +339,21 @@ TEST_F(AnimalDamageTest, HitsOnADyingAnimalChangeNothingAndItIsGoneThreeSecondsL
     EXPECT_NE(engine::active_scene().find("Deer"), nullptr);
     step(20);
     EXPECT_EQ(engine::active_scene().find("Deer"), nullptr);
+}
+
+TEST_F(AnimalDamageTest, HitsReachAnAnimalDrivenByDistanceToo) {
+    auto& d = animal("Wolf", 4, true, 30, true);
+    start();
+    auto& behaviour = *d.get_component<AnimalAi>();
+    EXPECT_TRUE(shoot(d));
+    EXPECT_TRUE(behaviour.hitted);
+    EXPECT_FALSE(behaviour.animalDie);
+    EXPECT_TRUE(shoot(d));
+    EXPECT_TRUE(behaviour.animalDie);
+    EXPECT_EQ(coins(), 130);
+    EXPECT_FALSE(shoot(d));  // dying: no more damage
+    EXPECT_FLOAT_EQ(d.animalLife, 0);
+    EXPECT_FALSE(kit::WeaponHooks::counts_for_target(body(d)));
 }
 
 TEST_F(AnimalDamageTest, AHitOnAnObjectWithoutAnimalBehaviourDoesNothing) {
