@@ -1,5 +1,5 @@
 // The hunting ground at level 10: one physics step of the level's animal group with the
-// player standing among them.
+// player standing among them, measured as a frame with the step minus a frame without.
 #include "engine/log/log.h"
 #include "engine/nav/navigation.h"
 #include "engine/prefs/pref_store.h"
@@ -13,7 +13,9 @@
 
 namespace {
 
-void BM_HuntLevel10PhysicsStepWithThePlayerAmongTheAnimals(benchmark::State& state) {
+// Runs level 10 with the player in the middle of its herd, timing whole frames; with
+// `physics` false the frames hold no physics step, so the difference is the step's cost.
+void run_level10_frames(benchmark::State& state, bool physics) {
     engine::log::set_terminal(false);
     _Constants::reset_for_tests();
     _Constants::level = 10;
@@ -38,13 +40,24 @@ void BM_HuntLevel10PhysicsStepWithThePlayerAmongTheAnimals(benchmark::State& sta
     }
     if (n > 0) player->transform().set_position(centre / static_cast<float>(n));
     e.frame(step);
+    if (!physics) e.time().fixed_frame_time = 1e9f;  // no step comes due
     const uint64_t steps_before = e.time().physics_step_count;
-    for (auto _ : state) e.frame(step);  // one frame of one physics step
+    for (auto _ : state) e.frame(step);
     const auto steps = e.time().physics_step_count - steps_before;
     state.counters["animals"] = n;
     state.counters["steps_per_frame"] = static_cast<double>(steps) / static_cast<double>(state.iterations());
-    state.SetLabel("a whole frame holding one physics step; target <= 50 us for the physics step");
 }
-BENCHMARK(BM_HuntLevel10PhysicsStepWithThePlayerAmongTheAnimals)->Unit(benchmark::kMicrosecond);
+
+void BM_HuntLevel10FrameWithOnePhysicsStep(benchmark::State& state) {
+    run_level10_frames(state, true);
+    state.SetLabel("minus the frame without a step gives the physics step; target <= 50 us for the step");
+}
+BENCHMARK(BM_HuntLevel10FrameWithOnePhysicsStep)->Unit(benchmark::kMicrosecond);
+
+void BM_HuntLevel10FrameWithoutPhysicsStep(benchmark::State& state) {
+    run_level10_frames(state, false);
+    state.SetLabel("the same frame with no physics step");
+}
+BENCHMARK(BM_HuntLevel10FrameWithoutPhysicsStep)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
