@@ -203,19 +203,19 @@ struct Target {
     std::string member;
 };
 
-const engine::TypeInfo& type_named(const std::string& spec, std::string& member) {
-    auto dot = spec.find('.');
-    if (dot == std::string::npos || dot == 0 || dot + 1 == spec.size())
-        throw CannotRun{"target '" + spec + "' is not Component.member"};
-    const engine::TypeInfo* type = engine::TypeRegistry::instance().find(spec.substr(0, dot));
-    if (!type) throw CannotRun{"unknown component '" + spec.substr(0, dot) + "'"};
-    member = spec.substr(dot + 1);
+const engine::TypeInfo& type_named(const std::string& target_text, std::string& member) {
+    auto dot = target_text.find('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == target_text.size())
+        throw CannotRun{"target '" + target_text + "' is not Component.member"};
+    const engine::TypeInfo* type = engine::TypeRegistry::instance().find(target_text.substr(0, dot));
+    if (!type) throw CannotRun{"unknown component '" + target_text.substr(0, dot) + "'"};
+    member = target_text.substr(dot + 1);
     return *type;
 }
 
-Target resolve(engine::Engine& e, const std::string& spec) {
+Target resolve(engine::Engine& e, const std::string& target_text) {
     Target t;
-    t.type = &type_named(spec, t.member);
+    t.type = &type_named(target_text, t.member);
     t.component = e.scene().find_component(*t.type);
     if (!t.component) throw CannotRun{"no enabled " + t.type->name + " in scene '" + e.active_scene_name() + "'"};
     return t;

@@ -47,7 +47,7 @@ bool read_file(const std::filesystem::path& file, std::string& out) {
 
 }  // namespace
 
-struct SceneLoader::Spec {
+struct SceneLoader::ObjectPlan {
     std::string id;         // full id
     std::string parent;     // full id of the parent, empty at the root
     std::string scope;      // prefix under which references are looked up first
@@ -112,7 +112,7 @@ const nlohmann::json& SceneLoader::template_doc(const std::string& name) {
 }
 
 void SceneLoader::expand(const nlohmann::json& obj, const std::string& full_id, const std::string& parent_id,
-                         const std::string& scope, const std::string& label, int depth, std::vector<Spec>& out) {
+                         const std::string& scope, const std::string& label, int depth, std::vector<ObjectPlan>& out) {
     const std::string at = where(label, full_id);
     if (!obj.is_object()) throw LoadError(at + ": is not a JSON object");
     for (auto it = obj.begin(); it != obj.end(); ++it)
@@ -230,9 +230,9 @@ void SceneLoader::expand(const nlohmann::json& obj, const std::string& full_id, 
 namespace {
 
 // Resolves references of one object's fields: ids of its own template first, then the file's.
-class SpecContext : public FieldContext {
+class PlanContext : public FieldContext {
 public:
-    SpecContext(const std::unordered_map<std::string, SceneObject*>& ids, const std::string& scope)
+    PlanContext(const std::unordered_map<std::string, SceneObject*>& ids, const std::string& scope)
         : ids_(ids), scope_(scope) {}
     SceneObject& object(const std::string& id) override {
         if (!scope_.empty()) {
@@ -264,19 +264,19 @@ T read_value(const nlohmann::json& obj, const char* key, T fallback, const std::
 
 }  // namespace
 
-SceneObject* SceneLoader::build(Scene& scene, std::vector<Spec>& specs, SceneObject* under) {
+SceneObject* SceneLoader::build(Scene& scene, std::vector<ObjectPlan>& plans, SceneObject* under) {
     // Ids, parents and cycles first: nothing is built from a file with a broken tree.
     std::unordered_map<std::string, std::size_t> index;
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        const Spec& s = specs[i];
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+        const ObjectPlan& s = plans[i];
         if (!index.emplace(s.id, i).second) throw LoadError(s.label + ": id '" + s.id + "' is used twice");
     }
-    for (const Spec& s : specs) {
+    for (const ObjectPlan& s : plans) {
         if (s.parent.empty()) continue;
         if (!index.count(s.parent))
             throw LoadError(where(s.label, s.id) + ": parent '" + s.parent + "' is not in the file");
         std::set<std::string> seen{s.id};
-        for (std::string p = s.parent; !p.empty(); p = specs[index[p]].parent)
+        for (std::string p = s.parent; !p.empty(); p = plans[index[p]].parent)
             if (!seen.insert(p).second) throw LoadError(where(s.label, s.id) + ": its parents form a loop");
     }
 
@@ -286,7 +286,7 @@ SceneObject* SceneLoader::build(Scene& scene, std::vector<Spec>& specs, SceneObj
     std::vector<bool> active;
     const bool live = scene.live();
     SceneObject* first_root = nullptr;
-    for (const Spec& s : specs) {
+    for (const ObjectPlan& s : plans) {
         const std::string at = where(s.label, s.id);
         const nlohmann::json& o = s.obj;
         SceneObject& obj = scene.create_object(read_value<std::string>(o, "name", s.id.substr(s.id.rfind('/') + 1), at));
@@ -324,17 +324,17 @@ SceneObject* SceneLoader::build(Scene& scene, std::vector<Spec>& specs, SceneObj
         }
     }
     // The hierarchy, in file order.
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        if (!specs[i].parent.empty()) {
-            built[i]->set_parent(ids[specs[i].parent], false);
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+        if (!plans[i].parent.empty()) {
+            built[i]->set_parent(ids[plans[i].parent], false);
         } else {
             if (!first_root) first_root = built[i];
             if (under) built[i]->set_parent(under, false);
         }
     }
     // Fields, now that every id can be resolved.
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        const Spec& s = specs[i];
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+        const ObjectPlan& s = plans[i];
         if (!s.obj.contains("components")) continue;
         const auto& comps = built[i]->components();
         std::size_t k = comps.size() - s.obj["components"].size();
@@ -342,7 +342,7 @@ SceneObject* SceneLoader::build(Scene& scene, std::vector<Spec>& specs, SceneObj
             Component& comp = *comps[k++];
             if (!c.contains("fields")) continue;
             const std::string cat = where(s.label, s.id) + ": component '" + comp.type()->name + "'";
-            SpecContext ctx(ids, s.scope);
+            PlanContext ctx(ids, s.scope);
             for (auto it = c["fields"].begin(); it != c["fields"].end(); ++it) {
                 const FieldInfo* f = comp.type()->field(it.key());
                 if (!f) throw LoadError(cat + ": field '" + it.key() + "' is unknown");
@@ -368,7 +368,7 @@ SceneLoader::Result SceneLoader::load_json(const nlohmann::json& doc, const std:
         for (auto it = doc.begin(); it != doc.end(); ++it)
             if (it.key() != "objects" && it.key() != "scene")
                 throw LoadError(label + ": unknown top-level key '" + it.key() + "'");
-        std::vector<Spec> specs;
+        std::vector<ObjectPlan> plans;
         std::size_t n = 0;
         for (const auto& o : doc["objects"]) {
             if (!o.is_object() || !o.contains("id") || !o["id"].is_string() || o["id"].get<std::string>().empty())
@@ -379,10 +379,10 @@ SceneLoader::Result SceneLoader::load_json(const nlohmann::json& doc, const std:
                 if (!o["parent"].is_string()) throw LoadError(where(label, id) + ": \"parent\" must be an id");
                 parent = o["parent"].get<std::string>();
             }
-            expand(o, id, parent, "", label, 0, specs);
+            expand(o, id, parent, "", label, 0, plans);
             ++n;
         }
-        build(*scene, specs, nullptr);
+        build(*scene, plans, nullptr);
     } catch (const LoadError& e) {
         return {nullptr, e.what()};
     }
@@ -394,10 +394,10 @@ SceneObject* SceneLoader::instantiate(Scene& scene, const std::string& template_
     const std::size_t before = scene.objects().size();
     try {
         nlohmann::json obj = {{"template", template_name}};
-        std::vector<Spec> specs;
+        std::vector<ObjectPlan> plans;
         const std::string id = template_name.substr(template_name.rfind('/') + 1);
-        expand(obj, id, "", "", "instance of '" + template_name + "'", 0, specs);
-        return build(scene, specs, parent);
+        expand(obj, id, "", "", "instance of '" + template_name + "'", 0, plans);
+        return build(scene, plans, parent);
     } catch (const LoadError& e) {
         // Take back what was built; none of it came to life.
         std::vector<SceneObject*> partial;

@@ -60,11 +60,11 @@ public:
     static bool valid_template_name(const std::string& name);
 
 private:
-    struct Spec;
+    struct ObjectPlan;
     const nlohmann::json& template_doc(const std::string& name);
     void expand(const nlohmann::json& obj, const std::string& full_id, const std::string& parent_id,
-                const std::string& scope, const std::string& label, int depth, std::vector<Spec>& out);
-    SceneObject* build(Scene& scene, std::vector<Spec>& specs, SceneObject* under);
+                const std::string& scope, const std::string& label, int depth, std::vector<ObjectPlan>& out);
+    SceneObject* build(Scene& scene, std::vector<ObjectPlan>& plans, SceneObject* under);
 
     std::filesystem::path data_dir_;
     std::map<std::string, nlohmann::json> templates_;
