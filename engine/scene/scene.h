@@ -107,6 +107,7 @@ private:
     std::vector<Component*> start_queue_;
     std::vector<Component*> start_swap_;
     std::vector<PendingDestroy> pending_;
+    std::vector<PendingDestroy> due_;  // reused by run_due_destructions: no allocation per frame
 };
 
 }  // namespace engine
