@@ -1,0 +1,36 @@
+// Draws the 3D world a scene holds, as its main camera sees it: terrain, sky, trees and
+// rocks, animals and NPCs posed by their playing clips, the held gun, gunfire marks and
+// the debug lines. Every mesh is generated in code from the objects' Model components.
+#pragma once
+
+#include <glm/glm.hpp>
+
+#include <memory>
+#include <string>
+
+namespace engine {
+class Scene;
+}
+
+namespace desktop {
+
+class WorldRenderer {
+public:
+    WorldRenderer();
+    ~WorldRenderer();
+    WorldRenderer(const WorldRenderer&) = delete;
+    WorldRenderer& operator=(const WorldRenderer&) = delete;
+
+    // Compiles shaders and builds the shared meshes; an OpenGL 3.3 core context must be
+    // current. False, with the reason in `error`, when the context cannot serve.
+    bool init(std::string* error);
+    // Draws the scene into the current framebuffer's viewport of `viewport_px` pixels.
+    // A scene without a camera is drawn as sky only.
+    void draw(engine::Scene& scene, glm::ivec2 viewport_px);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace desktop

@@ -1,0 +1,2 @@
+// Registers the model component with the scene loader.
+#include "engine/render/model.h"
