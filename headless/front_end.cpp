@@ -6,6 +6,7 @@
 #include "engine/prefs/pref_store.h"
 #include "engine/random/random.h"
 #include "engine/scene/engine.h"
+#include "headless/autoplay.h"
 #include "headless/harness.h"
 
 #include <filesystem>
@@ -71,17 +72,17 @@ int run(const Options& options) {
             return kScriptCannotRun;
         }
     }
-    if (options.autoplay) {
-        std::cout << "autoplay is not available yet: the game has no levels to play\n";
-        return kScriptCannotRun;
-    }
-
     engine::Engine engine(options.data_dir);
     engine.set_prefs(std::make_unique<engine::PrefStore>(
         options.prefs_file.empty() ? engine::PrefStore::default_file("hunt") : std::filesystem::path(options.prefs_file)));
     engine.load_scene(options.scene);
     const float frame_time = 1.0f / static_cast<float>(options.fps);
 
+    if (options.autoplay) {
+        AutoplayOptions bot;
+        bot.levels = options.autoplay_levels;
+        return autoplay(engine, frame_time, bot, std::cout);
+    }
     if (!options.script.empty()) {
         Harness harness(engine, frame_time, std::cout);
         return harness.run(commands);

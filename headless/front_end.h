@@ -17,6 +17,7 @@ struct Options {
     std::string log_file;
     std::string script;       // a script file, "-" for standard input, empty for none
     bool autoplay = false;
+    int autoplay_levels = 3;  // level outcomes the bot plays before it stops
 };
 
 // The data folder used when none is given: $HUNT_DATA, the source tree's assets, or the

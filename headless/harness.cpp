@@ -1,5 +1,7 @@
 #include "headless/harness.h"
 
+#include "headless/controls.h"
+
 #include "engine/log/log.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/physics_world.h"
@@ -231,30 +233,11 @@ engine::SceneObject& referred(const Target& t) {
     return *o;
 }
 
-bool on_screen(const engine::Button& b) { return b.is_enabled() && b.interactable && b.object().active_in_hierarchy(); }
-
 // The active button bound to the target's handler (with this argument, when given), or the
 // button on the object a field refers to.
 engine::Button& button_for(engine::Engine& e, const Target& t, const std::string* arg) {
     if (t.type->handler(t.member)) {
-        std::vector<engine::Button*> buttons;
-        e.scene().find_components(buttons);
-        for (engine::Button* b : buttons) {
-            if (!on_screen(*b)) continue;
-            for (const auto* list : {&b->on_pointer_down, &b->on_pointer_up, &b->on_click})
-                for (const engine::Binding& bind : *list) {
-                    if (!bind.calls(*t.component, t.member)) continue;
-                    if (arg) {
-                        if (!bind.has_arg) continue;
-                        nlohmann::json want = value_of(*arg, false);
-                        bool same = bind.handler->arg == engine::HandlerArg::String
-                                        ? bind.arg.text == *arg
-                                        : want.is_number() && want.get<double>() == bind.arg.number;
-                        if (!same) continue;
-                    }
-                    return *b;
-                }
-        }
+        if (engine::Button* b = button_bound_to(e.scene(), *t.component, t.member, arg)) return *b;
         throw CannotRun{"no button on screen is bound to " + t.type->name + "." + t.member +
                         (arg ? " with " + *arg : std::string())};
     }

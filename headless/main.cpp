@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
     cli.add_option("--log", options.log_file, "also write the debug log to this file");
     cli.add_option("--script", options.script, "run the commands of this file ('-' for standard input), then exit");
     cli.add_flag("--autoplay", options.autoplay, "let a bot play from the main menu");
+    cli.add_option("--autoplay-levels", options.autoplay_levels, "level outcomes the bot plays before it stops")
+        ->check(CLI::Range(1, 1000));
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -1,0 +1,274 @@
+#include "headless/autoplay.h"
+
+#include "engine/math/math.h"
+#include "engine/physics/colliders.h"
+#include "engine/physics/physics_world.h"
+#include "engine/prefs/pref_store.h"
+#include "engine/scene/engine.h"
+#include "engine/scene/scene.h"
+#include "engine/scene/scene_object.h"
+#include "engine/ui/widgets.h"
+#include "game/core/_constants.h"
+#include "game/level/animal_damage.h"
+#include "game/level/weapon_hit_rule.h"
+#include "headless/controls.h"
+#include "kit/player/camera.h"
+#include "kit/player/camera_rig.h"
+#include "kit/player/player_body.h"
+#include "kit/player/player_input.h"
+#include "kit/weapons/weapon.h"
+#include "kit/weapons/weapon_holder.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <ostream>
+#include <string>
+
+namespace headless {
+namespace {
+
+constexpr double kMenuPause = 0.6;        // s a player takes to find the next button
+constexpr double kSplash = 3.5;           // s the main menu's splash covers it, and a little
+constexpr double kStuckInMenu = 30;       // s without a way on from a menu screen
+constexpr double kStuckInLevel = 240;     // s of one level without an outcome
+constexpr float kMaxTurn = 8;             // degrees of look per frame, a quick thumb
+constexpr float kAimed = 1.2f;            // degrees from the aim point that count as on target
+constexpr float kCloseEnough = 45;        // m: nearer than this the bot stops walking
+
+float wrap180(float degrees) { return degrees - 360.0f * std::floor((degrees + 180.0f) / 360.0f); }
+
+// The point to shoot at on an animal: the middle of its first solid collider.
+glm::vec3 aim_point(engine::SceneObject& animal) {
+    std::vector<engine::Collider*> colliders;
+    animal.get_components_in_children(colliders);
+    for (engine::Collider* c : colliders)
+        if (c->is_enabled() && !c->is_trigger) return c->object().transform().transform_point(c->center);
+    return animal.transform().position() + glm::vec3(0, 0.6f, 0);
+}
+
+// Whether `hit` belongs to the animal (the animal's own object or one of its children).
+bool belongs_to(const engine::SceneObject* hit, const engine::SceneObject& animal) {
+    for (; hit; hit = hit->parent())
+        if (hit == &animal) return true;
+    return false;
+}
+
+class Bot {
+public:
+    Bot(engine::Engine& e, float frame_time, const AutoplayOptions& o, std::ostream& out)
+        : e_(e), dt_(frame_time), options_(o), out_(out) {}
+
+    int play() {
+        for (double t = 0; t < options_.max_seconds; t += dt_) {
+            e_.frame(dt_);
+            if (!e_.last_load_error().empty()) {
+                out_ << "autoplay: " << e_.last_load_error() << "\n";
+                return 1;
+            }
+            if (e_.active_scene_name() != scene_) enter(e_.active_scene_name());
+            scene_time_ += dt_;
+            since_action_ += dt_;
+            if (!step()) return 1;
+            if (played_ >= options_.levels) break;
+        }
+        out_ << fmt::format("autoplay: {} levels played, {} completed, {} failed, coins {}\n", played_, completed_,
+                            played_ - completed_, coins());
+        return played_ >= options_.levels ? 0 : 1;
+    }
+
+private:
+    void enter(const std::string& name) {
+        scene_ = name;
+        scene_time_ = 0;
+        since_action_ = 0;
+        hunting_ = false;
+        fire_down_ = nullptr;
+    }
+
+    int coins() const { return e_.prefs().get_int(_Constants::totalCoins); }
+
+    // Presses and releases the on-screen button bound to Type.handler, at a player's pace.
+    bool press(std::string_view type, std::string_view handler, const std::string* arg = nullptr) {
+        if (since_action_ < kMenuPause) return false;
+        engine::Button* b = button_bound_to(e_.scene(), type, handler, arg);
+        if (!b) return false;
+        b->pointer_down();
+        b->pointer_up(true);
+        since_action_ = 0;
+        return true;
+    }
+    bool on_screen(std::string_view type, std::string_view handler) {
+        return button_bound_to(e_.scene(), type, handler) != nullptr;
+    }
+
+    // One frame's decision; false when the bot is stuck.
+    bool step() {
+        if (scene_ == "MainMenu") {
+            if (scene_time_ > kSplash) press("MainMenuUIController", "Play");
+        } else if (scene_ == "GunSelection") {
+            // The shown gun is owned when the button on to level selection shows.
+            if (!press("_UIController", "NextWeaponSelection") && scene_time_ > 3) press("_UIController", "PrevGun");
+        } else if (scene_ == "LevelSelection") {
+            const int level = std::clamp(e_.prefs().get_int(_Constants::LastLevelUnLock), 1, 10);
+            const std::string arg = std::to_string(level);
+            if (!picked_) {
+                picked_ = press("LevelSelection", "LevelSelected", &arg);
+            } else if (press("LevelSelection", "Play")) {
+                picked_ = false;
+            }
+        } else if (scene_ == "GamePlay") {
+            return level_step();
+        }
+        if (scene_ != "GamePlay" && scene_time_ > kStuckInMenu) {
+            out_ << "autoplay: no way on from scene '" << scene_ << "'\n";
+            return false;
+        }
+        return true;
+    }
+
+    bool level_step() {
+        if (on_screen("_GameUIController", "Next")) {
+            release_fire();
+            if (hunting_) outcome("completed");
+            press("_GameUIController", "Next");
+            return true;
+        }
+        if (on_screen("_GameUIController", "Resume")) {  // paused: go on
+            press("_GameUIController", "Resume");
+            return true;
+        }
+        if (on_screen("_GameUIController", "Restart") && !on_screen("_GameUIController", "OK")) {
+            release_fire();
+            if (hunting_) outcome(_Constants::timeUp ? "failed, time up" : "failed, killed");
+            press("_GameUIController", "Restart");
+            return true;
+        }
+        if (!hunting_) {
+            if (press("_GameUIController", "OK") || scene_time_ > 2 * kMenuPause) {
+                hunting_ = true;
+                level_time_ = 0;
+                coins_at_start_ = coins();
+            }
+            return true;
+        }
+        level_time_ += dt_;
+        if (level_time_ > kStuckInLevel) {
+            out_ << fmt::format("autoplay: level {} never ended ({}/{} kills)\n", _Constants::level,
+                                _Constants::killCounter, _Constants::totalEnemies);
+            return false;
+        }
+        hunt();
+        return true;
+    }
+
+    void outcome(const char* how) {
+        out_ << fmt::format("level {}: {} after {:.1f} s ({}/{} kills), coins {} ({:+d})\n", _Constants::level, how,
+                            level_time_, _Constants::killCounter, _Constants::totalEnemies, coins(),
+                            coins() - coins_at_start_);
+        ++played_;
+        if (how[0] == 'c') ++completed_;
+        hunting_ = false;
+    }
+
+    // The nearest living animal that counts towards the kill target.
+    engine::SceneObject* nearest_target(glm::vec3 from) {
+        std::vector<AnimalDamage*> animals;
+        e_.scene().find_components(animals);
+        engine::SceneObject* best = nullptr;
+        float best_d = std::numeric_limits<float>::infinity();
+        for (AnimalDamage* a : animals) {
+            if (a->animalLife <= 0 || !game::counts_for_target(a->object())) continue;
+            const float d = glm::distance(from, a->object().transform().position());
+            if (d < best_d) best_d = d, best = &a->object();
+        }
+        return best;
+    }
+
+    void release_fire() {
+        if (fire_down_) fire_down_->pointer_up(true);
+        fire_down_ = nullptr;
+        if (auto* input = e_.scene().find_component<kit::PlayerInput>()) input->fire_held = false;
+    }
+
+    // Turns towards the nearest target, walks nearer when out of reach or behind cover, fires.
+    void hunt() {
+        auto* input = e_.scene().find_component<kit::PlayerInput>();
+        auto* rig = e_.scene().find_component<kit::CameraRig>();
+        auto* camera = e_.scene().find_component<kit::Camera>();
+        auto* holder = e_.scene().find_component<kit::WeaponHolder>();
+        if (!input || !rig || !camera) return;
+        release_fire();  // a press lasts one frame
+        const glm::vec3 eye = camera->object().transform().position();
+        engine::SceneObject* animal = nearest_target(eye);
+        if (!animal) {
+            input->move = glm::vec2(0);
+            return;
+        }
+        const glm::vec3 at = aim_point(*animal);
+        const glm::vec3 to = at - eye;
+        const float flat = glm::length(glm::vec2(to.x, to.z));
+        const float distance = glm::length(to);
+        const float yaw = glm::degrees(std::atan2(to.x, to.z));
+        const float pitch = glm::degrees(std::atan2(to.y, flat));
+        const float d_yaw = wrap180(yaw - rig->yaw());
+        const float d_pitch = pitch - rig->pitch();
+        const float s = rig->sensitivity != 0 ? rig->sensitivity : 1.0f;
+        input->look = glm::vec2(std::clamp(d_yaw, -kMaxTurn, kMaxTurn), std::clamp(d_pitch, -kMaxTurn, kMaxTurn)) / s;
+
+        kit::Weapon* gun = holder ? holder->current() : nullptr;
+        const float reach = gun ? std::min(gun->range * 0.8f, 150.0f) : 50.0f;
+        engine::RaycastHit hit;
+        const bool clear = engine::physics::raycast(eye, to / distance, distance + 1, engine::physics::kDefaultRaycastLayers, hit) &&
+                           belongs_to(hit.object, *animal);
+
+        // Walk while facing roughly the right way and the shot is long or blocked; side-step
+        // for a while when the walk makes no headway (a tree, a rock).
+        const glm::vec3 here = input->object().transform().position();
+        const bool walk = std::abs(d_yaw) < 25 && (!clear || distance > std::min(reach, kCloseEnough));
+        if (walk && glm::distance(here, last_spot_) < 0.05f) stuck_time_ += dt_;
+        else stuck_time_ = 0;
+        last_spot_ = here;
+        if (stuck_time_ > 1.5) side_step_ = 1.2, stuck_time_ = 0;
+        if (side_step_ > 0) side_step_ -= dt_;
+        input->move = walk ? glm::vec2(side_step_ > 0 ? 1.0f : 0.0f, side_step_ > 0 ? 0.3f : 1.0f) : glm::vec2(0);
+
+        const bool aimed = std::abs(d_yaw) < kAimed && std::abs(d_pitch) < kAimed;
+        if (aimed && clear && distance < reach && gun && gun->ready()) {
+            if (engine::Button* fire = button_bound_to(e_.scene(), "_PlayerUIController", "FirePressed")) {
+                fire->pointer_down();
+                fire_down_ = fire;
+            } else {
+                input->fire_held = true;  // a scene without on-screen controls
+            }
+        }
+    }
+
+    engine::Engine& e_;
+    float dt_;
+    AutoplayOptions options_;
+    std::ostream& out_;
+    std::string scene_;
+    double scene_time_ = 0;
+    double since_action_ = 0;
+    bool picked_ = false;
+    bool hunting_ = false;
+    double level_time_ = 0;
+    int coins_at_start_ = 0;
+    int played_ = 0;
+    int completed_ = 0;
+    engine::Button* fire_down_ = nullptr;
+    glm::vec3 last_spot_{0};
+    double stuck_time_ = 0;
+    double side_step_ = 0;
+};
+
+}  // namespace
+
+int autoplay(engine::Engine& engine, float frame_time, const AutoplayOptions& options, std::ostream& out) {
+    return Bot(engine, frame_time, options, out).play();
+}
+
+}  // namespace headless

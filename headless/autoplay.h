@@ -1,0 +1,25 @@
+// The autoplay bot: plays the game from the main menu through the on-screen controls, as
+// a patient player would. It buys nothing, picks the highest unlocked level, turns towards
+// the nearest target animal, walks closer when it is out of reach or behind cover, fires,
+// and prints each level's outcome.
+#pragma once
+
+#include <iosfwd>
+
+namespace engine {
+class Engine;
+}
+
+namespace headless {
+
+struct AutoplayOptions {
+    int levels = 3;                  // level outcomes to play before stopping
+    double max_seconds = 3600;       // unscaled seconds of play before giving up
+};
+
+// Plays on `engine` (its first scene already asked for) at a fixed frame time; prints one
+// line per level outcome and a summary to `out`. Returns 0 when the levels were played, 1
+// when a scene could not be loaded or the bot got stuck.
+int autoplay(engine::Engine& engine, float frame_time, const AutoplayOptions& options, std::ostream& out);
+
+}  // namespace headless
