@@ -68,7 +68,10 @@ public:
                 out_ << "autoplay: " << e_.last_load_error() << "\n";
                 return 1;
             }
-            if (e_.active_scene_name() != scene_) enter(e_.active_scene_name());
+            if (&e_.scene() != scene_object_) {
+                enter(e_.active_scene_name());
+                if (options_.on_scene_entered) options_.on_scene_entered(scene_, played_);
+            }
             scene_time_ += dt_;
             since_action_ += dt_;
             if (!step()) return 1;
@@ -82,6 +85,7 @@ public:
 private:
     void enter(const std::string& name) {
         scene_ = name;
+        scene_object_ = &e_.scene();
         scene_time_ = 0;
         since_action_ = 0;
         hunting_ = false;
@@ -251,6 +255,7 @@ private:
     AutoplayOptions options_;
     std::ostream& out_;
     std::string scene_;
+    const engine::Scene* scene_object_ = nullptr;  // a restarted level is a new scene of the same name
     double scene_time_ = 0;
     double since_action_ = 0;
     bool picked_ = false;

@@ -4,7 +4,9 @@
 // and prints each level's outcome.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
+#include <string>
 
 namespace engine {
 class Engine;
@@ -15,6 +17,8 @@ namespace headless {
 struct AutoplayOptions {
     int levels = 3;                  // level outcomes to play before stopping
     double max_seconds = 3600;       // unscaled seconds of play before giving up
+    // Called after the first frame of each scene the bot comes to, with the levels played so far.
+    std::function<void(const std::string& scene, int levels_played)> on_scene_entered;
 };
 
 // Plays on `engine` (its first scene already asked for) at a fixed frame time; prints one
