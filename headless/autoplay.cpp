@@ -133,21 +133,27 @@ private:
         return true;
     }
 
+    // Whether the in-level dialogue that `field` of the screen manager names is showing.
+    bool showing(std::string_view field) {
+        engine::SceneObject* o = field_object(e_.scene(), "_GameUIManager", field);
+        return o && o->active_in_hierarchy();
+    }
+
     bool level_step() {
-        if (on_screen("_GameUIController", "Next")) {
+        if (showing("GameCompletedDialogue")) {
             release_fire();
             if (hunting_) outcome("completed");
             press("_GameUIController", "Next");
             return true;
         }
-        if (on_screen("_GameUIController", "Resume")) {  // paused: go on
-            press("_GameUIController", "Resume");
+        if (showing("GameFailedDialogue") || showing("timeUpDialogue")) {
+            release_fire();
+            if (hunting_) outcome(showing("timeUpDialogue") ? "failed, time up" : "failed, killed");
+            press("_GameUIController", "Restart");
             return true;
         }
-        if (on_screen("_GameUIController", "Restart") && !on_screen("_GameUIController", "OK")) {
-            release_fire();
-            if (hunting_) outcome(_Constants::timeUp ? "failed, time up" : "failed, killed");
-            press("_GameUIController", "Restart");
+        if (showing("GamePausedDialogue")) {  // paused: go on
+            press("_GameUIController", "Resume");
             return true;
         }
         if (!hunting_) {

@@ -48,4 +48,13 @@ engine::Button* button_bound_to(engine::Scene& scene, std::string_view type_name
     return target ? button_bound_to(scene, *target, handler, arg) : nullptr;
 }
 
+engine::SceneObject* field_object(engine::Scene& scene, std::string_view type_name, std::string_view field) {
+    const engine::TypeInfo* type = engine::TypeRegistry::instance().find(std::string(type_name));
+    engine::Component* c = type ? scene.find_component(*type) : nullptr;
+    const engine::FieldInfo* f = c ? type->field(std::string(field)) : nullptr;
+    if (!f || !f->referred) return nullptr;
+    engine::SceneObject* o = f->referred(*c);
+    return o && !o->is_destroyed() ? o : nullptr;
+}
+
 }  // namespace headless

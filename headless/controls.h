@@ -9,6 +9,7 @@ namespace engine {
 class Button;
 class Component;
 class Scene;
+class SceneObject;
 }  // namespace engine
 
 namespace headless {
@@ -27,5 +28,9 @@ engine::Button* button_bound_to(engine::Scene& scene, const engine::Component& t
 // The same for the first enabled component of `type_name`: null when there is none.
 engine::Button* button_bound_to(engine::Scene& scene, std::string_view type_name, std::string_view handler,
                                 const std::string* arg = nullptr);
+
+// The object that the reference field `field` of the first enabled `type_name` refers to;
+// null when there is no such component, field or object.
+engine::SceneObject* field_object(engine::Scene& scene, std::string_view type_name, std::string_view field);
 
 }  // namespace headless
