@@ -37,7 +37,9 @@ bool Application::open_url(const std::string& url) {
         log::warn("open url: rejected, {}", reason);
         return false;
     }
-    log::info("open url: {}", url);
+    // Only the scheme is logged: store links carry the package identifier, and the log
+    // holds no identifier or key.
+    log::info("open url: a {} link", url.substr(0, url.find(':')));
     if (headless) {
         opened_urls_.push_back(url);
         return true;

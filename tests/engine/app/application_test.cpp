@@ -64,7 +64,7 @@ TEST_F(RecordingOpener, AUrlWithShellCharactersReachesTheOpenerAsOneUnchangedArg
     EXPECT_FALSE(fs::exists(marker));
     ASSERT_EQ(app.opened_urls().size(), 1u);
     EXPECT_EQ(app.opened_urls()[0], url);
-    EXPECT_TRUE(engine::log::was_logged("open url: " + url));
+    EXPECT_TRUE(engine::log::was_logged("open url: a https link"));
 
     // The finished opener is reaped by a later poll, not left as a zombie.
     for (int i = 0; i < 500 && app.running_openers() > 0; ++i) {
@@ -105,7 +105,7 @@ TEST_F(RecordingOpener, UnfitUrlsAreRejectedWithAReasonAndNothingStarts) {
     EXPECT_FALSE(fs::exists(args_file()));
 }
 
-TEST(Application, HeadlessModeLogsAndRecordsTheUrlWithoutStartingTheOpener) {
+TEST(Application, HeadlessModeRecordsTheUrlWithoutStartingTheOpenerAndLogsOnlyItsScheme) {
     engine::log::set_terminal(false);
     engine::log::clear_capture();
     Application app;
@@ -115,7 +115,9 @@ TEST(Application, HeadlessModeLogsAndRecordsTheUrlWithoutStartingTheOpener) {
     ASSERT_TRUE(app.open_url("https://example.com/x;y"));
     ASSERT_TRUE(app.open_url("market://details?id=com.studio.hunt"));
     EXPECT_EQ(app.opened_urls(), (std::vector<std::string>{"https://example.com/x;y", "market://details?id=com.studio.hunt"}));
-    EXPECT_TRUE(engine::log::was_logged("open url: https://example.com/x;y"));
+    EXPECT_TRUE(engine::log::was_logged("open url: a https link"));
+    EXPECT_TRUE(engine::log::was_logged("open url: a market link"));
+    for (const auto& line : engine::log::captured()) EXPECT_EQ(line.text.find("com.studio.hunt"), std::string::npos) << line.text;
     EXPECT_EQ(app.running_openers(), 0u);
 }
 
