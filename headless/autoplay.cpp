@@ -37,6 +37,31 @@ constexpr double kStuckInLevel = 240;     // s of one level without an outcome
 constexpr float kMaxTurn = 8;             // degrees of look per frame, a quick thumb
 constexpr float kAimed = 1.2f;            // degrees from the aim point that count as on target
 constexpr float kCloseEnough = 45;        // m: nearer than this the bot stops walking
+constexpr float kThreat = 15;             // m: an animal this near is shot first, target or not
+
+// An on-screen button the bot keeps pressed while it wants what the button does.
+class HeldButton {
+public:
+    HeldButton(const char* type, const char* down) : type_(type), down_(down) {}
+    // Presses the button when `on` and it is not held, lets go when not `on`.
+    void hold(engine::Scene& scene, bool on) {
+        if (on && !button_) {
+            button_ = headless::button_bound_to(scene, type_, down_);
+            if (button_) button_->pointer_down();
+        } else if (!on && button_) {
+            button_->pointer_up(true);
+            button_ = nullptr;
+        }
+    }
+    bool held() const { return button_ != nullptr; }
+    // The scene went: its buttons with it.
+    void forget() { button_ = nullptr; }
+
+private:
+    const char* type_;
+    const char* down_;
+    engine::Button* button_ = nullptr;
+};
 
 float wrap180(float degrees) { return degrees - 360.0f * std::floor((degrees + 180.0f) / 360.0f); }
 
@@ -89,7 +114,8 @@ private:
         scene_time_ = 0;
         since_action_ = 0;
         hunting_ = false;
-        fire_down_ = nullptr;
+        target_ = nullptr;
+        for (HeldButton* b : {&fire_, &zoom_, &run_}) b->forget();
     }
 
     int coins() const { return e_.prefs().get_int(_Constants::totalCoins); }
@@ -183,41 +209,57 @@ private:
         hunting_ = false;
     }
 
-    // The nearest living animal that counts towards the kill target.
-    engine::SceneObject* nearest_target(glm::vec3 from) {
+    static bool alive(engine::SceneObject& animal) {
+        auto* damage = animal.get_component<AnimalDamage>();
+        return damage && damage->animalLife > 0 && animal.active_in_hierarchy();
+    }
+
+    // The living target animal to go after: the one chased so far, unless another is at
+    // less than half its distance (so the bot does not dither between two).
+    engine::SceneObject* pick_target(glm::vec3 from) {
         std::vector<AnimalDamage*> animals;
         e_.scene().find_components(animals);
         engine::SceneObject* best = nullptr;
         float best_d = std::numeric_limits<float>::infinity();
+        engine::SceneObject* threat = nullptr;  // whatever comes this close is dealt with first
+        float threat_d = kThreat;
         for (AnimalDamage* a : animals) {
-            if (a->animalLife <= 0 || !game::counts_for_target(a->object())) continue;
+            if (!alive(a->object())) continue;
             const float d = glm::distance(from, a->object().transform().position());
+            if (d < threat_d) threat_d = d, threat = &a->object();
+            if (!game::counts_for_target(a->object())) continue;
             if (d < best_d) best_d = d, best = &a->object();
         }
+        if (threat) return threat;
+        if (target_ && alive(*target_) && best &&
+            glm::distance(from, target_->transform().position()) < 2 * best_d)
+            return target_;
         return best;
     }
 
     void release_fire() {
-        if (fire_down_) fire_down_->pointer_up(true);
-        fire_down_ = nullptr;
-        if (auto* input = e_.scene().find_component<kit::PlayerInput>()) input->fire_held = false;
+        fire_.hold(e_.scene(), false);
+        zoom_.hold(e_.scene(), false);
+        run_.hold(e_.scene(), false);
+        if (auto* input = e_.scene().find_component<kit::PlayerInput>()) input->move = glm::vec2(0);
     }
 
-    // Turns towards the nearest target, walks nearer when out of reach or behind cover, fires.
+    // Turns towards the target, walks (runs, when far) nearer when it is out of reach or
+    // behind cover, looks through the scope for long shots, and fires.
     void hunt() {
         auto* input = e_.scene().find_component<kit::PlayerInput>();
         auto* rig = e_.scene().find_component<kit::CameraRig>();
         auto* camera = e_.scene().find_component<kit::Camera>();
         auto* holder = e_.scene().find_component<kit::WeaponHolder>();
         if (!input || !rig || !camera) return;
-        release_fire();  // a press lasts one frame
+        fire_.hold(e_.scene(), false);  // a shot is one press
         const glm::vec3 eye = camera->object().transform().position();
-        engine::SceneObject* animal = nearest_target(eye);
-        if (!animal) {
-            input->move = glm::vec2(0);
+        target_ = pick_target(eye);
+        if (!target_) {
+            release_fire();
             return;
         }
-        const glm::vec3 at = aim_point(*animal);
+        const glm::vec3 at = aim_point(*target_);
         const glm::vec3 to = at - eye;
         const float flat = glm::length(glm::vec2(to.x, to.z));
         const float distance = glm::length(to);
@@ -231,8 +273,9 @@ private:
         kit::Weapon* gun = holder ? holder->current() : nullptr;
         const float reach = gun ? std::min(gun->range * 0.8f, 150.0f) : 50.0f;
         engine::RaycastHit hit;
-        const bool clear = engine::physics::raycast(eye, to / distance, distance + 1, engine::physics::kDefaultRaycastLayers, hit) &&
-                           belongs_to(hit.object, *animal);
+        const bool clear =
+            engine::physics::raycast(eye, to / distance, distance + 1, engine::physics::kDefaultRaycastLayers, hit) &&
+            belongs_to(hit.object, *target_);
 
         // Walk while facing roughly the right way and the shot is long or blocked; side-step
         // for a while when the walk makes no headway (a tree, a rock).
@@ -244,14 +287,21 @@ private:
         if (stuck_time_ > 1.5) side_step_ = 1.2, stuck_time_ = 0;
         if (side_step_ > 0) side_step_ -= dt_;
         input->move = walk ? glm::vec2(side_step_ > 0 ? 1.0f : 0.0f, side_step_ > 0 ? 0.3f : 1.0f) : glm::vec2(0);
+        run_.hold(e_.scene(), walk && distance > 2 * kCloseEnough);
+
+        // The scope for shots past 25 m; a reload lets go of it, so it is pressed afresh.
+        const bool scope = !walk && clear && distance > 25 && gun && !gun->reloading();
+        if (zoom_.held() && !input->zoom_held) zoom_.hold(e_.scene(), false);
+        zoom_.hold(e_.scene(), scope);
 
         const bool aimed = std::abs(d_yaw) < kAimed && std::abs(d_pitch) < kAimed;
-        if (aimed && clear && distance < reach && gun && gun->ready()) {
-            if (engine::Button* fire = button_bound_to(e_.scene(), "_PlayerUIController", "FirePressed")) {
-                fire->pointer_down();
-                fire_down_ = fire;
+        const bool steady = !scope || scope_time_ > 0.35;  // the scope has come up
+        scope_time_ = scope ? scope_time_ + dt_ : 0;
+        if (aimed && clear && steady && distance < reach && gun && gun->ready()) {
+            if (headless::button_bound_to(e_.scene(), "_PlayerUIController", "FirePressed")) {
+                fire_.hold(e_.scene(), true);
             } else {
-                input->fire_held = true;  // a scene without on-screen controls
+                input->fire_held = !input->fire_held;  // a scene without on-screen controls
             }
         }
     }
@@ -270,7 +320,11 @@ private:
     int coins_at_start_ = 0;
     int played_ = 0;
     int completed_ = 0;
-    engine::Button* fire_down_ = nullptr;
+    engine::SceneObject* target_ = nullptr;
+    HeldButton fire_{"_PlayerUIController", "FirePressed"};
+    HeldButton zoom_{"_PlayerUIController", "ZoomPressed"};
+    HeldButton run_{"_PlayerUIController", "RunPressed"};
+    double scope_time_ = 0;
     glm::vec3 last_spot_{0};
     double stuck_time_ = 0;
     double side_step_ = 0;
