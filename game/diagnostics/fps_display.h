@@ -1,0 +1,29 @@
+// A smoothed frame time and frame rate in a UI text: "16.7 ms (60 fps)". The average is
+// over game time, so while the game stands still (time scale 0) it decays towards 0 and
+// the rate shown grows without bound.
+#pragma once
+
+#include "engine/scene/component.h"
+#include "engine/scene/type_registry.h"
+#include "engine/ui/widgets.h"
+
+#include <string>
+
+class FPSDisplay : public engine::Component {
+private:
+    float deltaTime = 0;  // s, smoothed frame time (weight 0.1 on the newest frame)
+    float msec = 0;       // ms, the same
+    float fps = 0;        // frames per second
+    std::string text;     // what the top-left label shows: the reading when there is no fpsText
+
+public:
+    engine::Text* fpsText = nullptr;  // shows the reading
+
+    void on_frame() override;
+    void on_gui(engine::Gui& gui) override;
+
+    // "{ms with one decimal} ms ({whole fps} fps)"; an endless rate reads "∞".
+    static std::string format(float msec, float fps);
+};
+
+HUNT_COMPONENT(FPSDisplay, HUNT_FIELD(fpsText));

@@ -1,0 +1,161 @@
+#include "game/player/_player_ui_manager.h"
+
+#include "engine/log/log.h"
+#include "engine/scene/scene.h"
+#include "engine/scene/scene_object.h"
+#include "game/core/_constants.h"
+#include "game/core/_event_manager.h"
+#include "kit/player/player_body.h"
+#include "kit/player/player_input.h"
+#include "kit/weapons/weapon.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace {
+void set_active(engine::SceneObject* o, bool on) {
+    if (o && !o->is_destroyed()) o->set_active(on);
+}
+}  // namespace
+
+// The thirteen subscriptions, in the order they are made and undone.
+template <typename F>
+void _PlayerUIManager::each_subscription(F&& f) {
+    using T = _PlayerUIManager;
+    f(_EventManager::FirePressed, &T::FirePressed);
+    f(_EventManager::FireReleased, &T::FireReleased);
+    f(_EventManager::ZoomPressed, &T::ZoomPressed);
+    f(_EventManager::ZoomReleased, &T::ZoomReleased);
+    f(_EventManager::GunChangePressed, &T::GunChangePressed);
+    f(_EventManager::GunChangeReleased, &T::GunChangeReleased);
+    f(_EventManager::RunPressed, &T::RunPressed);
+    f(_EventManager::RunReleased, &T::RunReleased);
+    f(_EventManager::PlayerHealth, &T::PlayerHealth);
+    f(_EventManager::AmmoCount, &T::AmmoCount);
+    f(_EventManager::ZoomValueChange, &T::ZoomValueChange);
+    f(_EventManager::JumpPressed, &T::JumpPressed);
+    f(_EventManager::JumpUnPressed, &T::JumpUnPressed);
+}
+
+void _PlayerUIManager::on_enable() {
+    each_subscription([this](game::HubEvent& e, void (_PlayerUIManager::*h)()) { e.subscribe(this, h); });
+}
+
+void _PlayerUIManager::on_disable() {
+    each_subscription([this](game::HubEvent& e, void (_PlayerUIManager::*h)()) { e.unsubscribe(this, h); });
+}
+
+void _PlayerUIManager::on_start() {
+    if (ZoomSlider) ZoomSlider->object().set_active(false);
+    if (playerHealthSlider) {
+        if (kit::PlayerBody* b = body()) playerHealthSlider->max_value = b->hit_points;
+    }
+}
+
+kit::PlayerInput* _PlayerUIManager::input() const {
+    return playerInputObject && !playerInputObject->is_destroyed() ? playerInputObject->get_component<kit::PlayerInput>()
+                                                                   : nullptr;
+}
+
+kit::PlayerBody* _PlayerUIManager::body() const {
+    return playerInputObject && !playerInputObject->is_destroyed() ? playerInputObject->get_component<kit::PlayerBody>()
+                                                                   : nullptr;
+}
+
+kit::Weapon* _PlayerUIManager::current_gun() const {
+    engine::SceneObject* tagged = scene().find_with_tag("gun");
+    return tagged ? tagged->get_component_in_parent<kit::Weapon>() : nullptr;
+}
+
+engine::SceneObject* _PlayerUIManager::mesh_of(const kit::Weapon* gun) {
+    return gun ? gun->object().find_child("Mesh") : nullptr;
+}
+
+void _PlayerUIManager::FirePressed() {
+    engine::log::info("Fire Button pressed");
+    if (auto* in = input()) in->fire_held = true;
+}
+
+void _PlayerUIManager::FireReleased() {
+    engine::log::info("Fire Button released");
+    if (auto* in = input()) in->fire_held = false;
+}
+
+void _PlayerUIManager::ZoomPressed() {
+    const kit::Weapon* gun = current_gun();
+    if (auto* in = input()) in->zoom_held = true;
+    // A gun with an aiming crosshair zooms on the kit's own; without a gun there is no scope.
+    if (!gun || gun->show_aiming_crosshair) return;
+    if (ZoomSlider) ZoomSlider->object().set_active(true);
+    start_routine(waitForSniperZoom());
+}
+
+engine::Routine _PlayerUIManager::waitForSniperZoom() {
+    co_await engine::wait_seconds(0.2f);
+    const kit::PlayerBody* b = body();
+    if (!b || !b->zoomed) co_return;
+    // The gun in hand now: a switch in the meantime hides the new gun's model, as the
+    // release shows it again.
+    set_active(mesh_of(current_gun()), false);
+    set_active(ZoomImage, true);
+}
+
+void _PlayerUIManager::ZoomReleased() {
+    if (auto* in = input()) in->zoom_held = false;
+    const kit::Weapon* gun = current_gun();
+    if (!gun || gun->show_aiming_crosshair) return;
+    const kit::PlayerBody* b = body();
+    if (ZoomSlider && !(b && b->zoomed)) ZoomSlider->object().set_active(false);
+    set_active(ZoomImage, false);
+    set_active(mesh_of(gun), true);
+}
+
+void _PlayerUIManager::GunChangePressed() {
+    if (auto* in = input()) in->wheel = 1;
+}
+
+void _PlayerUIManager::GunChangeReleased() {
+    if (auto* in = input()) in->wheel = 0;
+}
+
+void _PlayerUIManager::RunPressed() {
+    if (auto* in = input()) in->sprint_held = true;
+}
+
+void _PlayerUIManager::RunReleased() {
+    if (auto* in = input()) in->sprint_held = false;
+}
+
+void _PlayerUIManager::JumpPressed() {
+    if (auto* in = input()) in->jump_pressed = true;
+}
+
+void _PlayerUIManager::JumpUnPressed() {
+    if (auto* in = input()) in->jump_pressed = false;
+}
+
+void _PlayerUIManager::PlayerHealth() {
+    const kit::PlayerBody* b = body();
+    if (!playerHealthSlider || !b) return;
+    // The bar clamps the hit points into its own range; it calls no bindings, as the
+    // health bar is no control.
+    playerHealthSlider->value =
+        std::clamp(b->hit_points, std::min(playerHealthSlider->min_value, playerHealthSlider->max_value),
+                   std::max(playerHealthSlider->min_value, playerHealthSlider->max_value));
+    if (playerHealthSlider->value == 0 && !_Constants::GameFailed) _EventManager::GameFailed.raise();
+}
+
+void _PlayerUIManager::AmmoCount() {
+    const kit::Weapon* gun = current_gun();
+    if (!gun || !ammoText) return;
+    // Formatted into a fixed buffer: assigning it reuses the text's storage every frame.
+    char buf[32];
+    const auto end = fmt::format_to_n(buf, sizeof buf, "{}/{}", gun->bullets_left, gun->ammo).out;
+    ammoText->text.assign(buf, end);
+}
+
+void _PlayerUIManager::ZoomValueChange() {
+    kit::Weapon* gun = current_gun();
+    if (gun && ZoomSlider) gun->zoom_fov = ZoomSlider->value;
+}

@@ -1,0 +1,66 @@
+// The manager half of the in-level player controls. While enabled it turns the hub's
+// control events into the kit's input state (fire, zoom, sprint, jump, gun change), runs
+// the sniper scope (zoom slider and overlay), and keeps the HUD current: the health bar
+// follows the player's hit points and the ammunition text the current gun. A health bar
+// at exactly 0 raises GameFailed every frame until the level's failure flag is set.
+//
+// The current gun is looked up on each use: the first active object tagged "gun" and the
+// kit weapon on it or its nearest ancestor; its model is that weapon's child "Mesh".
+#pragma once
+
+#include "engine/scene/component.h"
+#include "engine/scene/type_registry.h"
+#include "engine/ui/widgets.h"
+
+namespace engine {
+class SceneObject;
+}
+namespace kit {
+class PlayerBody;
+class PlayerInput;
+class Weapon;
+}  // namespace kit
+
+class _PlayerUIManager : public engine::Component {
+public:
+    engine::SceneObject* playerInputObject = nullptr;  // the player: kit input and player body
+    engine::Slider* playerHealthSlider = nullptr;      // the health bar
+    engine::Text* ammoText = nullptr;                  // "rounds left/ammunition"
+    engine::SceneObject* ZoomImage = nullptr;          // the scope overlay, shown while a sniper is zoomed
+    engine::Slider* ZoomSlider = nullptr;              // degrees: its value is the gun's zoom field of view
+
+    void on_enable() override;
+    void on_disable() override;
+    void on_start() override;
+
+    // The current gun's kit weapon, or nullptr when no active object is tagged "gun".
+    kit::Weapon* current_gun() const;
+
+private:
+    void FirePressed();
+    void FireReleased();
+    void ZoomPressed();
+    void ZoomReleased();
+    void GunChangePressed();
+    void GunChangeReleased();
+    void RunPressed();
+    void RunReleased();
+    void PlayerHealth();
+    void AmmoCount();
+    void ZoomValueChange();
+    void JumpPressed();
+    void JumpUnPressed();
+
+    engine::Routine waitForSniperZoom();
+
+    template <typename F>
+    static void each_subscription(F&& f);
+
+    kit::PlayerInput* input() const;
+    kit::PlayerBody* body() const;
+    // The gun's model, the weapon object's child "Mesh"; nullptr when either is missing.
+    static engine::SceneObject* mesh_of(const kit::Weapon* gun);
+};
+
+HUNT_COMPONENT(_PlayerUIManager, HUNT_FIELD(playerInputObject), HUNT_FIELD(playerHealthSlider), HUNT_FIELD(ammoText),
+               HUNT_FIELD(ZoomImage), HUNT_FIELD(ZoomSlider));

@@ -1,0 +1,77 @@
+#include "game/player/gun_rotation.h"
+
+#include "engine/app/application.h"
+#include "engine/log/log.h"
+#include "engine/math/math.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/scene/scene.h"
+#include "engine/scene/scene_object.h"
+#include "engine/time/time.h"
+#include "game/player/camera_kick.h"
+#include "kit/player/player_input.h"
+#include "kit/player/player_parts.h"
+
+#include <algorithm>
+#include <cmath>
+
+float GunRotation::ClampAngle(float angle, float min, float max) {
+    return std::clamp(std::fmod(angle, 360.0f), min, max);
+}
+
+namespace {
+engine::SceneObject* main_camera(engine::Scene& scene) {
+    return scene.find(kit::kMainCameraName);
+}
+}  // namespace
+
+void GunRotation::on_start() {
+    engine::SceneObject* camera = main_camera(scene());
+    if (const CameraKick* kick = camera ? camera->get_component<CameraKick>() : nullptr) playerObj = kick->playerObj;
+    InputComponent = playerObj ? playerObj->get_component<kit::PlayerInput>() : nullptr;
+    if (!InputComponent)
+        engine::log::warn("gun rotation on '{}': no player input through the main camera's CameraKick; the gun holds its aim",
+                          object().name());
+    if (auto* body = get_component<engine::RigidBody>()) body->freeze_rotation = true;
+    myTransform = &transform();
+    const float yaw = camera ? camera->transform().euler_angles().y : 0.0f;
+    originalRotation = engine::math::euler(0, yaw, 0);
+    sensitivityAmt = sensitivity;
+}
+
+void GunRotation::on_frame() {
+    const engine::Time& time = engine::time();
+    const float k = time.time_scale;
+    if (k <= 0 || time.smooth_frame_time <= 0) {
+        engine::app().set_cursor_locked(false);
+        engine::app().set_cursor_visible(true);
+        return;
+    }
+    // Without the player's input the gun still eases to its last aim.
+    const glm::vec2 look = InputComponent && !InputComponent->is_destroyed() ? InputComponent->look : glm::vec2(0);
+    const float s = sensitivityAmt;
+
+    rotationX += look.x * s * k;
+    rotationY += look.y * s * k;
+    // A recoil too large for the room left to the limit goes into the aim for good.
+    if (maximumY - look.y * s * k < recoilY) {
+        rotationY += recoilY;
+        recoilY = 0;
+    }
+    if (maximumX - look.x * s * k < recoilX) {
+        rotationX += recoilX;
+        recoilX = 0;
+    }
+    rotationX = ClampAngle(rotationX, minimumX, maximumX);
+    rotationY = ClampAngle(rotationY, minimumY - recoilY, maximumY - recoilY);
+    inputY = rotationY + recoilY;
+
+    const glm::quat yaw = engine::math::angle_axis(rotationX + recoilX, {0, 1, 0});
+    const glm::quat pitch = engine::math::angle_axis(rotationY + recoilY, {-1, 0, 0});
+    const glm::quat target = originalRotation * yaw * pitch;
+
+    // Per 1/60 s of frame time; the division undoes the slow motion of the smoothed time.
+    const float t = smoothSpeed * time.smooth_frame_time * 60 / k;
+    myTransform->set_rotation(engine::math::slerp(myTransform->rotation(), target, engine::math::clamp01(t)));
+    const glm::vec3 e = myTransform->euler_angles();
+    myTransform->set_euler_angles({e.x, e.y, 0});
+}

@@ -1,0 +1,57 @@
+// Turns the gun held in view after the player's look input with a short lag: the look
+// input adds up into a yaw and a pitch, limited, plus any pending recoil; the gun eases
+// towards that aim from the camera's heading at set-up, at the same pace whatever the
+// frame rate or the time scale, and never keeps any roll. While game time stands still it
+// frees the cursor instead.
+#pragma once
+
+#include "engine/scene/component.h"
+#include "engine/scene/type_registry.h"
+
+#include <glm/gtc/quaternion.hpp>
+
+namespace engine {
+class SceneObject;
+class Transform;
+}  // namespace engine
+namespace kit {
+class PlayerInput;
+}
+
+class GunRotation : public engine::Component {
+private:
+    kit::PlayerInput* InputComponent = nullptr;  // the player's input: the look input
+    engine::SceneObject* playerObj = nullptr;    // the player, from the main camera's CameraKick
+
+public:
+    float sensitivity = 4;     // multiplies the look input; degrees per unit of look
+    float sensitivityAmt = 4;  // the multiplier in use, copied from sensitivity at set-up
+
+private:
+    float minimumX = -360;  // degrees of yaw
+    float maximumX = 360;
+    float minimumY = -85;  // degrees of pitch
+    float maximumY = 85;
+
+public:
+    float rotationX = 0;  // degrees of accumulated yaw
+    float rotationY = 0;  // degrees of accumulated pitch, positive up
+    float inputY = 0;     // degrees of pitch including the recoil
+    float smoothSpeed = 0.35f;  // [0, 1] share of the way to the aim eased per 1/60 s
+
+private:
+    glm::quat originalRotation{1, 0, 0, 0};  // yaw only: the main camera's heading at set-up
+    engine::Transform* myTransform = nullptr;
+
+public:
+    float recoilX = 0;  // degrees of yaw recoil waiting to be applied
+    float recoilY = 0;  // degrees of pitch recoil waiting to be applied
+
+    void on_start() override;
+    void on_frame() override;
+
+    // The angle's remainder by 360 (with the angle's sign), limited to [min, max].
+    static float ClampAngle(float angle, float min, float max);
+};
+
+HUNT_COMPONENT(GunRotation, HUNT_FIELD(sensitivity), HUNT_FIELD(smoothSpeed));
