@@ -36,6 +36,10 @@ std::optional<json> read_object(const std::filesystem::path& file) {
         const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<long>(upto), '\n');
         log::error("settings: '{}' does not parse at line {} (byte {})", file.string(), line, e.byte);
         return std::nullopt;
+    } catch (const json::out_of_range&) {
+        // A number too large for a double (1e999); the message would quote it, so it is left out.
+        log::error("settings: '{}' holds a number out of range", file.string());
+        return std::nullopt;
     }
     if (!parsed.is_object()) {
         log::error("settings: '{}' is not a JSON object", file.string());
@@ -127,7 +131,37 @@ bool Settings::get_bool(std::string_view path, bool fallback) const {
     return node->get<bool>();
 }
 
+double Settings::get_double(std::string_view path, double fallback) const {
+    const json* node = find(path);
+    if (!node) return fallback;
+    if (!node->is_number()) {
+        log::warn("settings: '{}' is not a number", path);
+        return fallback;
+    }
+    return node->get<double>();
+}
+
 bool Settings::has(std::string_view path) const { return find(path) != nullptr; }
+
+void Settings::set(std::string_view path, nlohmann::json value) {
+    json* node = &values_;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t dot = path.find('.', start);
+        const std::string key(path.substr(start, dot == std::string_view::npos ? path.npos : dot - start));
+        if (key.empty()) {
+            log::warn("settings: '{}' is not a settings path", path);
+            return;
+        }
+        if (!node->is_object()) *node = json::object();
+        if (dot == std::string_view::npos) {
+            (*node)[key] = std::move(value);
+            return;
+        }
+        node = &(*node)[key];
+        start = dot + 1;
+    }
+}
 
 Settings& settings() {
     static Settings instance;

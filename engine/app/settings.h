@@ -27,8 +27,13 @@ public:
     std::string get_string(std::string_view path, std::string_view fallback = "") const;
     int get_int(std::string_view path, int fallback = 0) const;
     bool get_bool(std::string_view path, bool fallback = false) const;
+    // Any JSON number at the path, integers included.
+    double get_double(std::string_view path, double fallback = 0) const;
     // True when the dotted path names a value of any type.
     bool has(std::string_view path) const;
+    // Puts a value at a dotted path, making the objects on the way (replacing any
+    // non-object in between); for tests and tools that shape settings in code.
+    void set(std::string_view path, nlohmann::json value);
 
 private:
     const nlohmann::json* find(std::string_view path) const;

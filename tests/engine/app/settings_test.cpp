@@ -97,6 +97,8 @@ TEST_F(SettingsFiles, ABadOrMissingUserFileIsLoggedAndLeavesTheBaseSettings) {
         {"array", "[1, 2]", "is not a JSON object"},
         {"number", "12", "is not a JSON object"},
         {"empty", "", "does not parse at line 1 (byte 1)"},
+        {"number beyond a double", R"({"ads": {"banner": {"app_id": "x", "limit": 1e999}}})",
+         "holds a number out of range"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
