@@ -11,6 +11,23 @@ namespace engine {
 
 Scene::Scene(std::string name) : name_(std::move(name)) {}
 
+const std::string& Scene::layer_name(int layer) const {
+    static const std::string none;
+    return layer >= 0 && layer < 32 ? layer_names_[static_cast<std::size_t>(layer)] : none;
+}
+
+void Scene::set_layer_name(int layer, std::string name) {
+    assert(layer >= 0 && layer < 32 && "Scene::set_layer_name: layers are 0 to 31");
+    layer_names_[static_cast<std::size_t>(layer)] = std::move(name);
+}
+
+int Scene::layer_named(std::string_view name) const {
+    if (name.empty()) return -1;
+    for (std::size_t i = 0; i < layer_names_.size(); ++i)
+        if (layer_names_[i] == name) return static_cast<int>(i);
+    return -1;
+}
+
 Scene::~Scene() {
     // Routines still listed by components must not outlive them.
     if (live_ && !ending_) end();

@@ -5,6 +5,7 @@
 
 #include "engine/scene/scene_object.h"
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -53,6 +54,13 @@ public:
     }
     Component* find_component(const TypeInfo& type, bool include_disabled = false) const;
 
+    // The scene's names for its collision layers (from its file's "layers" table): empty
+    // for a layer without one.
+    const std::string& layer_name(int layer) const;
+    void set_layer_name(int layer, std::string name);  // layer in [0, 31]
+    // The layer of that name, or -1 when the scene names none so.
+    int layer_named(std::string_view name) const;
+
     // Live objects in creation order, and the roots among them.
     const std::vector<std::unique_ptr<SceneObject>>& objects() const { return objects_; }
     const std::vector<SceneObject*>& roots() const { return roots_; }
@@ -97,6 +105,7 @@ private:
     };
 
     std::string name_;
+    std::array<std::string, 32> layer_names_;
     bool live_ = false;
     bool ending_ = false;
     std::vector<std::unique_ptr<SceneObject>> objects_;

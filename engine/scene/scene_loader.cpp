@@ -6,6 +6,7 @@
 #include "engine/scene/scene.h"
 #include "engine/scene/type_registry.h"
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -89,6 +90,9 @@ SceneLoader::Result SceneLoader::load_text(const std::string& text, const std::s
         doc = nlohmann::json::parse(text);
     } catch (const nlohmann::json::parse_error& e) {
         return {nullptr, label + ": not valid JSON at byte " + std::to_string(e.byte)};
+    } catch (const nlohmann::json::out_of_range&) {
+        // The parser's other complaint: a number too large for a double, such as 1e999.
+        return {nullptr, label + ": a number is out of range"};
     }
     return load_json(doc, scene_name, label);
 }
@@ -104,6 +108,8 @@ const nlohmann::json& SceneLoader::template_doc(const std::string& name) {
         doc = nlohmann::json::parse(text);
     } catch (const nlohmann::json::parse_error& e) {
         throw LoadError(file.string() + ": not valid JSON at byte " + std::to_string(e.byte));
+    } catch (const nlohmann::json::out_of_range&) {
+        throw LoadError(file.string() + ": a number is out of range");
     }
     if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array() || doc["objects"].empty())
         throw LoadError(file.string() + ": a template needs a non-empty \"objects\" array");
@@ -202,7 +208,10 @@ void SceneLoader::expand(const nlohmann::json& obj, const std::string& full_id, 
                 bool found = false;
                 if (merged.contains("components") && merged["components"].is_array())
                     for (auto& c : merged["components"])
-                        if (c.is_object() && c.value("type", "") == it.key()) {
+                        // A component whose type is not a string matches nothing; the
+                        // build below rejects it with its own message.
+                        if (c.is_object() && c.contains("type") && c["type"].is_string() &&
+                            c["type"].get<std::string>() == it.key()) {
                             if (!it->is_object())
                                 throw LoadError(at + ": overrides of '" + it.key() + "' must be an object of fields");
                             if (!c.contains("fields")) c["fields"] = nlohmann::json::object();
@@ -262,6 +271,25 @@ T read_value(const nlohmann::json& obj, const char* key, T fallback, const std::
     return v;
 }
 
+// The scene's "layers" table: {"10": "Terrain", ...}, layer numbers 0 to 31 to names, each
+// name once.
+void read_layer_table(const nlohmann::json& table, Scene& scene, const std::string& label) {
+    if (!table.is_object()) throw LoadError(label + ": \"layers\" must map layer numbers to names");
+    for (auto it = table.begin(); it != table.end(); ++it) {
+        const std::string& key = it.key();
+        int layer = -1;
+        if (!key.empty() && key.size() <= 2 && std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            layer = std::stoi(key);
+        if (layer < 0 || layer > 31) throw LoadError(label + ": \"layers\": '" + key + "' is not a layer 0 to 31");
+        if (!it.value().is_string() || it.value().get<std::string>().empty())
+            throw LoadError(label + ": \"layers\": layer " + key + " needs a non-empty name");
+        const std::string name = it.value().get<std::string>();
+        if (scene.layer_named(name) >= 0)
+            throw LoadError(label + ": \"layers\": the name '" + name + "' is given twice");
+        scene.set_layer_name(layer, name);
+    }
+}
+
 }  // namespace
 
 SceneObject* SceneLoader::build(Scene& scene, std::vector<ObjectPlan>& plans, SceneObject* under) {
@@ -295,7 +323,16 @@ SceneObject* SceneLoader::build(Scene& scene, std::vector<ObjectPlan>& plans, Sc
         for (const std::string& a : s.aliases) ids.emplace(a, &obj);
         built.push_back(&obj);
         obj.set_tag(read_value<std::string>(o, "tag", "Untagged", at));
-        int layer = read_value<int>(o, "layer", 0, at);
+        // A layer by number, or by a name from the scene's layer table.
+        int layer = 0;
+        if (o.contains("layer") && o["layer"].is_string()) {
+            layer = scene.layer_named(o["layer"].get<std::string>());
+            if (layer < 0)
+                throw LoadError(at + ": \"layer\": '" + o["layer"].get<std::string>() +
+                                "' is not in the scene's layer table");
+        } else {
+            layer = read_value<int>(o, "layer", 0, at);
+        }
         if (layer < 0 || layer > 31) throw LoadError(at + ": \"layer\" must be 0 to 31");
         obj.set_layer(layer);
         active.push_back(read_value<bool>(o, "active", true, at));
@@ -366,8 +403,9 @@ SceneLoader::Result SceneLoader::load_json(const nlohmann::json& doc, const std:
         if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
             throw LoadError(label + ": needs an \"objects\" array at the top");
         for (auto it = doc.begin(); it != doc.end(); ++it)
-            if (it.key() != "objects" && it.key() != "scene")
+            if (it.key() != "objects" && it.key() != "scene" && it.key() != "layers")
                 throw LoadError(label + ": unknown top-level key '" + it.key() + "'");
+        if (doc.contains("layers")) read_layer_table(doc["layers"], *scene, label);
         std::vector<ObjectPlan> plans;
         std::size_t n = 0;
         for (const auto& o : doc["objects"]) {

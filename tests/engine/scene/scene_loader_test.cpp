@@ -42,6 +42,7 @@ protected:
             {"id": "rig", "components": [{"type": "CoreTestFields", "fields": {"target": "eye", "speed": 1}}]},
             {"id": "eye", "parent": "rig", "components": [{"type": "CoreTestFields", "fields": {"target": "rig"}}]}
         ]})";
+        std::ofstream(dir_ / "templates" / "core_test" / "huge.json") << R"({"objects": [{"id": "huge", "scale": [1e400, 1, 1]}]})";
     }
     void TearDown() override { fs::remove_all(dir_); }
 
@@ -57,6 +58,9 @@ struct BadFile {
 TEST_F(SceneFiles, ABadFileIsRejectedWholeWithAMessageNamingTheObjectAndField) {
     const BadFile cases[] = {
         {"not JSON", R"({"objects": [)", {"not valid JSON"}},
+        {"a number beyond a double", R"({"objects": [{"id": "a", "position": [1e999, 0, 0]}]})", {"out of range"}},
+        {"a template holding a number beyond a double", R"({"objects": [{"id": "big", "template": "core_test/huge"}]})",
+         {"'big'", "huge.json", "out of range"}},
         {"no objects array", R"({"things": []})", {"\"objects\" array"}},
         {"object without an id", R"({"objects": [{"name": "A"}]})", {"object 0", "\"id\""}},
         {"duplicate id", R"({"objects": [{"id": "a"}, {"id": "a"}]})", {"'a'", "used twice"}},
@@ -93,6 +97,10 @@ TEST_F(SceneFiles, ABadFileIsRejectedWholeWithAMessageNamingTheObjectAndField) {
          R"({"objects": [{"id": "deer1", "template": "core_test/rig",
                           "children": {"eye": {"overrides": {"Text": {"text": "x"}}}}}]})",
          {"'deer1'", "'Text'", "'eye'"}},
+        {"an override beside a component whose type is not a string",
+         R"({"objects": [{"id": "deer1", "template": "core_test/rig", "components": [{"type": 5}],
+                          "overrides": {"Text": {"text": "x"}}}]})",
+         {"'deer1'", "'Text'"}},
         {"a children entry that is not in the template",
          R"({"objects": [{"id": "deer1", "template": "core_test/rig", "children": {"ear": {"active": false}}}]})",
          {"'deer1'", "'ear'"}},
