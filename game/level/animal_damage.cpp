@@ -9,6 +9,7 @@
 #include "game/animals/animal_ai_collider.h"
 #include "game/core/_constants.h"
 #include "game/core/_event_manager.h"
+#include "game/core/coins.h"
 #include "game/level/sound_manager.h"
 
 
@@ -32,7 +33,7 @@ void AnimalDamage::AnimalDie() {
     auto& prefs = engine::Engine::current().prefs();
     int coins = prefs.get_int(_Constants::totalCoins);
     engine::log::info("{}", coins);  // the balance before the reward
-    coins += animalKillReward;
+    coins = game::add_coins(coins, animalKillReward);  // a full purse stays full
     prefs.set_int(_Constants::totalCoins, coins);
     engine::log::info("{}", coins);  // and after it
 

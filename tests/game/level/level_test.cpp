@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -304,6 +305,14 @@ TEST_F(AnimalDamageTest, ANonTargetKillPaysItsRewardButNeverCountsOrCompletes) {
         if (line.level == engine::log::Level::Info && (line.text == "100" || line.text == "125"))
             balance.push_back(line.text);
     EXPECT_EQ(balance, (std::vector<std::string>{"100", "125"}));
+}
+
+TEST_F(AnimalDamageTest, AKillRewardOnAFullPurseKeepsTheBalanceAtTheLargestAmount) {
+    engine_->prefs().set_int("totalCoins", std::numeric_limits<int32_t>::max() - 10);
+    auto& d = animal("Deer", 2, false, 25);
+    start();
+    shoot(d);
+    EXPECT_EQ(coins(), std::numeric_limits<int32_t>::max());
 }
 
 TEST_F(AnimalDamageTest, OnlyTheKillThatMakesTheCounterEqualTheTargetCompletesTheLevel) {
