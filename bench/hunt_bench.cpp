@@ -5,7 +5,10 @@
 #include "engine/prefs/pref_store.h"
 #include "engine/scene/engine.h"
 #include "engine/scene/scene.h"
+#include "engine/ui/widgets.h"
 #include "game/core/_constants.h"
+#include "headless/controls.h"
+#include "kit/player/player_body.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,6 +42,11 @@ void run_level10_frames(benchmark::State& state, bool physics) {
         ++n;
     }
     if (n > 0) player->transform().set_position(centre / static_cast<float>(n));
+    if (engine::Button* ok = headless::button_bound_to(e.scene(), "_GameUIController", "OK")) {
+        ok->pointer_down();  // the objective dialogue stops game time until it is waved away
+        ok->pointer_up(true);
+    }
+    if (auto* body = e.scene().find_component<kit::PlayerBody>()) body->invulnerable = true;  // bites would end the level
     e.frame(step);
     if (!physics) e.time().fixed_frame_time = 1e9f;  // no step comes due
     const uint64_t steps_before = e.time().physics_step_count;
@@ -52,12 +60,12 @@ void BM_HuntLevel10FrameWithOnePhysicsStep(benchmark::State& state) {
     run_level10_frames(state, true);
     state.SetLabel("minus the frame without a step gives the physics step; target <= 50 us for the step");
 }
-BENCHMARK(BM_HuntLevel10FrameWithOnePhysicsStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HuntLevel10FrameWithOnePhysicsStep)->Unit(benchmark::kMicrosecond)->Iterations(12000);  // inside the countdown
 
 void BM_HuntLevel10FrameWithoutPhysicsStep(benchmark::State& state) {
     run_level10_frames(state, false);
     state.SetLabel("the same frame with no physics step");
 }
-BENCHMARK(BM_HuntLevel10FrameWithoutPhysicsStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HuntLevel10FrameWithoutPhysicsStep)->Unit(benchmark::kMicrosecond)->Iterations(12000);
 
 }  // namespace

@@ -7,7 +7,10 @@
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/scene/scene_object.h"
+#include "engine/ui/widgets.h"
 #include "game/core/_constants.h"
+#include "headless/controls.h"
+#include "kit/player/player_body.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,8 +34,8 @@ constexpr float kFrame = 1.0f / 60.0f;
 
 std::filesystem::path bench_cache() { return std::filesystem::temp_directory_path() / "hunt-bench-navmesh"; }
 
-// Level 10 running: the objective dialogue is waved away by setting the time scale, so
-// the animals, the countdown, the HUD and every routine run as in play.
+// Level 10 running: the objective dialogue's OK is tapped, so the animals, the countdown,
+// the HUD and every routine run as in play.
 struct Level10 {
     engine::Engine e{HUNT_ASSETS};
     bool ok = false;
@@ -45,10 +48,15 @@ struct Level10 {
         e.load_scene("GamePlay");
         e.frame(kFrame);
         ok = e.last_load_error().empty() && e.scene().find("FPS Player");
+        // The player outlives the measurement: bites and shots would end the level.
+        if (auto* body = e.scene().find_component<kit::PlayerBody>()) body->invulnerable = true;
     }
 
     void run(int frames) {
-        e.time().time_scale = 1;
+        if (engine::Button* ok = headless::button_bound_to(e.scene(), "_GameUIController", "OK")) {
+            ok->pointer_down();
+            ok->pointer_up(true);
+        }
         for (int i = 0; i < frames; ++i) e.frame(kFrame);
     }
 
@@ -74,9 +82,11 @@ void BM_Level10HeadlessFrame(benchmark::State& state) {
     if (!level.ok) return state.SkipWithError("GamePlay did not load");
     level.run(120);  // settled: agents on the mesh, routines going
     for (auto _ : state) level.e.frame(kFrame);
+    state.counters["time_scale"] = level.e.time().time_scale;
     state.SetLabel("one 60 fps frame of level 10 as the scene holds it; target <= 0.25 ms");
 }
-BENCHMARK(BM_Level10HeadlessFrame)->Unit(benchmark::kMicrosecond);
+// 200 s of play: within level 10's 350 s countdown, so the level is still running.
+BENCHMARK(BM_Level10HeadlessFrame)->Unit(benchmark::kMicrosecond)->Iterations(12000);
 
 // Level 10 with `animals` more animals (the level's species by turns) and a tenth as many
 // NPCs when the scene's NPC templates are there; doubling the crowd should at most about
@@ -166,7 +176,7 @@ void BM_Level10ResidentMemory(benchmark::State& state) {
     double s = 0;
     long rss = 0;
     for (auto _ : state) {
-        if (!run_game("set _Constants.level 10\nframes 1\nwait 60\n", s, rss))
+        if (!run_game("set _Constants.level 10\nframes 1\ntap _GameUIController.OK\nwait 60\n", s, rss))
             return state.SkipWithError("the game did not run");
         state.SetIterationTime(s);
     }

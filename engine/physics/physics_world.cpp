@@ -11,6 +11,8 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <cassert>
 #include <cmath>
 
@@ -247,6 +249,7 @@ struct PhysicsWorld::Impl {
     glm::vec3 gravity{0, -9.81f, 0};
     uint32_t matrix[32];
     bool matrix_changed = false;
+    std::optional<std::array<uint32_t, 32>> saved_matrix;  // the matrix before the scene's own layer restrictions
     Scene* ignored_scene = nullptr;  // the scene that is ending: its colliders' events change nothing
     uint32_t next_id = 0;
 
@@ -891,11 +894,24 @@ PhysicsWorld::~PhysicsWorld() {
 
 PhysicsWorld* PhysicsWorld::current() { return g_world; }
 
-void PhysicsWorld::scene_started(Scene&) { impl_->ignored_scene = nullptr; }
+void PhysicsWorld::scene_started(Scene& scene) {
+    impl_->ignored_scene = nullptr;
+    // The scene's own layer restrictions hold while it runs; the matrix as it was comes back after.
+    if (scene.restricted_layers().empty()) return;
+    impl_->saved_matrix.emplace();
+    std::copy(std::begin(impl_->matrix), std::end(impl_->matrix), impl_->saved_matrix->begin());
+    for (const auto& [layer, mask] : scene.restricted_layers())
+        for (int other = 0; other < 32; ++other) set_layers_collide(layer, other, (mask >> other) & 1u);
+}
 
 void PhysicsWorld::scene_ending(Scene& scene) {
     impl_->ignored_scene = &scene;
     impl_->reset();
+    if (impl_->saved_matrix) {
+        std::copy(impl_->saved_matrix->begin(), impl_->saved_matrix->end(), std::begin(impl_->matrix));
+        impl_->saved_matrix.reset();
+        impl_->matrix_changed = true;
+    }
 }
 
 void PhysicsWorld::physics_step(Scene&, float dt) {

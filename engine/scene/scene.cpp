@@ -28,6 +28,11 @@ int Scene::layer_named(std::string_view name) const {
     return -1;
 }
 
+void Scene::restrict_layer(int layer, uint32_t collides_with) {
+    assert(layer >= 0 && layer < 32 && "Scene::restrict_layer: layers are 0 to 31");
+    restricted_layers_.emplace_back(layer, collides_with);
+}
+
 Scene::~Scene() {
     // Routines still listed by components must not outlive them.
     if (live_ && !ending_) end();

@@ -60,6 +60,11 @@ public:
     void set_layer_name(int layer, std::string name);  // layer in [0, 31]
     // The layer of that name, or -1 when the scene names none so.
     int layer_named(std::string_view name) const;
+    // Layers whose collisions the scene's file restricts ("layer_collisions"): each with the
+    // bits of the only layers it collides with. The physics world applies them while the
+    // scene runs.
+    void restrict_layer(int layer, uint32_t collides_with);  // layer in [0, 31]
+    const std::vector<std::pair<int, uint32_t>>& restricted_layers() const { return restricted_layers_; }
 
     // Live objects in creation order, and the roots among them.
     const std::vector<std::unique_ptr<SceneObject>>& objects() const { return objects_; }
@@ -106,6 +111,7 @@ private:
 
     std::string name_;
     std::array<std::string, 32> layer_names_;
+    std::vector<std::pair<int, uint32_t>> restricted_layers_;
     bool live_ = false;
     bool ending_ = false;
     std::vector<std::unique_ptr<SceneObject>> objects_;

@@ -271,6 +271,41 @@ T read_value(const nlohmann::json& obj, const char* key, T fallback, const std::
     return v;
 }
 
+// A layer given by number (0 to 31, as a number or a numeric string) or by a name from
+// the scene's layer table; -1 when it is neither.
+int layer_of(const nlohmann::json& j, const Scene& scene) {
+    if (j.is_number_integer()) {
+        const auto n = j.get<int64_t>();
+        return n >= 0 && n <= 31 ? static_cast<int>(n) : -1;
+    }
+    if (!j.is_string()) return -1;
+    const std::string& text = j.get_ref<const std::string&>();
+    if (!text.empty() && text.size() <= 2 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        const int n = std::stoi(text);
+        return n <= 31 ? n : -1;
+    }
+    return scene.layer_named(text);
+}
+
+// The scene's "layer_collisions" table: {"Senses": ["Player"], ...}, a layer to the only
+// layers it collides with (by number or by name from the "layers" table).
+void read_layer_collisions(const nlohmann::json& table, Scene& scene, const std::string& label) {
+    if (!table.is_object()) throw LoadError(label + ": \"layer_collisions\" must map layers to lists of layers");
+    for (auto it = table.begin(); it != table.end(); ++it) {
+        const int layer = layer_of(nlohmann::json(it.key()), scene);
+        if (layer < 0) throw LoadError(label + ": \"layer_collisions\": '" + it.key() + "' is not a layer");
+        if (!it.value().is_array())
+            throw LoadError(label + ": \"layer_collisions\": '" + it.key() + "' needs a list of layers");
+        uint32_t mask = 0;
+        for (const auto& other : it.value()) {
+            const int o = layer_of(other, scene);
+            if (o < 0) throw LoadError(label + ": \"layer_collisions\": '" + it.key() + "' lists " + other.dump() + ", which is not a layer");
+            mask |= 1u << o;
+        }
+        scene.restrict_layer(layer, mask);
+    }
+}
+
 // The scene's "layers" table: {"10": "Terrain", ...}, layer numbers 0 to 31 to names, each
 // name once.
 void read_layer_table(const nlohmann::json& table, Scene& scene, const std::string& label) {
@@ -403,9 +438,10 @@ SceneLoader::Result SceneLoader::load_json(const nlohmann::json& doc, const std:
         if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
             throw LoadError(label + ": needs an \"objects\" array at the top");
         for (auto it = doc.begin(); it != doc.end(); ++it)
-            if (it.key() != "objects" && it.key() != "scene" && it.key() != "layers")
+            if (it.key() != "objects" && it.key() != "scene" && it.key() != "layers" && it.key() != "layer_collisions")
                 throw LoadError(label + ": unknown top-level key '" + it.key() + "'");
         if (doc.contains("layers")) read_layer_table(doc["layers"], *scene, label);
+        if (doc.contains("layer_collisions")) read_layer_collisions(doc["layer_collisions"], *scene, label);
         std::vector<ObjectPlan> plans;
         std::size_t n = 0;
         for (const auto& o : doc["objects"]) {

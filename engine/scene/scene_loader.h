@@ -9,10 +9,14 @@
 //     {"id": "deer1", "template": "animals/deer", "position": [10, 0, 4],
 //      "overrides": {"AnimalDamage": {"life": 4}},
 //      "children": {"mesh": {"active": false}}}
-//   ], "layers": {"10": "Terrain", "19": "NPC"}}
+//   ], "layers": {"10": "Terrain", "19": "NPC", "21": "Senses"},
+//   "layer_collisions": {"Senses": ["Player"]}}
 //
 // The optional "layers" table names collision layers for the scene; an object's "layer" is
-// a number 0 to 31 or one of those names. Ids are unique in a file; references name an id (a string, or {"ref": id}). A template
+// a number 0 to 31 or one of those names. The optional "layer_collisions" table gives a
+// layer the only layers it collides with while the scene runs (detection volumes that
+// need only the player, say). Ids are unique in a file; references name an id (a string,
+// or {"ref": id}). A template
 // (assets/templates/<path>.json, same layout, first object the root) is instantiated
 // with its objects' ids prefixed by the instance's id ("deer1/mesh"); references inside
 // it resolve among its own objects first. Position, rotation (Euler degrees) and scale
