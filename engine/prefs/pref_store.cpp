@@ -169,7 +169,10 @@ PrefStore::OpenResult PrefStore::open_at(const std::string& target, std::string&
 
     {
         sqlite3_stmt* raw_check = nullptr;
-        rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &raw_check, nullptr);
+        // The full check, not quick_check: an index that disagrees with its table passes the
+        // quick one, and then a write to a key goes through the index to another row and is
+        // silently lost. The store is a few pages, so the full check costs nothing.
+        rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &raw_check, nullptr);
         Stmt check(raw_check);
         if (rc != SQLITE_OK) return fail(rc);
         rc = sqlite3_step(check.get());
@@ -177,7 +180,7 @@ PrefStore::OpenResult PrefStore::open_at(const std::string& target, std::string&
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));
             std::string verdict = text ? text : "";
             if (verdict != "ok") {
-                reason = "quick_check: " + verdict;
+                reason = "integrity_check: " + verdict;
                 return OpenResult::Damaged;
             }
         } else {

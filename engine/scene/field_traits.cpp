@@ -91,10 +91,13 @@ void read_binding(const nlohmann::json& j, Binding& b, FieldContext& ctx) {
         out.has_arg = true;
         switch (handler->arg) {
             case HandlerArg::None: throw FieldError("handler '" + handler_name + "' takes no argument");
-            case HandlerArg::Int:
+            case HandlerArg::Int: {
                 if (!a.is_number_integer()) wrong_type("integer argument", a);
-                out.arg.number = a.get<double>();
+                int n = 0;  // the handler gets an int: a larger number is refused here
+                FieldTraits<int>::read(a, n, ctx);
+                out.arg.number = n;
                 break;
+            }
             case HandlerArg::Float:
                 if (!a.is_number()) wrong_type("number argument", a);
                 out.arg.number = a.get<double>();

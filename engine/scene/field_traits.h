@@ -7,12 +7,15 @@
 #include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <typeindex>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -95,11 +98,22 @@ struct FieldTraits<bool> {
 template <typename T>
 struct FieldTraits<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
     static const char* type_name() { return "integer"; }
+    // A number the field's type cannot hold is refused, not wrapped (or, from a double, undefined).
     static void read(const nlohmann::json& j, T& v, FieldContext&) {
-        if (j.is_number_integer()) {
-            v = static_cast<T>(j.get<long long>());
-        } else if (j.is_number_float() && j.get<double>() == static_cast<double>(static_cast<long long>(j.get<double>()))) {
-            v = static_cast<T>(j.get<double>());  // 3.0 written by a tool is still an integer
+        if (j.is_number_unsigned()) {
+            if (!std::in_range<T>(j.get<std::uint64_t>())) field_detail::wrong_type("integer in range", j);
+            v = static_cast<T>(j.get<std::uint64_t>());
+        } else if (j.is_number_integer()) {
+            if (!std::in_range<T>(j.get<std::int64_t>())) field_detail::wrong_type("integer in range", j);
+            v = static_cast<T>(j.get<std::int64_t>());
+        } else if (j.is_number_float() && j.get<double>() == std::trunc(j.get<double>())) {
+            // 3.0 written by a tool is still an integer. The bounds are powers of two, exact
+            // in a double, with the upper one just past the type's largest value.
+            const double d = j.get<double>();
+            const double hi = std::ldexp(1.0, std::numeric_limits<T>::digits);
+            const double lo = std::is_signed_v<T> ? -hi : 0.0;
+            if (!(d >= lo && d < hi)) field_detail::wrong_type("integer in range", j);
+            v = static_cast<T>(d);
         } else {
             field_detail::wrong_type("integer", j);
         }

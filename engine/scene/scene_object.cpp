@@ -253,7 +253,8 @@ Component* SceneObject::get_component(std::type_index type) const {
     const TypeInfo* wanted = TypeRegistry::instance().find(type);
     for (const auto& c : components_) {
         if (c->destroyed_) continue;
-        if (std::type_index(typeid(*c)) == type) return c.get();
+        const Component& comp = *c;  // typeid of a plain reference: no side effect to warn about
+        if (std::type_index(typeid(comp)) == type) return c.get();
         if (wanted && c->type_ && c->type_->is_a(*wanted)) return c.get();
     }
     return nullptr;

@@ -258,6 +258,18 @@ std::string real_database_bytes(const fs::path& scratch) {
     return read_bytes(scratch);
 }
 
+// The same file with one row's key changed in the table but not in its index. Only the
+// full integrity check sees it; a write to that key would reach the wrong row through
+// the index and be lost.
+std::string with_key_missing_from_index(const std::string& real) {
+    const std::string row = "trophy.7" + std::string(120, 'h');
+    const std::size_t at = real.find(row);
+    if (at == std::string::npos || real.find(row, at + 1) != std::string::npos) return {};
+    std::string bytes = real;
+    bytes[at + 1] = 'R';
+    return bytes;
+}
+
 // A real SQLite file whose `prefs` table is someone else's, with other columns.
 std::string foreign_database_bytes(const fs::path& scratch) {
     sqlite3* db = nullptr;
@@ -302,6 +314,8 @@ TEST_F(PrefStoreTest, ADamagedFileIsMovedAsideKeptAndReplacedByAFreshStore) {
     ASSERT_GT(real.size(), 8192u);
     const std::string wrecked_index = with_wrecked_key_index(real, dir / "index.sqlite");
     ASSERT_FALSE(wrecked_index.empty());
+    const std::string key_missing_from_index = with_key_missing_from_index(real);
+    ASSERT_FALSE(key_missing_from_index.empty());
     struct Case {
         const char* what;
         std::string bytes;
@@ -311,6 +325,7 @@ TEST_F(PrefStoreTest, ADamagedFileIsMovedAsideKeptAndReplacedByAFreshStore) {
         {"a database cut short", real.substr(0, real.size() / 2 + 100)},
         {"a header with nothing behind it", real.substr(0, 60)},
         {"a database with a wrecked key index", wrecked_index},
+        {"a database with a row its key index does not hold", key_missing_from_index},
         {"a database with a different prefs table", foreign_database_bytes(dir / "foreign.sqlite")},
     };
 

@@ -1,0 +1,35 @@
+// Harness scripts: the parser takes any text and either gives commands that the harness
+// can run (known command, argument count in range, a quote flag per word) or says which
+// line it cannot read.
+#include "fuzz/fuzz_support.h"
+
+#include "headless/harness.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::quiet_log();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    std::vector<headless::Command> commands;
+    std::string error;
+    const bool ok = headless::parse_script(text, commands, error);
+    if (!ok) {
+        if (error.rfind("line ", 0) != 0) std::abort();
+        return 0;
+    }
+    if (!error.empty()) std::abort();
+    int last_line = 0;
+    for (const headless::Command& c : commands) {
+        if (c.words.empty() || c.words.size() != c.quoted.size() || c.line <= last_line) std::abort();
+        last_line = c.line;
+    }
+    return 0;
+}
