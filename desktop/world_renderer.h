@@ -28,6 +28,15 @@ public:
     // A scene without a camera is drawn as sky only.
     void draw(engine::Scene& scene, glm::ivec2 viewport_px);
 
+    // What the last draw cost, for the frame-time display and the benchmark.
+    struct FrameStats {
+        int draw_calls = 0;
+        long triangles = 0;
+        int instances = 0;  // rigid objects in view drawn instanced (trees, rocks, posts...)
+        int posed = 0;      // jointed objects in view and held guns, drawn one by one
+    };
+    const FrameStats& last_frame() const;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -29,7 +29,6 @@ std::string default_data_dir(const char* argv0) {
     return (exe.parent_path() / "assets").string();
 }
 
-// The game's settings, with the user's own file laid over them when there is one.
 void load_settings(const std::string& data_dir) {
     std::filesystem::path user;
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') {

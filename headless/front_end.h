@@ -24,6 +24,10 @@ struct Options {
 // assets folder beside the program.
 std::string default_data_dir(const char* argv0);
 
+// Loads the game's settings from the data folder, with the user's own file
+// ($XDG_CONFIG_HOME/hunt/settings.json or ~/.config/hunt/settings.json) laid over them.
+void load_settings(const std::string& data_dir);
+
 // Runs the game headless with these options; returns the process exit code.
 int run(const Options& options);
 

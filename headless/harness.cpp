@@ -299,6 +299,7 @@ void Harness::frames(long n) {
     for (long i = 0; i < n; ++i) {
         engine_.frame(frame_time_);
         if (!engine_.last_load_error().empty()) throw CannotRun{"scene not started: " + engine_.last_load_error()};
+        if (after_frame) after_frame();
     }
 }
 
@@ -331,12 +332,19 @@ int Harness::execute(const Command& c) {
     } else if (verb == "wait") {
         double s = number_arg(c, 1, "the wait");
         if (s < 0) throw CannotRun{"the wait must not be negative"};
-        frames(static_cast<long>(std::ceil(s / frame_time_ - 1e-9)));
+        const double n = std::ceil(s / frame_time_ - 1e-9);
+        // Past this the frame count does not fit a long (and would never end anyway).
+        if (!(n < static_cast<double>(std::numeric_limits<long>::max()))) throw CannotRun{"the wait is too long"};
+        frames(static_cast<long>(n));
     } else if (verb == "tap") {
         Target t = resolve(engine_, w[1]);
         engine::Button& b = button_for(engine_, t, w.size() > 2 ? &w[2] : nullptr);
-        b.pointer_down();
-        b.pointer_up(true);
+        if (tap_button) {
+            if (std::string why = tap_button(b); !why.empty()) throw CannotRun{why};
+        } else {
+            b.pointer_down();
+            b.pointer_up(true);
+        }
     } else if (verb == "down") {
         Target t = resolve(engine_, w[1]);
         button_for(engine_, t, nullptr).pointer_down();

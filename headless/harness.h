@@ -4,13 +4,15 @@
 // command or target, a tap on a button that is not on screen).
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
 
 namespace engine {
+class Button;
 class Engine;
-}
+}  // namespace engine
 
 namespace headless {
 
@@ -40,6 +42,12 @@ public:
 
     // The JSON object `dump` prints.
     std::string dump() const;
+
+    // Called after every frame the script runs (a window front end draws it); may be empty.
+    std::function<void()> after_frame;
+    // When set, `tap` goes through it (a window front end taps the button where it shows on
+    // screen); it returns why the button cannot be tapped, or an empty string.
+    std::function<std::string(engine::Button&)> tap_button;
 
 private:
     struct Failure;

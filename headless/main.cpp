@@ -1,5 +1,6 @@
-// hunt: the game. With a display it will open a window; headless it runs at a fixed
-// frame time for tests, bots and benchmarks (see the README for the harness).
+// hunt: the game. With a display it opens a window; headless it runs at a fixed frame
+// time for tests, bots and benchmarks (see the README for the harness and the window).
+#include "desktop/front_end.h"
 #include "headless/front_end.h"
 
 #include <CLI/CLI.hpp>
@@ -22,16 +23,30 @@ int main(int argc, char** argv) {
     cli.add_flag("--autoplay", options.autoplay, "let a bot play from the main menu");
     cli.add_option("--autoplay-levels", options.autoplay_levels, "level outcomes the bot plays before it stops")
         ->check(CLI::Range(1, 1000));
+    desktop::WindowOptions window;
+    bool phone = false;
+    cli.add_option("--screenshot", window.screenshot, "draw --frames frames (after the script, if any) and write them as a PNG");
+    cli.add_option("--frames", window.frames, "frames drawn before the screenshot")->check(CLI::Range(1, 100000));
+    cli.add_option("--bench-frames", window.bench_frames, "time this many frames of level 10 in the window and print the figures")
+        ->check(CLI::Range(1, 1000000));
+    cli.add_flag("--phone", phone, "a 19.5:9 phone-sized window (1560 x 720) instead of 1280 x 720");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return cli.exit(e) == 0 ? 0 : 2;
     }
-    if (!options.headless) {
-        const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-        std::cout << (display ? "hunt: this build has no window front end yet; running headless\n"
-                              : "hunt: no display found; running headless\n");
-        options.headless = true;
+    if (phone) window.size = desktop::kPhoneSize;
+    const bool drawing = !window.screenshot.empty() || window.bench_frames > 0;
+    if (drawing && options.headless) {
+        std::cout << "hunt: --screenshot and --bench-frames draw, and need a window, not --headless\n";
+        return 2;
     }
+    if (!options.headless && desktop::display_available() && !options.autoplay) return desktop::run(options, window);
+    if (drawing) {
+        std::cout << "hunt: no display found; --screenshot and --bench-frames need one (try xvfb-run)\n";
+        return 1;
+    }
+    if (!options.headless) std::cout << "hunt: no display found; running headless\n";
+    options.headless = true;
     return headless::run(options);
 }

@@ -1,0 +1,534 @@
+#include "desktop/front_end.h"
+
+#include "desktop/feedback.h"
+#include "desktop/frame_stats.h"
+#include "desktop/input_map.h"
+#include "desktop/player_settings.h"
+#include "desktop/png_file.h"
+#include "desktop/settings_panel.h"
+#include "desktop/ui_painter.h"
+#include "desktop/world_renderer.h"
+#include "engine/app/application.h"
+#include "engine/app/settings.h"
+#include "engine/audio/audio.h"
+#include "engine/log/log.h"
+#include "engine/prefs/pref_store.h"
+#include "engine/random/random.h"
+#include "engine/scene/engine.h"
+#include "engine/ui/widgets.h"
+#include "game/core/_constants.h"
+#include "headless/front_end.h"
+#include "headless/harness.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace desktop {
+namespace {
+
+constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+constexpr float kGameFontPx[] = {18, 36, 72, 128};  // baked sizes the scene's texts scale from
+constexpr int kBenchLevel = 10;
+constexpr int kBenchWarmUp = 30;   // frames before the timing starts
+
+// Tells the front end when a new scene is live.
+class SceneWatch : public engine::EngineService {
+public:
+    std::function<void(engine::Scene&)> started;
+    void scene_started(engine::Scene& s) override {
+        if (started) started(s);
+    }
+};
+
+// Reads and parses the script; false (having said why) when it cannot run.
+bool read_script(const std::string& path, std::vector<headless::Command>& commands) {
+    std::ostringstream ss;
+    if (path == "-") {
+        ss << std::cin.rdbuf();
+    } else {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            std::cout << "script " << path << ": cannot be read\n";
+            return false;
+        }
+        ss << in.rdbuf();
+    }
+    std::string error;
+    if (!headless::parse_script(ss.str(), commands, error)) {
+        std::cout << "script " << path << ": " << error << "\n";
+        return false;
+    }
+    return true;
+}
+
+// A framebuffer of our own, for screenshots at an exact size whatever the window shows.
+struct Offscreen {
+    GLuint fbo = 0, color = 0, depth = 0;
+
+    bool create(glm::ivec2 size) {
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glGenRenderbuffers(1, &color);
+        glBindRenderbuffer(GL_RENDERBUFFER, color);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+        glGenRenderbuffers(1, &depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, size.x, size.y);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+        return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    ~Offscreen() {
+        if (depth) glDeleteRenderbuffers(1, &depth);
+        if (color) glDeleteRenderbuffers(1, &color);
+        if (fbo) glDeleteFramebuffers(1, &fbo);
+    }
+};
+
+class WindowApp {
+public:
+    WindowApp(const headless::Options& options, const WindowOptions& window) : options_(options), window_(window) {}
+    ~WindowApp() { shut_down(); }
+
+    int run() {
+        if (!options_.log_file.empty()) engine::log::set_file(options_.log_file);
+        engine::random().seed(options_.seed);
+        headless::load_settings(options_.data_dir);
+        if (!options_.script.empty() && !read_script(options_.script, commands_)) return headless::kScriptCannotRun;
+
+        const bool offscreen = !window_.screenshot.empty();
+        engine::app().headless = offscreen || window_.bench_frames > 0;  // no opener windows from a test run
+        std::string error;
+        if (!open_window(offscreen, &error)) {
+            std::cout << "hunt: no window: " << error << "\n";
+            return 1;
+        }
+        start_engine();
+        if (offscreen) return screenshot();
+        if (window_.bench_frames > 0) return bench();
+        return play();
+    }
+
+private:
+    bool open_window(bool hidden, std::string* error) {
+        SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+        // Touches still move the mouse for the settings panel; the game ignores those.
+        SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
+        SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            *error = SDL_GetError();
+            return false;
+        }
+        sdl_ = true;
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+        Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (hidden) flags |= SDL_WINDOW_HIDDEN;
+        sdl_window_ = SDL_CreateWindow("Hunt", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window_.size.x,
+                                       window_.size.y, flags);
+        if (!sdl_window_) {
+            *error = SDL_GetError();
+            return false;
+        }
+        gl_ = SDL_GL_CreateContext(sdl_window_);
+        if (!gl_) {
+            *error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
+            return false;
+        }
+        SDL_GL_MakeCurrent(sdl_window_, gl_);
+        // Vertical sync for play; the benchmark measures what the frame costs.
+        SDL_GL_SetSwapInterval(window_.bench_frames > 0 ? 0 : 1);
+        world_ = std::make_unique<WorldRenderer>();
+        if (!world_->init(error)) return false;
+
+        IMGUI_CHECKVERSION();
+        ImGui::CreateContext();
+        imgui_ = true;
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        std::error_code ec;
+        if (std::filesystem::exists(kFontFile, ec)) {
+            panel_font_ = io.Fonts->AddFontFromFileTTF(kFontFile, 26);
+            static const ImWchar kBasicLatin[] = {0x20, 0x7E, 0};  // titles: the largest size, ASCII only
+            for (float px : kGameFontPx)
+                if (ImFont* f = io.Fonts->AddFontFromFileTTF(kFontFile, px, nullptr, px > 100 ? kBasicLatin : nullptr))
+                    game_fonts_.push_back(f);
+        }
+        if (!panel_font_ || game_fonts_.empty()) {
+            engine::log::warn("window: font {} not found; texts use the built-in font", kFontFile);
+            panel_font_ = io.Fonts->AddFontDefault();
+            game_fonts_ = {panel_font_};
+        }
+        ImGui::StyleColorsDark();
+        ImGui::GetStyle().ScaleAllSizes(2.0f);  // finger-sized sliders and switches
+        ImGui_ImplSDL2_InitForOpenGL(sdl_window_, gl_);
+        ImGui_ImplOpenGL3_Init("#version 330 core");
+        return true;
+    }
+
+    void start_engine() {
+        engine_ = std::make_unique<engine::Engine>(options_.data_dir);
+        engine_->set_prefs(std::make_unique<engine::PrefStore>(options_.prefs_file.empty()
+                                                                   ? engine::PrefStore::default_file("hunt")
+                                                                   : std::filesystem::path(options_.prefs_file)));
+        settings_ = PlayerSettings::load(engine_->prefs());
+        input_ = std::make_unique<InputMapper>(*engine_);
+        input_->set_settings(&settings_);
+        input_->set_capture = [](bool on) {
+            SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
+            engine::app().set_cursor_locked(on);
+        };
+        auto& watch = engine_->add_service<SceneWatch>();
+        watch.started = [this](engine::Scene& scene) {
+            feedback_.reset();
+            // Read again at every scene, so a setting stored by a script or another run counts.
+            const bool sound_was_on = settings_.sound_on;
+            settings_ = PlayerSettings::load(engine_->prefs());
+            if (sound_ && settings_.sound_on != sound_was_on) set_sound(settings_.sound_on);
+            if (settings_.left_handed) mirror_controls(scene);
+        };
+        engine_->draw = [this](engine::Scene& scene) {
+            if (!drawing_) return;
+            const Uint64 t0 = SDL_GetPerformanceCounter();
+            glBindFramebuffer(GL_FRAMEBUFFER, target_fbo_);
+            world_->draw(scene, target_size_);
+            world_ticks_ += SDL_GetPerformanceCounter() - t0;
+        };
+        std::string scene = options_.scene;
+        if (window_.bench_frames > 0) {
+            scene = "GamePlay";
+            _Constants::level = kBenchLevel;
+        }
+        engine_->load_scene(scene);
+    }
+
+    glm::ivec2 drawable_size() const {
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(sdl_window_, &w, &h);
+        return {std::max(w, 1), std::max(h, 1)};
+    }
+    glm::vec2 window_size() const {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(sdl_window_, &w, &h);
+        return {static_cast<float>(w), static_cast<float>(h)};
+    }
+
+    // One frame of the game, drawn into the current target.
+    void frame(float dt) {
+        engine::Canvas::set_screen_size(glm::vec2(target_size_));
+        const Uint64 t0 = SDL_GetPerformanceCounter();
+        engine_->frame(dt);
+        const Uint64 t1 = SDL_GetPerformanceCounter();
+        after_engine_frame();
+        engine_ticks_ += t1 - t0;
+        ui_ticks_ += SDL_GetPerformanceCounter() - t1;
+    }
+
+    // What follows each engine frame: feedback, input upkeep and the UI over the world.
+    void after_engine_frame() {
+        const double now = engine_->time().unscaled_time;
+        feedback_.update(engine_->scene(), now);
+        input_->after_frame();
+        draw_ui(now);
+    }
+
+    void draw_ui(double now) {
+        const glm::vec2 screen(target_size_);
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+        ImGuiIO& io = ImGui::GetIO();
+        // Everything is laid out in framebuffer pixels, the same as the canvas.
+        io.DisplaySize = ImVec2(screen.x, screen.y);
+        io.DisplayFramebufferScale = ImVec2(1, 1);
+        ImGui::NewFrame();
+        ImGui::PushFont(panel_font_);
+        shapes_.clear();
+        collect_widgets(engine_->scene(), shapes_);
+        collect_labels(engine_->gui(), shapes_);
+        feedback_.collect(shapes_, screen, now);
+        paint(shapes_, *ImGui::GetBackgroundDrawList(), game_fonts_);
+        if (show_panel_opener_) {
+            const bool was_open = panel_.open();
+            PlayerSettings edited = settings_;
+            if (panel_.draw(edited, screen)) apply(edited);
+            if (was_open != panel_.open()) input_->set_blocked(panel_.open());
+        }
+        ImGui::PopFont();
+        ImGui::Render();
+        glBindFramebuffer(GL_FRAMEBUFFER, target_fbo_);
+        glViewport(0, 0, target_size_.x, target_size_.y);
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    }
+
+    void apply(const PlayerSettings& edited) {
+        const PlayerSettings before = settings_;
+        settings_ = edited;
+        settings_.save(engine_->prefs());
+        if (before.left_handed != settings_.left_handed) mirror_controls(engine_->scene());
+        if (before.sound_on != settings_.sound_on) set_sound(settings_.sound_on);
+    }
+
+    void set_sound(bool on) {
+        engine::Audio* audio = engine::Audio::current();
+        if (!audio) return;
+        if (on) audio->open_device();
+        else audio->close_device();
+    }
+
+    bool load_failed() {
+        if (engine_->last_load_error().empty()) return false;
+        std::cout << "hunt: " << engine_->last_load_error() << "\n";
+        return true;
+    }
+
+    // Runs the script (if any) at the fixed frame time; its exit code. In the window every
+    // frame of it is shown; off screen only the frames after it are drawn.
+    int run_script(float frame_time, bool shown) {
+        if (commands_.empty()) return headless::kScriptPassed;
+        drawing_ = shown;
+        headless::Harness harness(*engine_, frame_time, std::cout);
+        // Taps land where the button shows, so a script proves the layout can be played.
+        harness.tap_button = [this](engine::Button& b) { return input_->tap_on_screen(b); };
+        if (!shown)
+            harness.after_frame = [this] {
+                // Undrawn, the feedback still follows the game, so a hit just before the
+                // drawn frames shows its marker in them.
+                feedback_.update(engine_->scene(), engine_->time().unscaled_time);
+            };
+        else
+            harness.after_frame = [this] {
+                after_engine_frame();
+                SDL_GL_SwapWindow(sdl_window_);
+                // The script is the only input: the window's own events are dropped.
+                for (SDL_Event ev; SDL_PollEvent(&ev);) {
+                }
+            };
+        const int code = harness.run(commands_);
+        drawing_ = true;
+        return code;
+    }
+
+    int screenshot() {
+        target_size_ = window_.size;
+        Offscreen target;
+        if (!target.create(target_size_)) {
+            std::cout << "hunt: cannot make an off-screen framebuffer of " << target_size_.x << "x" << target_size_.y
+                      << "\n";
+            return 1;
+        }
+        target_fbo_ = target.fbo;
+        show_panel_opener_ = true;
+        engine::Canvas::set_screen_size(glm::vec2(target_size_));
+        const float frame_time = 1.0f / static_cast<float>(options_.fps);
+        if (const int code = run_script(frame_time, false); code != headless::kScriptPassed) return code;
+        for (int i = 0; i < std::max(window_.frames, 1); ++i) {
+            frame(frame_time);
+            if (load_failed()) return 1;
+        }
+        std::vector<uint8_t> pixels(static_cast<std::size_t>(target_size_.x) * target_size_.y * 4);
+        glBindFramebuffer(GL_FRAMEBUFFER, target_fbo_);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, target_size_.x, target_size_.y, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        for (std::size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;  // a screenshot is opaque
+        target_fbo_ = 0;
+        std::string error;
+        if (!write_png(window_.screenshot, target_size_.x, target_size_.y, pixels, &error)) {
+            std::cout << "hunt: " << error << "\n";
+            return 1;
+        }
+        std::cout << "screenshot: " << window_.screenshot << " (" << target_size_.x << "x" << target_size_.y << ", "
+                  << engine_->active_scene_name() << ")\n";
+        return 0;
+    }
+
+    // Drains the window's events; false when the window was closed.
+    bool pump_events() {
+        SDL_Event e;
+        const glm::vec2 win = window_size();
+        while (SDL_PollEvent(&e)) {
+            if (e.type == SDL_QUIT) return false;
+            ImGui_ImplSDL2_ProcessEvent(&e);
+            if (e.type == SDL_KEYDOWN && !e.key.repeat &&
+                (e.key.keysym.sym == SDLK_F1 || (panel_.open() && e.key.keysym.sym == SDLK_ESCAPE))) {
+                panel_.toggle();
+                input_->set_blocked(panel_.open());
+                continue;
+            }
+            if (!panel_.open() && opens_panel(e, win)) {
+                panel_.set_open(true);
+                input_->set_blocked(true);
+                continue;
+            }
+            // While the panel is open only releases reach the game, so nothing stays held.
+            const bool letting_go = e.type == SDL_KEYUP || e.type == SDL_FINGERUP || e.type == SDL_MOUSEBUTTONUP ||
+                                    e.type == SDL_WINDOWEVENT;
+            if (panel_.open() && !letting_go) continue;
+            input_->handle(e, win);
+        }
+        return true;
+    }
+
+    // A press on the settings opener.
+    bool opens_panel(const SDL_Event& e, glm::vec2 win) const {
+        glm::vec2 p;
+        const glm::vec2 screen(target_size_);
+        if (e.type == SDL_FINGERDOWN) {
+            p = glm::vec2(e.tfinger.x, e.tfinger.y) * screen;
+        } else if (e.type == SDL_MOUSEBUTTONDOWN && e.button.which != SDL_TOUCH_MOUSEID && !input_->captured()) {
+            p = glm::vec2(e.button.x, e.button.y) * (screen / glm::max(win, glm::vec2(1)));
+        } else {
+            return false;
+        }
+        const glm::vec4 r = SettingsPanel::opener_rect(screen);
+        return p.x >= r.x && p.x <= r.x + r.z && p.y >= r.y && p.y <= r.y + r.w;
+    }
+
+    int play() {
+        show_panel_opener_ = true;
+        target_fbo_ = 0;
+        sound_ = true;
+        if (settings_.sound_on) set_sound(true);
+        target_size_ = drawable_size();
+        engine::Canvas::set_screen_size(glm::vec2(target_size_));
+        // A script plays in the window, then the game ends with its verdict.
+        if (!commands_.empty()) return run_script(1.0f / static_cast<float>(options_.fps), true);
+        const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+        Uint64 last = SDL_GetPerformanceCounter();
+        float dt = 1.0f / 60.0f;
+        while (!engine::app().quit_requested()) {
+            if (!pump_events()) break;
+            target_size_ = drawable_size();
+            frame(dt);
+            if (load_failed()) return 1;
+            SDL_GL_SwapWindow(sdl_window_);
+            engine::app().poll();
+            const Uint64 now = SDL_GetPerformanceCounter();
+            dt = static_cast<float>(static_cast<double>(now - last) / freq);
+            last = now;
+        }
+        return 0;
+    }
+
+    int bench() {
+        show_panel_opener_ = false;
+        target_fbo_ = 0;
+        target_size_ = drawable_size();
+        engine::Canvas::set_screen_size(glm::vec2(target_size_));
+        if (const int code = run_script(1.0f / static_cast<float>(options_.fps), false); code != headless::kScriptPassed)
+            return code;
+        const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+        std::vector<double> times;
+        times.reserve(static_cast<std::size_t>(window_.bench_frames));
+        Uint64 last = SDL_GetPerformanceCounter();
+        float dt = 1.0f / 60.0f;
+        bool started = false;
+        for (int i = 0; i < kBenchWarmUp + window_.bench_frames; ++i) {
+            if (!pump_events()) break;
+            target_size_ = drawable_size();
+            frame(dt);
+            if (load_failed()) return 1;
+            // The level plays: the objective dialogue's OK, as a player taps it.
+            if (!started) {
+                if (engine::Button* ok = input_->button_for(InputMapper::kOk)) {
+                    ok->pointer_down();
+                    ok->pointer_up(true);
+                    started = true;
+                }
+            }
+            const Uint64 swap = SDL_GetPerformanceCounter();
+            SDL_GL_SwapWindow(sdl_window_);
+            glFinish();
+            const Uint64 now = SDL_GetPerformanceCounter();
+            swap_ticks_ += now - swap;
+            const double seconds = static_cast<double>(now - last) / freq;
+            dt = static_cast<float>(seconds);
+            last = now;
+            if (i == kBenchWarmUp - 1) engine_ticks_ = world_ticks_ = ui_ticks_ = swap_ticks_ = 0;
+            if (i >= kBenchWarmUp) times.push_back(seconds);
+        }
+        const FrameStats s = frame_stats(times);
+        const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        std::cout << "bench: level " << kBenchLevel << " at " << target_size_.x << "x" << target_size_.y << " on "
+                  << (renderer ? renderer : "?") << ", " << s.frames << " frames: mean " << s.mean_ms
+                  << " ms, 95th percentile " << s.p95_ms << " ms\n";
+        if (s.frames > 0) {
+            // Where the time goes: the game's frame (world drawing aside), the world, the UI.
+            auto ms = [&](Uint64 ticks) { return static_cast<double>(ticks) / freq * 1000.0 / s.frames; };
+            std::cout << "bench: per frame: game " << ms(engine_ticks_ - world_ticks_) << " ms, world drawing "
+                      << ms(world_ticks_) << " ms, UI " << ms(ui_ticks_) << " ms, presenting " << ms(swap_ticks_) << " ms\n";
+            const WorldRenderer::FrameStats& w = world_->last_frame();
+            std::cout << "bench: the world's last frame: " << w.draw_calls << " draw calls, " << w.triangles
+                      << " triangles, " << w.instances << " instanced objects, " << w.posed << " posed ones\n";
+        }
+        return 0;
+    }
+
+    void shut_down() {
+        input_.reset();
+        engine_.reset();
+        if (imgui_) {
+            ImGui_ImplOpenGL3_Shutdown();
+            ImGui_ImplSDL2_Shutdown();
+            ImGui::DestroyContext();
+            imgui_ = false;
+        }
+        world_.reset();  // its GL objects go while the context is still there
+        if (gl_) SDL_GL_DeleteContext(gl_);
+        gl_ = nullptr;
+        if (sdl_window_) SDL_DestroyWindow(sdl_window_);
+        sdl_window_ = nullptr;
+        if (sdl_) SDL_Quit();
+        sdl_ = false;
+    }
+
+    const headless::Options& options_;
+    const WindowOptions& window_;
+    std::vector<headless::Command> commands_;
+    bool sdl_ = false;
+    bool imgui_ = false;
+    SDL_Window* sdl_window_ = nullptr;
+    SDL_GLContext gl_ = nullptr;
+    std::unique_ptr<WorldRenderer> world_;
+    ImFont* panel_font_ = nullptr;
+    std::vector<ImFont*> game_fonts_;  // smallest first
+    std::unique_ptr<engine::Engine> engine_;
+    std::unique_ptr<InputMapper> input_;
+    PlayerSettings settings_;
+    SettingsPanel panel_;
+    Feedback feedback_;
+    std::vector<UiShape> shapes_;
+    GLuint target_fbo_ = 0;
+    glm::ivec2 target_size_{1280, 720};
+    bool drawing_ = true;
+    Uint64 engine_ticks_ = 0, world_ticks_ = 0, ui_ticks_ = 0, swap_ticks_ = 0;  // the benchmark's breakdown
+    bool show_panel_opener_ = true;
+    bool sound_ = false;  // this run plays sound (not a screenshot or the benchmark)
+};
+
+}  // namespace
+
+bool display_available() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wl = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wl && *wl);
+}
+
+int run(const headless::Options& options, const WindowOptions& window) {
+    WindowApp app(options, window);
+    return app.run();
+}
+
+}  // namespace desktop

@@ -1,0 +1,125 @@
+// Turns the window's touches, mouse and keys into the same on-screen controls a phone
+// player touches, so the game rules see one input path:
+//
+//  - fingers: each one a pointer of its own on the scene's buttons, sliders and touch
+//    areas (the stick, the look drag and the buttons together); on a look area the drag is
+//    scaled by the player's look sensitivity. Mouse events SDL makes up from touches are
+//    ignored.
+//  - mouse: a pointer on buttons and sliders; in play a click in the view captures it for
+//    mouse look (that click does nothing else), then the left button holds fire and the
+//    right one zoom, through the buttons bound to them.
+//  - keys: W A S D (and the arrows) move the player as the stick does (on a screen without
+//    a player they hold the "Horizontal" and "Vertical" axes); Space, Shift,
+//    Q, R, Esc and Enter press the on-screen button bound to the jump, run, gun change,
+//    reload, pause (or resume) and OK handlers while held.
+//
+// Events are queued into the engine and reach the scene at the input step of the next
+// frame; a scene change in between lets go of whatever the old scene held.
+#pragma once
+
+#include "desktop/player_settings.h"
+
+#include <SDL.h>
+#include <glm/glm.hpp>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace engine {
+class Button;
+class Engine;
+class Scene;
+class TouchAxisArea;
+}  // namespace engine
+
+namespace desktop {
+
+class InputMapper {
+public:
+    // A control a key or mouse button holds: the first on-screen button bound to one of the
+    // handlers (each "Component.Handler", optionally followed by " ARG").
+    struct Control {
+        std::vector<std::string> handlers;
+    };
+
+    static const Control kFire, kZoom, kJump, kRun, kGunChange, kReload, kPause, kOk;
+
+    // Watches the engine's scene changes; it must be destroyed before the engine.
+    explicit InputMapper(engine::Engine& engine);
+    ~InputMapper();
+    InputMapper(const InputMapper&) = delete;
+    InputMapper& operator=(const InputMapper&) = delete;
+
+    // The settings the look drag follows; read at every drag.
+    void set_settings(const PlayerSettings* settings) { settings_ = settings; }
+    // Called with true to capture the pointer for mouse look, false to let it go.
+    std::function<void(bool)> set_capture;
+
+    // One window event; `window_px` is the window's size in the units of its mouse events.
+    void handle(const SDL_Event& event, glm::vec2 window_px);
+    // After every frame: lets the pointer go when play stops (a dialogue, another scene).
+    void after_frame();
+    // A new scene has been built (the engine tells it): what the old one held is gone.
+    void scene_started();
+    // While true (the settings panel is open) pointers and game keys reach nothing.
+    void set_blocked(bool blocked);
+
+    bool captured() const { return captured_; }
+    // True while the scene is in play: a look area on screen and game time running.
+    bool in_play();
+    // The button a control presses now, or null.
+    engine::Button* button_for(const Control& control);
+    // Taps the button at once where it shows on screen, as a finger would; why it cannot be
+    // tapped there (off screen, or covered by another widget), or an empty string.
+    std::string tap_on_screen(engine::Button& button);
+
+private:
+    struct HeldButton {
+        engine::Button* button = nullptr;
+        unsigned serial = 0;
+    };
+    struct LookDrag {
+        engine::TouchAxisArea* area = nullptr;
+        glm::vec2 point{0};  // the virtual pointer on the area, in canvas units
+        unsigned serial = 0;
+    };
+
+    void queue(std::function<void()> f);
+    void press(int key, const Control& control);
+    void release(int key);
+    void release_all();
+    void update_move_axes();
+    void capture(bool on);
+    engine::TouchAxisArea* look_area();
+    bool zoomed();
+    glm::vec2 look_factor();
+    void look_by(LookDrag& drag, glm::vec2 canvas_delta);
+    void pointer_down(int pointer, glm::vec2 screen_px, bool mouse);
+    void pointer_move(int pointer, glm::vec2 screen_px, glm::vec2 screen_delta);
+    void pointer_up(int pointer, glm::vec2 screen_px);
+    int finger_pointer(SDL_FingerID id, bool allocate);
+
+    struct SceneWatch;
+
+    engine::Engine& engine_;
+    SceneWatch* watch_ = nullptr;  // owned by the engine
+    const PlayerSettings* settings_ = nullptr;
+    unsigned serial_ = 1;  // counts scenes; held things from an older one are dropped
+    bool blocked_ = false;
+    bool captured_ = false;
+    bool mouse_down_ = false;
+    int skip_motion_ = 0;  // motion events to drop after capturing (the pointer's warp)
+    std::map<int, HeldButton> held_;            // by key (or mouse button) code
+    std::map<int, LookDrag> looks_;             // by pointer
+    std::map<SDL_FingerID, int> fingers_;
+    LookDrag mouse_look_;
+    int next_finger_ = 1;
+    glm::ivec2 move_keys_{0};  // (right - left, up - down) held
+    std::array<std::string, 2> held_axes_;  // the axes the keys hold now
+    bool keys_moved_input_ = false;         // the keys set the kit's movement input last
+};
+
+}  // namespace desktop

@@ -1,0 +1,48 @@
+// The player's own settings for the window front end: look sensitivity (and a separate one
+// while zoomed), inverted look, a left-handed layout and sound on or off. They live in the
+// preference store under keys of their own, beside the game's progress.
+#pragma once
+
+#include <string_view>
+
+namespace engine {
+class PrefStore;
+class Scene;
+}  // namespace engine
+
+namespace desktop {
+
+struct PlayerSettings {
+    static constexpr std::string_view kLookSensitivityKey = "settings.lookSensitivity";
+    static constexpr std::string_view kZoomLookSensitivityKey = "settings.zoomLookSensitivity";
+    static constexpr std::string_view kInvertYKey = "settings.invertY";
+    static constexpr std::string_view kLeftHandedKey = "settings.leftHanded";
+    static constexpr std::string_view kSoundOnKey = "settings.soundOn";
+    static constexpr int kMinSensitivity = 10;   // percent
+    static constexpr int kMaxSensitivity = 400;  // percent
+
+    int look_sensitivity = 100;       // [10, 400] percent of the look drag
+    int zoom_look_sensitivity = 50;   // [10, 400] percent, while the view is zoomed
+    bool invert_y = false;            // dragging up looks down
+    bool left_handed = false;         // the gameplay controls mirrored left to right
+    bool sound_on = true;
+
+    // The stored settings; absent keys keep their defaults, stored values out of range are
+    // logged and brought into range.
+    static PlayerSettings load(const engine::PrefStore& prefs);
+    // Stores every setting (each write is saved before it returns).
+    void save(engine::PrefStore& prefs) const;
+
+    // What a look drag is multiplied by: the sensitivity as a factor, y negated when inverted.
+    float look_factor_x(bool zoomed) const;
+    float look_factor_y(bool zoomed) const;
+
+    bool operator==(const PlayerSettings&) const = default;
+};
+
+// Mirrors the scene's on-screen player controls left to right: the look and stick areas,
+// and the buttons and sliders bound to the player controller, each with the widgets it sits
+// in. Mirroring twice restores the layout.
+void mirror_controls(engine::Scene& scene);
+
+}  // namespace desktop

@@ -1,0 +1,253 @@
+#include "desktop/ui_painter.h"
+
+#include "engine/scene/scene.h"
+#include "engine/scene/scene_object.h"
+#include "engine/ui/gui.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace desktop {
+namespace {
+
+constexpr glm::vec4 kButtonFace{0.08f, 0.10f, 0.12f, 0.62f};
+constexpr glm::vec4 kButtonFacePressed{0.30f, 0.36f, 0.42f, 0.80f};
+constexpr glm::vec4 kSliderTrack{0.08f, 0.08f, 0.08f, 0.65f};
+constexpr glm::vec4 kSliderFill{0.35f, 0.80f, 0.35f, 0.95f};
+constexpr glm::vec4 kSliderKnob{0.95f, 0.95f, 0.95f, 1.0f};
+constexpr float kPressedShade = 0.7f;  // a pressed button's image darkens to this
+constexpr float kDisabledAlpha = 0.5f;
+
+UiShape::Kind sprite_kind(const std::string& sprite) {
+    if (sprite == "circle" || sprite == "round" || sprite == "knob" || sprite == "joystick") return UiShape::Kind::Circle;
+    if (sprite == "scope") return UiShape::Kind::Scope;
+    if (sprite == "crosshair") return UiShape::Kind::Crosshair;
+    return UiShape::Kind::Rect;  // plain rectangles, and sprites this front end has no art for
+}
+
+void add(std::vector<UiShape>& out, UiShape s) {
+    if (s.color.w <= 0 && s.kind != UiShape::Kind::Scope) return;
+    out.push_back(std::move(s));
+}
+
+void collect_object(const engine::SceneObject& o, std::vector<UiShape>& out) {
+    if (!o.active_in_hierarchy()) return;
+    const float scale = engine::Canvas::scale();
+    const auto* button = o.get_component<engine::Button>();
+    const bool has_image = o.get_component<engine::Image>() != nullptr;
+    for (const auto& c : o.components()) {
+        if (c->is_destroyed() || !c->is_enabled()) continue;
+        if (const auto* image = dynamic_cast<const engine::Image*>(c.get())) {
+            UiShape s;
+            s.kind = sprite_kind(image->sprite);
+            s.rect = screen_rect(*image);
+            s.color = image->color;
+            if (button && button->is_enabled()) {
+                if (!button->interactable) s.color.w *= kDisabledAlpha;
+                if (button->pressed()) s.color = glm::vec4(glm::vec3(s.color) * kPressedShade, s.color.w);
+            }
+            if (s.kind == UiShape::Kind::Rect) s.rect.z *= std::clamp(image->fill_amount, 0.0f, 1.0f);
+            if (s.kind == UiShape::Kind::Scope) {
+                // An overlay larger than the screen keeps its clear circle on screen.
+                const glm::vec2 screen = engine::Canvas::screen_size();
+                const glm::vec2 lo = glm::max(glm::vec2(s.rect.x, s.rect.y), glm::vec2(0));
+                const glm::vec2 hi = glm::min(glm::vec2(s.rect.x + s.rect.z, s.rect.y + s.rect.w), screen);
+                s.rect = {lo.x, lo.y, std::max(hi.x - lo.x, 0.0f), std::max(hi.y - lo.y, 0.0f)};
+            }
+            add(out, s);
+        } else if (const auto* b = dynamic_cast<const engine::Button*>(c.get())) {
+            if (has_image) continue;  // the image is its face
+            UiShape s;
+            s.rect = screen_rect(*b);
+            s.color = b->pressed() ? kButtonFacePressed : kButtonFace;
+            if (!b->interactable) s.color.w *= kDisabledAlpha;
+            s.rounding = 10 * scale;
+            add(out, s);
+        } else if (const auto* slider = dynamic_cast<const engine::Slider*>(c.get())) {
+            const glm::vec4 r = screen_rect(*slider);
+            UiShape track;
+            track.rect = r;
+            track.color = kSliderTrack;
+            track.rounding = r.w * 0.5f;
+            add(out, track);
+            const float span = slider->max_value - slider->min_value;
+            const float t = span != 0 ? std::clamp((slider->value - slider->min_value) / span, 0.0f, 1.0f) : 0.0f;
+            UiShape fill = track;
+            fill.rect.z = r.z * t;
+            fill.color = kSliderFill;
+            if (fill.rect.z > 0) add(out, fill);
+            if (slider->interactable) {
+                const float d = std::min(r.w * 1.5f, std::max(r.w, 36 * scale));  // a thumb-sized knob on thin and thick tracks
+                UiShape knob;
+                knob.kind = UiShape::Kind::Circle;
+                knob.rect = {r.x + r.z * t - d * 0.5f, r.y + r.w * 0.5f - d * 0.5f, d, d};
+                knob.color = kSliderKnob;
+                add(out, knob);
+            }
+        } else if (const auto* text = dynamic_cast<const engine::Text*>(c.get())) {
+            if (text->text.empty()) continue;
+            UiShape s;
+            s.kind = UiShape::Kind::Text;
+            s.rect = screen_rect(*text);
+            s.color = text->color;
+            s.text = text->text;
+            s.font_px = static_cast<float>(text->font_size) * scale;
+            s.align = text->alignment;
+            s.wrap = true;
+            add(out, s);
+        }
+        // Touch areas are invisible: the player drags anywhere on them.
+    }
+    for (const engine::SceneObject* k : o.children()) collect_object(*k, out);
+}
+
+ImU32 to_imgui(glm::vec4 c) {
+    return ImGui::ColorConvertFloat4ToU32(ImVec4(c.x, c.y, c.z, std::clamp(c.w, 0.0f, 1.0f)));
+}
+
+// Where in [0, 1] of the free space a line or block goes for an alignment.
+glm::vec2 alignment_share(engine::TextAlign a) {
+    // The members run upper, middle, lower; each left, centre, right.
+    const int i = static_cast<int>(a);
+    return {(i % 3) * 0.5f, (i / 3) * 0.5f};
+}
+
+void paint_text(const UiShape& s, ImDrawList& list, ImFont* font) {
+    const float px = s.font_px > 0 ? s.font_px : font->FontSize;
+    const float scale = px / font->FontSize;
+    const float wrap = s.wrap && s.rect.z > 0 ? s.rect.z : 0;
+    // Lines after wrapping, each aligned on its own.
+    struct Line {
+        const char* begin;
+        const char* end;
+        float width;
+    };
+    Line lines[64];
+    int count = 0;
+    const char* p = s.text.data();
+    const char* end = p + s.text.size();
+    while (p < end && count < 64) {
+        const char* nl = std::find(p, end, '\n');
+        const char* stop = nl;
+        if (wrap > 0) {
+            const char* w = font->CalcWordWrapPositionA(scale, p, nl, wrap);
+            if (w > p && w < nl) stop = w;
+        }
+        const char* trimmed = stop;
+        while (trimmed > p && trimmed[-1] == ' ') --trimmed;
+        lines[count++] = {p, trimmed, font->CalcTextSizeA(px, FLT_MAX, 0, p, trimmed).x};
+        p = stop;
+        if (p < end && *p == '\n') ++p;
+        while (p < end && *p == ' ' && stop != nl) ++p;
+    }
+    const float line_h = px * 1.1f;
+    const glm::vec2 share = alignment_share(s.align);
+    const float block_h = line_h * count;
+    float y = s.rect.y + (s.rect.w - block_h) * share.y;
+    const ImU32 col = to_imgui(s.color);
+    for (int i = 0; i < count; ++i, y += line_h) {
+        const float x = s.rect.x + (s.rect.z - lines[i].width) * share.x;
+        list.AddText(font, px, ImVec2(std::round(x), std::round(y)), col, lines[i].begin, lines[i].end);
+    }
+}
+
+void paint_scope(const UiShape& s, ImDrawList& list) {
+    const ImU32 black = IM_COL32(0, 0, 0, 255);
+    const ImVec2 c(s.rect.x + s.rect.z * 0.5f, s.rect.y + s.rect.w * 0.5f);
+    const float r = std::min(s.rect.z, s.rect.w) * 0.46f;
+    // Bars beside the circle's square, then a thick ring that covers the square's corners.
+    list.AddRectFilled(ImVec2(s.rect.x, s.rect.y), ImVec2(c.x - r, s.rect.y + s.rect.w), black);
+    list.AddRectFilled(ImVec2(c.x + r, s.rect.y), ImVec2(s.rect.x + s.rect.z, s.rect.y + s.rect.w), black);
+    list.AddRectFilled(ImVec2(c.x - r, s.rect.y), ImVec2(c.x + r, c.y - r), black);
+    list.AddRectFilled(ImVec2(c.x - r, c.y + r), ImVec2(c.x + r, s.rect.y + s.rect.w), black);
+    const float ring = r * 0.45f;
+    list.AddCircle(c, r + ring * 0.5f, black, 96, ring);
+    const ImU32 line = IM_COL32(0, 0, 0, 230);
+    list.AddLine(ImVec2(c.x - r, c.y), ImVec2(c.x + r, c.y), line, 1.5f);
+    list.AddLine(ImVec2(c.x, c.y - r), ImVec2(c.x, c.y + r), line, 1.5f);
+    list.AddRectFilled(ImVec2(c.x - r, c.y - 2), ImVec2(c.x - r * 0.35f, c.y + 2), line);
+    list.AddRectFilled(ImVec2(c.x + r * 0.35f, c.y - 2), ImVec2(c.x + r, c.y + 2), line);
+    list.AddRectFilled(ImVec2(c.x - 2, c.y + r * 0.35f), ImVec2(c.x + 2, c.y + r), line);
+}
+
+}  // namespace
+
+glm::vec4 screen_rect(const engine::Widget& w) {
+    const glm::vec4 r = w.rect();
+    const float k = engine::Canvas::scale();
+    const float screen_h = engine::Canvas::screen_size().y;
+    return {r.x * k, screen_h - (r.y + r.w) * k, r.z * k, r.w * k};
+}
+
+void collect_widgets(const engine::Scene& scene, std::vector<UiShape>& out) {
+    for (const engine::SceneObject* root : scene.roots()) collect_object(*root, out);
+}
+
+void collect_labels(const engine::Gui& gui, std::vector<UiShape>& out) {
+    for (const auto& label : gui.labels()) {
+        if (label.text.empty()) continue;
+        UiShape s;
+        s.kind = UiShape::Kind::Text;
+        s.rect = label.rect;
+        s.color = label.color;
+        s.text = label.text;
+        s.font_px = static_cast<float>(label.font_size);
+        s.align = engine::TextAlign::UpperLeft;
+        add(out, s);
+    }
+}
+
+ImFont* font_for(const std::vector<ImFont*>& fonts, float px) {
+    for (ImFont* f : fonts)
+        if (f->FontSize >= px * 0.9f) return f;
+    return fonts.back();
+}
+
+void paint(const std::vector<UiShape>& shapes, ImDrawList& list, const std::vector<ImFont*>& fonts) {
+    for (const UiShape& s : shapes) {
+        const ImVec2 a(s.rect.x, s.rect.y);
+        const ImVec2 b(s.rect.x + s.rect.z, s.rect.y + s.rect.w);
+        const ImVec2 mid((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f);
+        const ImU32 col = to_imgui(s.color);
+        switch (s.kind) {
+            case UiShape::Kind::Rect: list.AddRectFilled(a, b, col, s.rounding); break;
+            case UiShape::Kind::Circle:
+                list.AddCircleFilled(mid, std::min(s.rect.z, s.rect.w) * 0.5f, col, 48);
+                break;
+            case UiShape::Kind::Text: paint_text(s, list, font_for(fonts, s.font_px)); break;
+            case UiShape::Kind::Scope: paint_scope(s, list); break;
+            case UiShape::Kind::Crosshair: {
+                const float g = std::min(s.rect.z, s.rect.w) * 0.15f, l = g * 2.2f;
+                list.AddLine(ImVec2(mid.x - l, mid.y), ImVec2(mid.x - g, mid.y), col, 2);
+                list.AddLine(ImVec2(mid.x + g, mid.y), ImVec2(mid.x + l, mid.y), col, 2);
+                list.AddLine(ImVec2(mid.x, mid.y - l), ImVec2(mid.x, mid.y - g), col, 2);
+                list.AddLine(ImVec2(mid.x, mid.y + g), ImVec2(mid.x, mid.y + l), col, 2);
+                break;
+            }
+            case UiShape::Kind::HitMarker: {
+                const float g = s.rect.z * 0.18f, l = s.rect.z * 0.5f;
+                for (int dx : {-1, 1})
+                    for (int dy : {-1, 1})
+                        list.AddLine(ImVec2(mid.x + dx * g, mid.y + dy * g), ImVec2(mid.x + dx * l, mid.y + dy * l), col,
+                                     3);
+                break;
+            }
+            case UiShape::Kind::Cue: {
+                // A wedge near the edge of an ellipse inside the rectangle, pointing outwards.
+                const float rx = s.rect.z * 0.42f, ry = s.rect.w * 0.42f;
+                const glm::vec2 dir(std::sin(s.angle), -std::cos(s.angle));
+                const glm::vec2 side(-dir.y, dir.x);
+                const glm::vec2 tip = glm::vec2(mid.x, mid.y) + dir * glm::vec2(rx, ry);
+                const float len = std::min(s.rect.z, s.rect.w) * 0.09f;
+                const glm::vec2 base = tip - dir * len;
+                const glm::vec2 l = base + side * len * 0.7f, r = base - side * len * 0.7f;
+                list.AddTriangleFilled(ImVec2(tip.x, tip.y), ImVec2(l.x, l.y), ImVec2(r.x, r.y), col);
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace desktop

@@ -1,0 +1,58 @@
+// What the scene's UI shows, as flat shapes in screen pixels (top-left origin), back to
+// front: the active widgets in hierarchy order, the immediate-mode labels, and the front
+// end's own overlays. Collecting is separate from painting so the layout can be checked
+// without a GPU; painting fills a Dear ImGui draw list.
+#pragma once
+
+#include "engine/ui/widgets.h"
+
+#include <glm/glm.hpp>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct ImDrawList;
+struct ImFont;
+
+namespace engine {
+class Gui;
+class Scene;
+}  // namespace engine
+
+namespace desktop {
+
+struct UiShape {
+    enum class Kind {
+        Rect,       // a filled rectangle (`rounding` in pixels)
+        Circle,     // a filled circle inscribed in `rect`
+        Text,       // `text` laid out inside `rect` by `align`, wrapped at its width when `wrap`
+        Scope,      // a sniper scope: black around a clear circle, with a thin cross
+        Crosshair,  // four short lines around the middle of `rect`
+        HitMarker,  // an X around the middle of `rect`
+        Cue,        // a wedge at the edge of `rect` pointing `angle` radians clockwise from up
+    };
+    Kind kind = Kind::Rect;
+    glm::vec4 rect{0};   // x, y, width, height in screen pixels from the top left
+    glm::vec4 color{1};  // rgba 0..1
+    std::string_view text;  // the widget's or label's own text: valid until the scene changes it
+    float font_px = 0;
+    engine::TextAlign align = engine::TextAlign::MiddleCenter;
+    bool wrap = false;
+    float rounding = 0;
+    float angle = 0;
+};
+
+// A widget's rectangle on screen, in pixels from the top left.
+glm::vec4 screen_rect(const engine::Widget& w);
+
+// Appends the shapes of every active, enabled widget of the scene, back to front.
+void collect_widgets(const engine::Scene& scene, std::vector<UiShape>& out);
+// Appends this frame's immediate-mode labels (upper-left aligned in their rectangles).
+void collect_labels(const engine::Gui& gui, std::vector<UiShape>& out);
+
+// Paints the shapes into a draw list. Texts take the smallest of the fonts (baked at
+// growing sizes, smallest first) that is about as large as they are, so they stay sharp.
+void paint(const std::vector<UiShape>& shapes, ImDrawList& list, const std::vector<ImFont*>& fonts);
+
+}  // namespace desktop

@@ -1,0 +1,531 @@
+// The GL side of the world: one shader for everything (light and fog worked out per vertex,
+// which keeps a software rasteriser fast; the ground and the sky dome have their light
+// worked into their colours once), and instanced draws so that a forest costs one call.
+#include "desktop/world_renderer.h"
+
+#include "desktop/meshes.h"
+#include "desktop/world_scene.h"
+#include "engine/physics/colliders.h"
+#include "engine/scene/engine.h"
+#include "engine/scene/scene.h"
+#include "kit/weapons/effects.h"
+
+#include <epoxy/gl.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace desktop {
+namespace {
+
+const char* kLitVertex = R"(#version 330 core
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec4 a_color;
+layout(location = 3) in float a_part;
+layout(location = 4) in mat4 i_model;
+layout(location = 8) in vec4 i_color;
+uniform mat4 u_view_projection;
+uniform mat4 u_parts[8];
+uniform int u_posed;
+uniform vec3 u_eye;
+uniform vec3 u_sun_direction;
+uniform vec3 u_sun_color;
+uniform vec3 u_sky_ambient;
+uniform vec3 u_ground_ambient;
+uniform float u_fog_density;
+uniform int u_unlit;
+out vec4 v_color;
+out float v_fog;
+void main() {
+    mat4 m = i_model;
+    if (u_posed != 0) m = m * u_parts[int(a_part + 0.5)];
+    vec4 world = m * vec4(a_position, 1.0);
+    gl_Position = u_view_projection * world;
+    vec3 base = mix(a_color.rgb, a_color.rgb * i_color.rgb, a_color.a);
+    float d = distance(world.xyz, u_eye) * u_fog_density;
+    v_fog = clamp(1.0 - exp(-d * d), 0.0, 1.0);
+    if (u_unlit != 0) {
+        v_color = vec4(base, i_color.a);
+        return;
+    }
+    // The inverse transpose of a rotation times a scale, without inverting: divide by the
+    // squared column lengths.
+    mat3 r = mat3(m);
+    vec3 s2 = max(vec3(dot(r[0], r[0]), dot(r[1], r[1]), dot(r[2], r[2])), vec3(1e-8));
+    vec3 n = normalize(r * (a_normal / s2));
+    float sun = max(dot(n, u_sun_direction), 0.0);
+    vec3 ambient = mix(u_ground_ambient, u_sky_ambient, n.y * 0.5 + 0.5);
+    v_color = vec4(base * (ambient + u_sun_color * sun), i_color.a);
+}
+)";
+
+const char* kLitFragment = R"(#version 330 core
+in vec4 v_color;
+in float v_fog;
+uniform vec3 u_fog_color;
+out vec4 o_color;
+void main() { o_color = vec4(mix(v_color.rgb, u_fog_color, v_fog), v_color.a); }
+)";
+
+const char* kLineVertex = R"(#version 330 core
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_color;
+uniform mat4 u_view_projection;
+out vec3 v_color;
+void main() {
+    gl_Position = u_view_projection * vec4(a_position, 1.0);
+    v_color = a_color;
+}
+)";
+
+const char* kLineFragment = R"(#version 330 core
+in vec3 v_color;
+out vec4 o_color;
+void main() { o_color = vec4(v_color, 1.0); }
+)";
+
+// Daylight: a warm sun high in the south-west, a blue sky and haze that matches its horizon.
+const glm::vec3 kSunDirection = glm::normalize(glm::vec3(-0.45f, 0.75f, -0.35f));
+const glm::vec3 kSunColor{0.95f, 0.88f, 0.72f};
+const glm::vec3 kSkyAmbient{0.42f, 0.48f, 0.58f};
+const glm::vec3 kGroundAmbient{0.26f, 0.24f, 0.2f};
+const glm::vec3 kZenith{0.24f, 0.46f, 0.82f};
+const glm::vec3 kHorizon{0.72f, 0.8f, 0.88f};
+const Sunlight kDaylight{kSunDirection, kSunColor, kSkyAmbient, kGroundAmbient};
+constexpr float kFogDensity = 0.0042f;  // 1/m: hills a couple of hundred metres off fade into the haze
+
+struct GpuMesh {
+    GLuint vao = 0, vbo = 0;
+    GLsizei count = 0;
+};
+
+GLuint compile(GLenum type, const char* source, std::string* error) {
+    GLuint s = glCreateShader(type);
+    glShaderSource(s, 1, &source, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        if (error) *error = std::string("world shader does not compile: ") + log;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint link(const char* vertex, const char* fragment, std::string* error) {
+    GLuint vs = compile(GL_VERTEX_SHADER, vertex, error);
+    if (!vs) return 0;
+    GLuint fs = compile(GL_FRAGMENT_SHADER, fragment, error);
+    if (!fs) {
+        glDeleteShader(vs);
+        return 0;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    glLinkProgram(p);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        if (error) *error = std::string("world shader does not link: ") + log;
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+}  // namespace
+
+struct WorldRenderer::Impl {
+    GLuint lit = 0, instance_vbo = 0;
+    GpuMesh sky;
+    GLuint line = 0, line_vao = 0, line_vbo = 0;
+    GLint line_view_projection = -1;
+    std::size_t line_capacity = 0;
+    std::vector<LineVertex> lines;
+    std::size_t instance_capacity = 0;
+    std::unordered_map<std::string, GpuMesh> meshes;
+    struct TerrainMesh {
+        GpuMesh mesh;
+        std::vector<MeshChunk> chunks;
+        // What it was built from, to notice another terrain at the same address.
+        const float* samples = nullptr;
+        std::size_t sample_count = 0;
+        double checksum = 0;
+        uint64_t version = 0;
+        bool seen = false;
+    };
+    std::unordered_map<const engine::TerrainCollider*, TerrainMesh> terrains;
+    WorldList list;
+    std::vector<Instance> instances;  // this frame's, uploaded once
+    std::vector<std::pair<const std::string*, std::size_t>> groups;  // rigid batches: mesh, first instance
+    FrameStats stats;
+
+    struct Uniforms {
+        GLint view_projection, parts, posed, eye, sun_direction, sun_color, sky_ambient, ground_ambient, fog_density,
+            unlit, fog_color;
+    } u{};
+
+    ~Impl() {
+        for (auto& [name, m] : meshes) release(m);
+        for (auto& [t, m] : terrains) release(m.mesh);
+        if (instance_vbo) glDeleteBuffers(1, &instance_vbo);
+        release(sky);
+        if (line_vbo) glDeleteBuffers(1, &line_vbo);
+        if (line_vao) glDeleteVertexArrays(1, &line_vao);
+        if (line) glDeleteProgram(line);
+        if (lit) glDeleteProgram(lit);
+    }
+
+    static void release(GpuMesh& m) {
+        if (m.vbo) glDeleteBuffers(1, &m.vbo);
+        if (m.vao) glDeleteVertexArrays(1, &m.vao);
+        m = {};
+    }
+
+    GpuMesh upload(const MeshData& data) {
+        GpuMesh m;
+        m.count = static_cast<GLsizei>(data.vertices.size());
+        glGenVertexArrays(1, &m.vao);
+        glGenBuffers(1, &m.vbo);
+        glBindVertexArray(m.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+                     data.vertices.data(), GL_STATIC_DRAW);
+        const GLsizei stride = sizeof(MeshVertex);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, color)));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, part)));
+        for (GLuint a = 4; a <= 8; ++a) {
+            glEnableVertexAttribArray(a);
+            glVertexAttribDivisor(a, 1);
+        }
+        glBindVertexArray(0);
+        return m;
+    }
+
+    GpuMesh& mesh(const std::string& name) {
+        auto it = meshes.find(name);
+        if (it != meshes.end()) return it->second;
+        return meshes.emplace(name, upload(generate_mesh(name))).first->second;
+    }
+
+    // Points a mesh's instance attributes at `first` in the frame's instance buffer.
+    void bind_instances(const GpuMesh& m, std::size_t first) {
+        glBindVertexArray(m.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
+        const GLsizei stride = sizeof(Instance);
+        const std::size_t base = first * sizeof(Instance);
+        for (GLuint c = 0; c < 4; ++c)
+            glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<void*>(base + offsetof(Instance, model) + c * sizeof(glm::vec4)));
+        glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + offsetof(Instance, color)));
+    }
+
+    void draw_instances(const GpuMesh& m, std::size_t first, std::size_t count) {
+        if (count == 0 || m.count == 0) return;
+        bind_instances(m, first);
+        glDrawArraysInstanced(GL_TRIANGLES, 0, m.count, static_cast<GLsizei>(count));
+        ++stats.draw_calls;
+        stats.triangles += static_cast<long>(m.count / 3) * static_cast<long>(count);
+    }
+
+    std::size_t add_instances(const std::vector<Instance>& v) {
+        std::size_t first = instances.size();
+        instances.insert(instances.end(), v.begin(), v.end());
+        return first;
+    }
+
+    void upload_instances() {
+        glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
+        const std::size_t bytes = instances.size() * sizeof(Instance);
+        if (bytes > instance_capacity) {
+            instance_capacity = std::max<std::size_t>(bytes * 2, 64 * sizeof(Instance));
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_capacity), nullptr, GL_DYNAMIC_DRAW);
+        }
+        if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances.data());
+    }
+
+    // The ground, built once per terrain from its collider and rebuilt only if that changes.
+    void refresh_terrains() {
+        for (auto& [t, m] : terrains) m.seen = false;
+        for (const engine::TerrainCollider* t : list.terrains) {
+            TerrainMesh& tm = terrains[t];
+            tm.seen = true;
+            const uint64_t version = t->object().transform().version();
+            double checksum = 0;
+            for (float h : t->samples()) checksum += h;
+            if (tm.mesh.vao && tm.samples == t->samples().data() && tm.sample_count == t->samples().size() &&
+                tm.version == version && tm.checksum == checksum)
+                continue;
+            release(tm.mesh);
+            // The ground never moves under the sun: its light is worked out here, once.
+            MeshData ground = terrain_mesh(*t);
+            bake_lighting(ground, kDaylight);
+            tm.mesh = upload(ground);
+            tm.chunks = ground.chunks;
+            tm.samples = t->samples().data();
+            tm.sample_count = t->samples().size();
+            tm.version = version;
+            tm.checksum = checksum;
+        }
+        for (auto it = terrains.begin(); it != terrains.end();) {
+            if (!it->second.seen) {
+                release(it->second.mesh);
+                it = terrains.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    void set_lit_uniforms(const ViewSetup& v, float fog_density) {
+        glUseProgram(lit);
+        glUniformMatrix4fv(u.view_projection, 1, GL_FALSE, glm::value_ptr(v.view_projection));
+        glUniform3fv(u.eye, 1, glm::value_ptr(v.eye));
+        glUniform3fv(u.sun_direction, 1, glm::value_ptr(kSunDirection));
+        glUniform3fv(u.sun_color, 1, glm::value_ptr(kSunColor));
+        glUniform3fv(u.sky_ambient, 1, glm::value_ptr(kSkyAmbient));
+        glUniform3fv(u.ground_ambient, 1, glm::value_ptr(kGroundAmbient));
+        glUniform3fv(u.fog_color, 1, glm::value_ptr(kHorizon));
+        glUniform1f(u.fog_density, fog_density);
+        glUniform1i(u.posed, 0);
+        glUniform1i(u.unlit, 0);
+    }
+
+    void draw_posed(const std::vector<PosedDraw>& draws, std::size_t first) {
+        if (draws.empty()) return;
+        glUniform1i(u.posed, 1);
+        for (std::size_t i = 0; i < draws.size(); ++i) {
+            glUniformMatrix4fv(u.parts, PartCount, GL_FALSE, glm::value_ptr(draws[i].parts[0]));
+            draw_instances(mesh(draws[i].mesh), first + i, 1);
+        }
+        glUniform1i(u.posed, 0);
+    }
+
+    // The squares of ground the view can see, neighbours in the buffer drawn as one run.
+    void draw_ground(const TerrainMesh& tm, const ViewSetup& v, std::size_t instance) {
+        bind_instances(tm.mesh, instance);
+        std::size_t run_first = 0, run_count = 0;
+        auto flush = [&] {
+            if (run_count == 0) return;
+            glDrawArraysInstanced(GL_TRIANGLES, static_cast<GLint>(run_first), static_cast<GLsizei>(run_count), 1);
+            ++stats.draw_calls;
+            stats.triangles += static_cast<long>(run_count / 3);
+            run_count = 0;
+        };
+        for (const MeshChunk& c : tm.chunks) {
+            if (!box_in_view(v.view_projection, c.min, c.max)) {
+                flush();
+                continue;
+            }
+            if (run_count > 0 && run_first + run_count == c.first) {
+                run_count += c.count;
+            } else {
+                flush();
+                run_first = c.first, run_count = c.count;
+            }
+        }
+        flush();
+    }
+
+    // The dome round the eye, drawn after the world so it fills only what nothing covers.
+    void draw_sky(const ViewSetup& v, std::size_t first) {
+        set_lit_uniforms(v, 0);
+        glUniform1i(u.unlit, 1);
+        draw_instances(sky, first, 1);
+    }
+
+    // The engine's debug shapes (sight lines, hearing ranges), hidden by what stands in front.
+    void draw_debug(const ViewSetup& v) {
+        collect_debug_lines(lines);
+        if (lines.empty()) return;
+        glBindVertexArray(line_vao);
+        glBindBuffer(GL_ARRAY_BUFFER, line_vbo);
+        const std::size_t bytes = lines.size() * sizeof(LineVertex);
+        if (bytes > line_capacity) {
+            line_capacity = bytes * 2;
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(line_capacity), nullptr, GL_DYNAMIC_DRAW);
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), lines.data());
+        glUseProgram(line);
+        glUniformMatrix4fv(line_view_projection, 1, GL_FALSE, glm::value_ptr(v.view_projection));
+        glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(lines.size()));
+        ++stats.draw_calls;
+    }
+
+    void draw(engine::Scene& scene, glm::ivec2 viewport) {
+        stats = {};
+        glViewport(0, 0, viewport.x, viewport.y);
+        glClearColor(kHorizon.x, kHorizon.y, kHorizon.z, 1);
+        glClearDepth(1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_BLEND);
+
+        const ViewSetup view = camera_view(scene, viewport);
+        list.clear();
+        if (view.has_camera) {
+            collect_world(scene, list);
+            cull_to_view(list, view.view_projection);
+            if (engine::Engine::exists())
+                collect_effects(kit::Effects::instance(), engine::Engine::current().time().time, list);
+        }
+        refresh_terrains();
+
+        // Every instance of the frame in one upload; draws then point into it.
+        instances.clear();
+        groups.clear();
+        for (const auto& [name, v] : list.rigid)
+            if (!v.empty()) groups.emplace_back(&name, add_instances(v));
+        const std::size_t terrain_first = instances.size();
+        instances.push_back({glm::mat4(1), glm::vec4(1)});
+        auto add_posed = [&](const std::vector<PosedDraw>& v) {
+            std::size_t first = instances.size();
+            for (const PosedDraw& d : v) instances.push_back(d.instance);
+            return first;
+        };
+        const std::size_t posed_first = add_posed(list.posed);
+        const std::size_t view_first = add_posed(list.view_models);
+        const std::size_t marks_first = add_instances(list.marks);
+        const std::size_t puffs_first = add_instances(list.puffs);
+        const std::size_t flashes_first = add_instances(list.flashes);
+        const std::size_t sky_first = instances.size();
+        const float dome = std::max(view.far_clip * 0.9f, view.near_clip * 2);
+        instances.push_back({glm::translate(glm::mat4(1), view.eye) * glm::scale(glm::mat4(1), glm::vec3(dome)),
+                             glm::vec4(1)});
+        upload_instances();
+
+        if (view.has_camera) {
+            set_lit_uniforms(view, kFogDensity);
+            glUniform1i(u.unlit, 1);  // the ground's light is in its colours
+            for (const auto& [t, tm] : terrains) draw_ground(tm, view, terrain_first);
+            glUniform1i(u.unlit, 0);
+            for (const auto& [name, first] : groups) draw_instances(mesh(*name), first, list.rigid[*name].size());
+            draw_posed(list.posed, posed_first);
+        }
+        draw_sky(view, sky_first);
+        if (view.has_camera) {
+            draw_debug(view);
+            // Marks and puffs over the world, see-through and leaving the depth alone.
+            set_lit_uniforms(view, kFogDensity);
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+            glUniform1i(u.unlit, 1);
+            draw_instances(mesh("box"), marks_first, list.marks.size());
+            draw_instances(mesh("sphere"), puffs_first, list.puffs.size());
+            glDepthMask(GL_TRUE);
+            glDisable(GL_BLEND);
+
+            // The held gun over everything, with a near plane of its own so it never clips.
+            if (!list.view_models.empty() || !list.flashes.empty()) {
+                glClear(GL_DEPTH_BUFFER_BIT);
+                ViewSetup close = view;
+                close.projection = camera_projection(view.fov, viewport.y > 0 ? float(viewport.x) / float(viewport.y) : 1,
+                                                     0.01f, 50.0f);
+                close.view_projection = close.projection * close.view;
+                set_lit_uniforms(close, 0);
+                draw_posed(list.view_models, view_first);
+                glEnable(GL_BLEND);
+                glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+                glDepthMask(GL_FALSE);
+                glUniform1i(u.unlit, 1);
+                draw_instances(mesh("sphere"), flashes_first, list.flashes.size());
+                glDepthMask(GL_TRUE);
+                glDisable(GL_BLEND);
+            }
+        }
+        stats.posed = static_cast<int>(list.posed.size() + list.view_models.size());
+        stats.instances = static_cast<int>(list.rigid_count());  // those in view
+
+        // Leave the state the way a UI pass expects to find it.
+        glBindVertexArray(0);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glUseProgram(0);
+        glDisable(GL_DEPTH_TEST);
+    }
+};
+
+WorldRenderer::WorldRenderer() = default;
+WorldRenderer::~WorldRenderer() = default;
+
+bool WorldRenderer::init(std::string* error) {
+    auto impl = std::make_unique<Impl>();
+    impl->lit = link(kLitVertex, kLitFragment, error);
+    if (!impl->lit) return false;
+    auto& u = impl->u;
+    GLuint p = impl->lit;
+    u.view_projection = glGetUniformLocation(p, "u_view_projection");
+    u.parts = glGetUniformLocation(p, "u_parts");
+    u.posed = glGetUniformLocation(p, "u_posed");
+    u.eye = glGetUniformLocation(p, "u_eye");
+    u.sun_direction = glGetUniformLocation(p, "u_sun_direction");
+    u.sun_color = glGetUniformLocation(p, "u_sun_color");
+    u.sky_ambient = glGetUniformLocation(p, "u_sky_ambient");
+    u.ground_ambient = glGetUniformLocation(p, "u_ground_ambient");
+    u.fog_density = glGetUniformLocation(p, "u_fog_density");
+    u.unlit = glGetUniformLocation(p, "u_unlit");
+    u.fog_color = glGetUniformLocation(p, "u_fog_color");
+    impl->line = link(kLineVertex, kLineFragment, error);
+    if (!impl->line) return false;
+    impl->line_view_projection = glGetUniformLocation(impl->line, "u_view_projection");
+    glGenVertexArrays(1, &impl->line_vao);
+    glGenBuffers(1, &impl->line_vbo);
+    glBindVertexArray(impl->line_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, impl->line_vbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(LineVertex),
+                          reinterpret_cast<void*>(offsetof(LineVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(LineVertex), reinterpret_cast<void*>(offsetof(LineVertex, color)));
+    glBindVertexArray(0);
+    impl->sky = impl->upload(sky_dome_mesh(kZenith, kHorizon, kDaylight));
+    glGenBuffers(1, &impl->instance_vbo);
+    // The props every hunting ground has, built now rather than in the first frame.
+    for (const char* name : {"box", "sphere", "tree", "rock", "post"}) impl->mesh(name);
+    if (GLenum e = glGetError(); e != GL_NO_ERROR) {
+        if (error) *error = "world renderer: GL error " + std::to_string(e) + " while setting up";
+        return false;
+    }
+    impl_ = std::move(impl);
+    return true;
+}
+
+void WorldRenderer::draw(engine::Scene& scene, glm::ivec2 viewport_px) {
+    if (!impl_) {
+        // Not initialised: a plain sky colour rather than whatever the buffer held.
+        glClearColor(kHorizon.x, kHorizon.y, kHorizon.z, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        return;
+    }
+    impl_->draw(scene, viewport_px);
+}
+
+const WorldRenderer::FrameStats& WorldRenderer::last_frame() const {
+    static const FrameStats none;
+    return impl_ ? impl_->stats : none;
+}
+
+}  // namespace desktop

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Draws every screen of the game in a window on a virtual screen and writes each as a PNG:
+#   tests/desktop/take_screenshots.sh HUNT ASSETS OUTDIR
+# A scene the data folder does not have yet is left out (and named).
+set -u
+hunt="$1"; assets="$2"; out="$3"
+mkdir -p "$out"
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+status=0
+
+# shot NAME SCENE SIZE [SCRIPT-LINES...]: one screen, after the script's lines.
+shot() {
+    local name="$1" scene="$2" size="$3"; shift 3
+    if [ ! -f "$assets/scenes/$scene.json" ]; then echo "missing: $name (no $scene scene)"; return; fi
+    printf '%s\n' "$@" >"$tmp/$name.hunt"
+    local extra=()
+    [ "$size" = phone ] && extra=(--phone)
+    if ! xvfb-run -a -s "-screen 0 1600x900x24" "$hunt" --data "$assets" --prefs "$tmp/$name.sqlite" \
+        --scene "$scene" "${extra[@]}" --script "$tmp/$name.hunt" --screenshot "$out/$name.png" --frames 3 \
+        >"$tmp/$name.txt" 2>&1; then
+        echo "failed: $name"; cat "$tmp/$name.txt"; status=1
+    else
+        echo "wrote: $out/$name.png"
+    fi
+}
+
+shot main_menu MainMenu landscape "wait 3.2"
+shot main_menu_exit MainMenu landscape "wait 3.2" "tap MainMenuUIManager.Exit_show" "frames 1"
+shot gun_selection GunSelection landscape "pref totalCoins 3500" "frames 2"
+shot level_selection LevelSelection landscape "pref LastLevelUnLock 4" "frames 2"
+shot gameplay_objective GamePlay landscape "set _Constants.level 1" "frames 2"
+shot gameplay_playing GamePlay landscape "set _Constants.level 3" "frames 2" "tap _GameUIController.OK" "wait 1.5"
+shot gameplay_phone GamePlay phone "set _Constants.level 5" "frames 2" "tap _GameUIController.OK" "wait 1"
+shot gameplay_scope GamePlay landscape "set _Constants.constSelectedGunType Sniper" "frames 2" "tap _GameUIController.OK" "wait 2.5" "down _PlayerUIController.ZoomPressed" "wait 1"
+shot gameplay_left_handed GamePlay landscape "pref settings.leftHanded 1" "frames 2" "tap _GameUIController.OK" "wait 0.5"
+shot gameplay_paused GamePlay landscape "frames 2" "tap _GameUIController.OK" "wait 0.5" "tap _GameUIController.GamePaused" "frames 2"
+shot gameplay_hit GamePlay landscape "frames 2" "tap _GameUIController.OK" "wait 0.5" "hit @animal"
+shot gameplay_hurt GamePlay landscape "frames 2" "tap _GameUIController.OK" "wait 0.5" "damage 30" "frames 1"
+exit $status

@@ -1,0 +1,179 @@
+// The window front end end to end, under Xvfb with Mesa's software renderer: every scene
+// drawn to a PNG and looked at, and a player's way from the main menu into level 1 tapped
+// in the window. Skipped on machines without xvfb-run.
+#include "engine/log/log.h"
+#include "engine/scene/engine.h"
+#include "engine/scene/scene.h"
+#include "engine/ui/widgets.h"
+#include "game/core/_constants.h"
+
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Png {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    glm::ivec3 at(int x, int y) const {
+        const auto* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+        return {p[0], p[1], p[2]};
+    }
+};
+
+Png read_png(const fs::path& file) {
+    Png png;
+    int channels = 0;
+    unsigned char* data = stbi_load(file.c_str(), &png.width, &png.height, &channels, 3);
+    if (data) {
+        png.rgb.assign(data, data + static_cast<std::size_t>(png.width) * png.height * 3);
+        stbi_image_free(data);
+    }
+    return png;
+}
+
+int distance(glm::ivec3 a, glm::ivec3 b) { return std::abs(a.x - b.x) + std::abs(a.y - b.y) + std::abs(a.z - b.z); }
+
+// The mean colour over a rectangle given in screen pixels from the top left.
+glm::vec3 mean_in(const Png& png, glm::vec4 r) {
+    glm::dvec3 sum(0);
+    int n = 0;
+    for (int y = static_cast<int>(r.y); y < static_cast<int>(r.y + r.w); ++y)
+        for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.z); ++x, ++n) sum += glm::dvec3(png.at(x, y));
+    return n ? glm::vec3(sum / static_cast<double>(n)) : glm::vec3(0);
+}
+
+struct WindowScreens : ::testing::Test {
+    fs::path dir;
+
+    void SetUp() override {
+        if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run on this machine";
+        dir = fs::temp_directory_path() / ("hunt_window_" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        if (!dir.empty()) fs::remove_all(dir, ec);
+    }
+
+    // Runs the game in a window on a virtual screen; its exit code, its output in `said`.
+    int hunt(const std::string& args, std::string* said = nullptr) {
+        const fs::path out = dir / "out.txt";
+        // In sanitized builds the display libraries (D-Bus, Mesa) keep allocations to the
+        // end of the process, which the leak checker would call leaks; the game's own code
+        // is checked for leaks by the headless tests.
+        const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1280x720x24' '" + std::string(HUNT_BINARY) + "' --data '" +
+                                HUNT_ASSETS + "' --prefs '" + (dir / "prefs.sqlite").string() + "' " + args + " >'" +
+                                out.string() + "' 2>&1";
+        const int status = std::system(cmd.c_str());
+        if (said) {
+            std::ifstream in(out);
+            said->assign(std::istreambuf_iterator<char>(in), {});
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    fs::path script(const std::string& name, const std::string& text) {
+        const fs::path p = dir / name;
+        std::ofstream(p) << text;
+        return p;
+    }
+
+    // A screenshot of a scene after the script; fails the test when it cannot be taken.
+    Png shot(const std::string& scene, const std::string& commands = "") {
+        std::string args = "--scene " + scene + " --screenshot '" + (dir / (scene + ".png")).string() + "' --frames 3";
+        if (!commands.empty()) args += " --script '" + script(scene + ".hunt", commands).string() + "'";
+        std::string said;
+        EXPECT_EQ(hunt(args, &said), 0) << said;
+        return read_png(dir / (scene + ".png"));
+    }
+};
+
+TEST_F(WindowScreens, EveryScreenIsDrawnInFullColour) {
+    const std::vector<std::pair<std::string, std::string>> screens = {
+        {"MainMenu", "wait 3.2\n"}, {"GunSelection", ""}, {"LevelSelection", ""}, {"GamePlay", ""}};
+    for (const auto& [scene, commands] : screens) {
+        if (!fs::exists(fs::path(HUNT_ASSETS) / "scenes" / (scene + ".json"))) continue;
+        const Png png = shot(scene, commands);
+        ASSERT_EQ(png.width, 1280) << scene;
+        ASSERT_EQ(png.height, 720) << scene;
+        // Not blank, not one colour: many colours, and no colour covers nearly all of it.
+        std::set<int> colours;
+        int same_as_corner = 0;
+        for (int y = 0; y < png.height; y += 2)
+            for (int x = 0; x < png.width; x += 2) {
+                const glm::ivec3 c = png.at(x, y);
+                colours.insert(c.x << 16 | c.y << 8 | c.z);
+                if (c == png.at(0, 0)) ++same_as_corner;
+            }
+        EXPECT_GT(colours.size(), 50u) << scene;
+        EXPECT_LT(same_as_corner, 0.9 * (png.width / 2) * (png.height / 2)) << scene;
+    }
+}
+
+TEST_F(WindowScreens, ALevelStartsWithItsObjectiveOverTheWorldAndTheHudStandsOutFromTheSky) {
+    // Where the HUD's timer and the objective dialogue lie, as the scene lays them out.
+    glm::vec4 timer{0}, dialogue{0};
+    {
+        engine::log::set_terminal(false);
+        _Constants::reset_for_tests();
+        engine::Engine e(HUNT_ASSETS);
+        engine::Canvas::set_screen_size({1280, 720});
+        e.load_scene("GamePlay");
+        e.frame(1 / 60.f);
+        ASSERT_EQ(e.active_scene_name(), "GamePlay") << e.last_load_error();
+        engine::SceneObject* timer_text = e.scene().find("TimerText");
+        engine::SceneObject* objective = e.scene().find("ObjectiveDialogue");
+        ASSERT_NE(timer_text, nullptr);
+        ASSERT_NE(objective, nullptr);
+        auto* panel = objective->get_component_in_children<engine::Image>();
+        ASSERT_NE(panel, nullptr);
+        auto to_screen = [](glm::vec4 r) { return glm::vec4(r.x, 720 - r.y - r.w, r.z, r.w); };
+        timer = to_screen(timer_text->get_component<engine::Text>()->rect());
+        dialogue = to_screen(panel->rect());
+    }
+    const Png start = shot("GamePlay");
+    const Png playing = shot("GamePlay", "frames 2\ntap _GameUIController.OK\nwait 0.5\n");
+    ASSERT_EQ(start.width, 1280);
+    ASSERT_EQ(playing.width, 1280);
+
+    // The timer's digits stand out from the sky just beside them.
+    int strongest = 0;
+    const glm::ivec3 sky = playing.at(static_cast<int>(timer.x) - 4, static_cast<int>(timer.y + timer.w / 2));
+    for (int y = static_cast<int>(timer.y); y < static_cast<int>(timer.y + timer.w); ++y)
+        for (int x = static_cast<int>(timer.x); x < static_cast<int>(timer.x + timer.z); ++x)
+            strongest = std::max(strongest, distance(playing.at(x, y), sky));
+    EXPECT_GT(strongest, 150);
+
+    // The objective's panel covers the world at the start and is gone once it is confirmed.
+    const glm::vec3 with = mean_in(start, dialogue), without = mean_in(playing, dialogue);
+    EXPECT_GT(glm::length(with - without), 25.0f) << "the objective panel is not drawn at the start";
+}
+
+TEST_F(WindowScreens, APlayerTapsFromTheMainMenuIntoLevelOneInTheWindow) {
+    for (const char* scene : {"MainMenu", "GunSelection", "LevelSelection", "GamePlay"})
+        if (!fs::exists(fs::path(HUNT_ASSETS) / "scenes" / (std::string(scene) + ".json")))
+            GTEST_SKIP() << "no " << scene << " scene yet";
+    const fs::path way = fs::path(HUNT_TEST_DATA).parent_path() / "desktop" / "menus_to_level1.hunt";
+    std::string said;
+    EXPECT_EQ(hunt("--scene MainMenu --script '" + way.string() + "'", &said), 0) << said;
+}
+
+TEST_F(WindowScreens, DrawingNeedsAWindow) {
+    std::string said;
+    EXPECT_EQ(hunt("--headless --scene GamePlay --screenshot '" + (dir / "x.png").string() + "'", &said), 2);
+    EXPECT_NE(said.find("need a window"), std::string::npos) << said;
+    EXPECT_FALSE(fs::exists(dir / "x.png"));
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+#include "desktop/meshes.h"
+#include "desktop/world_pose.h"
+#include "engine/physics/colliders.h"
+#include "engine/scene/engine.h"
+#include "engine/scene/scene.h"
+#include "engine/scene/scene_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <set>
+#include <string>
+#include <utility>
+
+namespace {
+
+const char* const kNames[] = {"box",     "sphere",  "capsule", "tree",    "rock",  "post",    "deer",
+                              "fox",     "hippo",   "wolf",    "bear",    "gorilla", "cheetah", "poacher",
+                              "ranger",  "sniper",  "rifle",   "smg",     "shotgun", "pistol"};
+const char* const kSpecies[] = {"deer", "fox", "hippo", "wolf", "bear", "gorilla", "cheetah"};
+
+glm::vec3 apply(const glm::mat4& m, glm::vec3 p) { return glm::vec3(m * glm::vec4(p, 1)); }
+
+TEST(Meshes, EveryNamedMeshIsAClosedFlatShadedListInsideItsUnitBox) {
+    for (const char* name : kNames) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(desktop::is_known_mesh(name));
+        desktop::MeshData m = desktop::generate_mesh(name);
+        ASSERT_FALSE(m.vertices.empty());
+        ASSERT_EQ(m.vertices.size() % 3, 0u);
+        // The unit box, with a little room for what sinks into the ground (rocks, hooves).
+        EXPECT_GE(m.min.x, -0.5f - 1e-4f);
+        EXPECT_LE(m.max.x, 0.5f + 1e-4f);
+        EXPECT_GE(m.min.z, -0.5f - 1e-4f);
+        EXPECT_LE(m.max.z, 0.5f + 1e-4f);
+        EXPECT_GE(m.min.y, -0.2f);
+        EXPECT_LE(m.max.y, 1.0f + 1e-4f);
+        EXPECT_GT(m.max.y - std::max(m.min.y, 0.0f), 0.8f) << "a mesh fills the height its size gives";
+        for (std::size_t k = 0; k < m.vertices.size(); k += 3) {
+            const desktop::MeshVertex &a = m.vertices[k], &b = m.vertices[k + 1], &c = m.vertices[k + 2];
+            // The stored normal is the face's own, wound the same way (front faces agree).
+            glm::vec3 n = glm::normalize(glm::cross(b.position - a.position, c.position - a.position));
+            ASSERT_NEAR(glm::length(a.normal), 1, 1e-4f);
+            ASSERT_GT(glm::dot(n, a.normal), 0.999f) << "face " << k / 3;
+            ASSERT_EQ(a.normal, b.normal);
+            ASSERT_EQ(a.part, c.part) << "a face moves with one part";
+            ASSERT_GE(a.part, 0);
+            ASSERT_LT(a.part, desktop::PartCount);
+        }
+    }
+}
+
+TEST(Meshes, AnUnknownNameIsDrawnAsTheBox) {
+    EXPECT_FALSE(desktop::is_known_mesh("unicorn"));
+    EXPECT_EQ(desktop::generate_mesh("unicorn").vertices.size(), desktop::generate_mesh("box").vertices.size());
+    EXPECT_EQ(desktop::rig_layout("unicorn").rig, desktop::Rig::None);
+}
+
+TEST(Meshes, EachSpeciesHasAModelOfItsOwnWithHeadLegsAndBody) {
+    std::set<std::pair<std::size_t, float>> seen;
+    for (const char* name : kSpecies) {
+        SCOPED_TRACE(name);
+        desktop::MeshData m = desktop::generate_mesh(name);
+        EXPECT_EQ(desktop::rig_layout(name).rig, desktop::Rig::Quadruped);
+        std::set<int> parts;
+        for (const desktop::MeshVertex& v : m.vertices) parts.insert(static_cast<int>(v.part));
+        for (int p : {desktop::PartBody, desktop::PartHead, desktop::PartLegFrontLeft, desktop::PartLegFrontRight,
+                      desktop::PartLegBackLeft, desktop::PartLegBackRight})
+            EXPECT_TRUE(parts.count(p)) << "part " << p;
+        EXPECT_TRUE(seen.insert({m.vertices.size(), m.max.y - m.min.y}).second) << "looks like another species";
+    }
+    EXPECT_EQ(desktop::rig_layout("poacher").rig, desktop::Rig::Biped);
+}
+
+TEST(Meshes, TheGroundMeshLiesOnTheColliderItWasBuiltFrom) {
+    engine::Engine e;
+    auto r = e.loader().load_text(R"({"objects": [
+        {"id": "t", "name": "Terrain", "position": [-20, 1, -30], "rotation": [0, 30, 0],
+         "components": [{"type": "TerrainCollider", "fields": {"size": [40, 12, 60], "resolution": 17, "seed": 5, "hill_scale": 10}}]}
+    ]})", "T", "t.json");
+    ASSERT_NE(r.scene, nullptr) << r.error;
+    e.load_scene(std::move(r.scene));
+    e.frame(1 / 60.f);
+    auto* terrain = e.scene().find("Terrain")->get_component<engine::TerrainCollider>();
+    desktop::MeshData m = desktop::terrain_mesh(*terrain, 5);
+    ASSERT_EQ(m.vertices.size(), 16u * 16u * 2u * 3u);
+    // Squares of 5 cells (the last ones narrower) cover the ground once, in order, inside their bounds.
+    ASSERT_EQ(m.chunks.size(), 16u);
+    std::size_t next = 0;
+    for (const desktop::MeshChunk& c : m.chunks) {
+        ASSERT_EQ(c.first, next);
+        next += c.count;
+        for (std::size_t v = c.first; v < c.first + c.count; ++v) {
+            ASSERT_TRUE(glm::all(glm::greaterThanEqual(m.vertices[v].position, c.min)));
+            ASSERT_TRUE(glm::all(glm::lessThanEqual(m.vertices[v].position, c.max)));
+        }
+    }
+    EXPECT_EQ(next, m.vertices.size());
+    for (std::size_t k = 0; k < m.vertices.size(); k += 3) {
+        glm::vec3 centre = (m.vertices[k].position + m.vertices[k + 1].position + m.vertices[k + 2].position) / 3.0f;
+        // Inside every triangle the drawn ground is where walkers and bullets meet it.
+        ASSERT_NEAR(centre.y, terrain->height_at(centre), 1e-3f) << "face " << k / 3;
+        ASSERT_GT(m.vertices[k].normal.y, 0) << "the ground faces up";
+    }
+}
+
+// Where a part takes a point of the unit-box mesh, in the object's metres.
+glm::vec3 moved(const desktop::PartMatrices& parts, int part, glm::vec3 p) { return apply(parts[part], p); }
+
+TEST(Poses, LegsStayOnTheirHipsAndStepInDiagonalPairs) {
+    const desktop::RigLayout rig = desktop::rig_layout("wolf");
+    const glm::vec3 size{0.4f, 0.8f, 1.3f};
+    desktop::PartMatrices parts;
+    engine::Pose walk;
+    walk.kind = walk.from_kind = engine::PoseKind::Walk;
+    walk.phase = walk.from_phase = 0.25f;  // a stride at its longest
+    desktop::pose_parts(rig, size, walk, parts);
+    const glm::vec3 foot{0, -1, 0};  // far below each hip, to read the swing
+    auto swing = [&](int leg) {
+        return moved(parts, leg, rig.pivot[leg] + foot).z - moved(parts, leg, rig.pivot[leg]).z;
+    };
+    for (int leg = desktop::PartLegFrontLeft; leg <= desktop::PartLegBackRight; ++leg)
+        EXPECT_NEAR(glm::distance(moved(parts, leg, rig.pivot[leg]), moved(parts, desktop::PartBody, rig.pivot[leg])), 0,
+                    1e-4f)
+            << "leg " << leg << " turns about its hip";
+    EXPECT_NEAR(swing(desktop::PartLegFrontLeft), swing(desktop::PartLegBackRight), 1e-4f);
+    EXPECT_NEAR(swing(desktop::PartLegFrontRight), swing(desktop::PartLegBackLeft), 1e-4f);
+    EXPECT_LT(swing(desktop::PartLegFrontLeft) * swing(desktop::PartLegFrontRight), -1e-4f) << "front legs alternate";
+}
+
+TEST(Poses, KindsAndBlendsPlaceTheBodyAsTheClipSays) {
+    const desktop::RigLayout rig = desktop::rig_layout("deer");
+    const glm::vec3 size{0.5f, 1.6f, 1.5f};
+    auto body_up = [&](engine::Pose p) {
+        desktop::PartMatrices parts;
+        desktop::pose_parts(rig, size, p, parts);
+        return glm::normalize(glm::vec3(parts[desktop::PartBody] * glm::vec4(0, 1, 0, 0)));
+    };
+    auto head_height = [&](engine::Pose p) {
+        desktop::PartMatrices parts;
+        desktop::pose_parts(rig, size, p, parts);
+        return moved(parts, desktop::PartHead, rig.pivot[desktop::PartHead] + glm::vec3(0, 0.1f, 0.15f)).y;
+    };
+    engine::Pose rest;
+    engine::Pose dead;
+    dead.kind = dead.from_kind = engine::PoseKind::Death;
+    dead.phase = dead.from_phase = 1;
+    engine::Pose dying_from_idle = dead;
+    dying_from_idle.from_kind = engine::PoseKind::Idle;
+    dying_from_idle.from_phase = 0;
+    dying_from_idle.blend = 0;
+    engine::Pose grazing;
+    grazing.kind = grazing.from_kind = engine::PoseKind::Idle;
+    grazing.phase = grazing.from_phase = 0.5f;
+
+    EXPECT_NEAR(body_up(rest).y, 1, 1e-4f) << "standing";
+    EXPECT_NEAR(body_up(dead).y, 0, 0.05f) << "a dead animal lies on its side";
+    EXPECT_NEAR(body_up(dying_from_idle).y, 1, 1e-4f) << "blend 0 is the clip it comes from";
+    EXPECT_LT(head_height(grazing), head_height(rest) - 0.05f) << "idle lowers the head to graze";
+}
+
+TEST(Poses, ClipNamesWithoutAKindAreReadByTheirWords) {
+    const std::pair<const char*, engine::PoseKind> cases[] = {
+        {"idle", engine::PoseKind::Idle},          {"Wolf_Walk", engine::PoseKind::Walk},
+        {"deer_run", engine::PoseKind::Run},       {"bear_attack", engine::PoseKind::Bite},
+        {"bite2", engine::PoseKind::Bite},         {"fox_death", engine::PoseKind::Death},
+        {"Die", engine::PoseKind::Death},          {"shoot", engine::PoseKind::Shoot},
+        {"reload_rifle", engine::PoseKind::Reload}, {"stretch", engine::PoseKind::Idle},
+    };
+    for (const auto& [name, kind] : cases) EXPECT_EQ(desktop::pose_kind_from_name(name), kind) << name;
+}
+
+}  // namespace
