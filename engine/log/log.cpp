@@ -15,7 +15,7 @@ struct State {
     std::shared_ptr<spdlog::logger> file;
     bool terminal_on = true;
     std::vector<Line> lines;
-    std::size_t limit = 100000;
+    std::size_t limit = 10000;  // lines kept: enough for any script, little memory in a long game
 };
 
 State& state() {

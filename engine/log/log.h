@@ -46,7 +46,7 @@ const std::vector<Line>& captured();
 bool was_logged(std::string_view text);
 // Forgets the captured lines.
 void clear_capture();
-// Captures at most this many lines; older ones are dropped (default 100,000).
+// Keeps at most this many captured lines (10,000 unless set), dropping the older half when full.
 void set_capture_limit(std::size_t lines);
 
 }  // namespace engine::log

@@ -135,23 +135,23 @@ protected:
 TEST_F(PlayerHud, ControlEventsBecomeTheKitsHeldInputs) {
     gun(true);
     start();
+    _PlayerUIController& c = *controls;
     struct Case {
-        void (_PlayerUIController::*press)();
-        void (_PlayerUIController::*release)();
+        std::function<void()> press, release;
         std::function<float()> read;
     };
     const std::vector<Case> cases = {
-        {&_PlayerUIController::FirePressed, &_PlayerUIController::FireReleased, [&] { return float(input->fire_held); }},
-        {&_PlayerUIController::RunPressed, &_PlayerUIController::RunReleased, [&] { return float(input->sprint_held); }},
-        {&_PlayerUIController::JumpPressed, &_PlayerUIController::JumpUnPressed, [&] { return float(input->jump_pressed); }},
-        {&_PlayerUIController::GunChangePressed, &_PlayerUIController::GunChangeReleased, [&] { return input->wheel; }},
-        {&_PlayerUIController::ZoomPressed, &_PlayerUIController::ZoomReleased, [&] { return float(input->zoom_held); }},
+        {[&] { c.FirePressed(); }, [&] { c.FireReleased(); }, [&] { return float(input->fire_held); }},
+        {[&] { c.RunPressed(); }, [&] { c.RunReleased(); }, [&] { return float(input->sprint_held); }},
+        {[&] { c.JumpPressed(); }, [&] { c.JumpUnPressed(); }, [&] { return float(input->jump_pressed); }},
+        {[&] { c.GunChangePressed(); }, [&] { c.GunChangeReleased(); }, [&] { return input->wheel; }},
+        {[&] { c.ZoomPressed(); }, [&] { c.ZoomReleased(); }, [&] { return float(input->zoom_held); }},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(i);
-        (controls->*cases[i].press)();
+        cases[i].press();
         EXPECT_EQ(cases[i].read(), 1);
-        (controls->*cases[i].release)();
+        cases[i].release();
         EXPECT_EQ(cases[i].read(), 0);
     }
     EXPECT_TRUE(engine::log::was_logged("Fire Button pressed"));
