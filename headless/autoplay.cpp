@@ -175,7 +175,7 @@ private:
         if (showing("GameFailedDialogue") || showing("timeUpDialogue")) {
             release_fire();
             if (hunting_) outcome(showing("timeUpDialogue") ? "failed, time up" : "failed, killed");
-            press("_GameUIController", "Restart");
+            press("_GameUIController", options_.home_after_failure ? "Home" : "Restart");
             return true;
         }
         if (showing("GamePausedDialogue")) {  // paused: go on

@@ -17,6 +17,7 @@ namespace headless {
 struct AutoplayOptions {
     int levels = 3;                  // level outcomes to play before stopping
     double max_seconds = 3600;       // unscaled seconds of play before giving up
+    bool home_after_failure = false; // after a failed level, go back through the menus instead of restarting
     // Called after the first frame of each scene the bot comes to, with the levels played so far.
     std::function<void(const std::string& scene, int levels_played)> on_scene_entered;
 };

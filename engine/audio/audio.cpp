@@ -140,6 +140,8 @@ void Audio::record(const AudioSource& source, const AudioClip& clip, bool one_sh
     float pan = 0;
     const bool listening = AudioListener::active() != nullptr;
     const bool audible = listening && !source.mute && gain_of(source, pan) * volume_scale > 0;
+    // Kept short: a long game plays hundreds of thousands of sounds.
+    if (heard_.size() >= kHeardKept) heard_.erase(heard_.begin(), heard_.begin() + static_cast<long>(kHeardKept / 2));
     heard_.push_back({clip.name, &source.object(), one_shot, source.mute, audible,
                       Engine::exists() ? Engine::current().time().time : 0.0});
 }
@@ -289,7 +291,10 @@ void Audio::render(float* out, int frames) {
         for (size_t i = 0; i < 2 * static_cast<size_t>(frames); ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
 }
 
-void Audio::scene_ending(Scene&) { voices_.clear(); }
+void Audio::scene_ending(Scene&) {
+    voices_.clear();
+    heard_.clear();  // its entries name the scene's objects
+}
 
 void Audio::before_draw(Scene&) {
     owed_frames_ += static_cast<double>(Engine::current().time().unscaled_frame_time) * kRate;

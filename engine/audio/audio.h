@@ -44,7 +44,9 @@ public:
     void close_device();
     bool device_open() const;
 
-    // What started playing, oldest first.
+    // What started playing in the current scene, oldest first: at most kHeardKept entries
+    // (the older half goes when it is full), cleared when the scene ends.
+    static constexpr std::size_t kHeardKept = 4096;
     const std::vector<Heard>& heard() const { return heard_; }
     void clear_heard() { heard_.clear(); }
     // Voices playing now, muted and unheard ones included.

@@ -1,7 +1,7 @@
-// The soak: the autoplay bot plays 200 levels in one process. Each time it comes back to
-// level selection, the scene holds the same routines, objects and hub subscriptions as
-// the first time, and the process's resident memory stays within 5 MB of where it was
-// after the first level.
+// The soak: the autoplay bot plays 200 levels in one process, coming back through the
+// menus after each. Each time it comes back to level selection, the scene holds the same
+// routines, objects and hub subscriptions as the first time, and the process's resident
+// memory stays within 5 MB of where it was after the first level.
 #include "engine/app/application.h"
 #include "engine/log/log.h"
 #include "engine/nav/navigation.h"
@@ -67,6 +67,7 @@ TEST(Soak, TwoHundredLevelsLeaveNoRoutineObjectSubscriptionOrMemoryBehind) {
     headless::AutoplayOptions options;
     options.levels = 200;
     options.max_seconds = 1e7;
+    options.home_after_failure = true;  // every level, won or lost, comes back through the menus
     options.on_scene_entered = [&](const std::string& scene, int played) {
         if (scene != "LevelSelection" || played == 0) return;
         ++visits;

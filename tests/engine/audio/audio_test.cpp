@@ -63,6 +63,16 @@ protected:
     AudioSource* b_ = nullptr;
 };
 
+TEST_F(AudioTest, TheRecordOfWhatPlayedStaysShortAndEndsWithItsScene) {
+    AudioClip click("test_click", std::vector<float>(64, 0.1f));
+    for (std::size_t i = 0; i < 3 * Audio::kHeardKept; ++i) a_->play_one_shot(&click);
+    EXPECT_LE(audio().heard().size(), Audio::kHeardKept);
+    EXPECT_EQ(audio().heard().back().clip, "test_click");
+    e_.load_scene(std::make_unique<engine::Scene>("Next"));
+    e_.frame(kFrame);
+    EXPECT_TRUE(audio().heard().empty()) << "the record named objects of the scene that went";
+}
+
 TEST_F(AudioTest, OneShotsOverlapTheClipAndStopEndsOnlyThisSourcesVoices) {
     AudioClip shot("test_shot", std::vector<float>(AudioClip::kFrequency, 0.25f));
     a_->play();
