@@ -534,7 +534,7 @@ MeshData generate_mesh(std::string_view name) {
     return m;
 }
 
-MeshData terrain_mesh(const engine::TerrainCollider& terrain, int chunk_cells) {
+MeshData terrain_mesh(const engine::TerrainCollider& terrain, int chunk_cells, int coarse) {
     std::vector<glm::vec3> corners;
     std::vector<int> indices;
     terrain.append_triangles(corners, indices);
@@ -544,7 +544,7 @@ MeshData terrain_mesh(const engine::TerrainCollider& terrain, int chunk_cells) {
     for (const glm::vec3& p : corners) low = std::min(low, p.y), high = std::max(high, p.y);
     const float span = std::max(high - low, 0.001f);
     const glm::vec3 grass{0.33f, 0.52f, 0.2f}, meadow{0.5f, 0.56f, 0.26f}, earth{0.47f, 0.38f, 0.25f};
-    auto add_face = [&](std::size_t k) {
+    auto add_face = [&](std::size_t k, std::size_t face) {
         glm::vec3 a = corners[indices[k]], b = corners[indices[k + 1]], c = corners[indices[k + 2]];
         glm::vec3 n = glm::cross(b - a, c - a);
         float len = glm::length(n);
@@ -558,7 +558,7 @@ MeshData terrain_mesh(const engine::TerrainCollider& terrain, int chunk_cells) {
         glm::vec3 col = glm::mix(grass, meadow, std::clamp(h * 1.4f - 0.2f, 0.0f, 1.0f));
         col = glm::mix(col, earth, steep);
         // A little brightness per face gives the low-poly ground its grain.
-        col *= 0.93f + 0.14f * Builder::hash(11, static_cast<int>(k / 3));
+        col *= 0.93f + 0.14f * Builder::hash(11, static_cast<int>(face));
         glm::vec4 color(col, 0);
         for (glm::vec3 p : {a, b, c}) m.vertices.push_back({p, n, color, 0});
     };
@@ -566,21 +566,58 @@ MeshData terrain_mesh(const engine::TerrainCollider& terrain, int chunk_cells) {
     const int cells = std::max(terrain.resolution - 1, 1);
     const int step = std::max(chunk_cells, 1);
     if (indices.size() != static_cast<std::size_t>(cells) * static_cast<std::size_t>(cells) * 6) {
-        for (std::size_t k = 0; k + 2 < indices.size(); k += 3) add_face(k);  // not a grid: one chunk
+        for (std::size_t k = 0; k + 2 < indices.size(); k += 3) add_face(k, k / 3);  // not a grid: one chunk
         bounds(m);
         m.chunks.push_back({0, m.vertices.size(), m.min, m.max});
         return m;
     }
+    // A coarse ground takes every `coarse`-th sample: its faces span several cells, on the
+    // same corners as the fine one (which lie exactly on the collider).
+    const int n = cells + 1;
+    const int stride = std::max(coarse, 1);
+    auto add_span = [&](int i0, int j0, int i1, int j1, std::size_t seed) {
+        const int a = j0 * n + i0, b = j0 * n + i1, c = j1 * n + i0, d = j1 * n + i1;
+        std::vector<int> quad = {a, c, b, b, c, d};
+        indices.insert(indices.end(), quad.begin(), quad.end());
+        add_face(indices.size() - 6, seed);
+        add_face(indices.size() - 3, seed + 1);
+        indices.resize(indices.size() - 6);
+    };
     for (int cj = 0; cj < cells; cj += step)
         for (int ci = 0; ci < cells; ci += step) {
             MeshChunk chunk;
             chunk.first = m.vertices.size();
-            for (int j = cj; j < std::min(cj + step, cells); ++j)
-                for (int i = ci; i < std::min(ci + step, cells); ++i) {
+            for (int j = cj; j < std::min(cj + step, cells); j += stride)
+                for (int i = ci; i < std::min(ci + step, cells); i += stride) {
                     const std::size_t cell = static_cast<std::size_t>(j) * static_cast<std::size_t>(cells) + static_cast<std::size_t>(i);
-                    add_face(cell * 6);
-                    add_face(cell * 6 + 3);
+                    if (stride == 1) {
+                        add_face(cell * 6, cell * 2);
+                        add_face(cell * 6 + 3, cell * 2 + 1);
+                    } else {
+                        add_span(i, j, std::min(i + stride, std::min(ci + step, cells)), std::min(j + stride, std::min(cj + step, cells)),
+                                 cell * 2);
+                    }
                 }
+            if (stride > 1) {
+                // Skirts hanging from the square's edges hide the slits where a coarse
+                // square meets a full one, whose edges follow the cells between its corners.
+                const int i0 = ci, i1 = std::min(ci + step, cells), j0 = cj, j1 = std::min(cj + step, cells);
+                const glm::vec3 down(0, 1.5f, 0), up(0, 1, 0);
+                const glm::vec4 color(grass * 0.95f, 0);
+                auto skirt = [&](int ia, int ja, int ib, int jb) {
+                    const glm::vec3 p = corners[static_cast<std::size_t>(ja * n + ia)], q = corners[static_cast<std::size_t>(jb * n + ib)];
+                    for (glm::vec3 v : {p, q, q - down, p, q - down, p - down})  // faces are not culled
+                        m.vertices.push_back({v, up, color, 0});
+                };
+                for (int i = i0; i < i1; i += stride) {
+                    skirt(i, j0, std::min(i + stride, i1), j0);
+                    skirt(i, j1, std::min(i + stride, i1), j1);
+                }
+                for (int j = j0; j < j1; j += stride) {
+                    skirt(i0, j, i0, std::min(j + stride, j1));
+                    skirt(i1, j, i1, std::min(j + stride, j1));
+                }
+            }
             chunk.count = m.vertices.size() - chunk.first;
             chunk.min = chunk.max = m.vertices[chunk.first].position;
             for (std::size_t v = chunk.first; v < m.vertices.size(); ++v) {

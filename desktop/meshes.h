@@ -90,6 +90,8 @@ MeshData sky_dome_mesh(glm::vec3 zenith, glm::vec3 horizon, const Sunlight& ligh
 // The ground of a terrain collider in world space, on the collider's own triangles (the
 // same cell split the physics and height_at use), coloured by height and slope, its
 // vertices ordered in squares of `chunk_cells` cells a side so a view can skip squares.
-MeshData terrain_mesh(const engine::TerrainCollider& terrain, int chunk_cells = 16);
+// With `coarse` above 1 each face spans that many cells a side (on the same corners), for
+// squares far from the eye.
+MeshData terrain_mesh(const engine::TerrainCollider& terrain, int chunk_cells = 16, int coarse = 1);
 
 }  // namespace desktop

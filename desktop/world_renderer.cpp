@@ -99,6 +99,8 @@ const glm::vec3 kGroundAmbient{0.26f, 0.24f, 0.2f};
 const glm::vec3 kZenith{0.24f, 0.46f, 0.82f};
 const glm::vec3 kHorizon{0.72f, 0.8f, 0.88f};
 const Sunlight kDaylight{kSunDirection, kSunColor, kSkyAmbient, kGroundAmbient};
+constexpr int kCoarseCells = 4;         // cells a side of one face of the far ground
+constexpr float kNearGround = 70;       // m: squares nearer than this are drawn in full
 constexpr float kFogDensity = 0.0042f;  // 1/m: hills a couple of hundred metres off fade into the haze
 
 struct GpuMesh {
@@ -162,6 +164,8 @@ struct WorldRenderer::Impl {
     struct TerrainMesh {
         GpuMesh mesh;
         std::vector<MeshChunk> chunks;
+        GpuMesh coarse;                        // the same squares, four cells to a face
+        std::vector<MeshChunk> coarse_chunks;  // in the order of `chunks`
         // What it was built from, to notice another terrain at the same address.
         const float* samples = nullptr;
         std::size_t sample_count = 0;
@@ -182,7 +186,7 @@ struct WorldRenderer::Impl {
 
     ~Impl() {
         for (auto& [name, m] : meshes) release(m);
-        for (auto& [t, m] : terrains) release(m.mesh);
+        for (auto& [t, m] : terrains) release(m.mesh), release(m.coarse);
         if (instance_vbo) glDeleteBuffers(1, &instance_vbo);
         release(sky);
         if (line_vbo) glDeleteBuffers(1, &line_vbo);
@@ -278,11 +282,16 @@ struct WorldRenderer::Impl {
                 tm.version == version && tm.checksum == checksum)
                 continue;
             release(tm.mesh);
+            release(tm.coarse);
             // The ground never moves under the sun: its light is worked out here, once.
             MeshData ground = terrain_mesh(*t);
             bake_lighting(ground, kDaylight);
             tm.mesh = upload(ground);
             tm.chunks = ground.chunks;
+            MeshData far = terrain_mesh(*t, 16, kCoarseCells);
+            bake_lighting(far, kDaylight);
+            tm.coarse = upload(far);
+            tm.coarse_chunks = far.chunks;
             tm.samples = t->samples().data();
             tm.sample_count = t->samples().size();
             tm.version = version;
@@ -291,6 +300,7 @@ struct WorldRenderer::Impl {
         for (auto it = terrains.begin(); it != terrains.end();) {
             if (!it->second.seen) {
                 release(it->second.mesh);
+                release(it->second.coarse);
                 it = terrains.erase(it);
             } else {
                 ++it;
@@ -322,30 +332,42 @@ struct WorldRenderer::Impl {
         glUniform1i(u.posed, 0);
     }
 
-    // The squares of ground the view can see, neighbours in the buffer drawn as one run.
+    // The squares of ground the view can see, neighbours in the buffer drawn as one run:
+    // the near ones in full, the far ones coarse (a software rasteriser pays per triangle,
+    // and the haze hides the difference out there).
     void draw_ground(const TerrainMesh& tm, const ViewSetup& v, std::size_t instance) {
-        bind_instances(tm.mesh, instance);
-        std::size_t run_first = 0, run_count = 0;
-        auto flush = [&] {
-            if (run_count == 0) return;
-            glDrawArraysInstanced(GL_TRIANGLES, static_cast<GLint>(run_first), static_cast<GLsizei>(run_count), 1);
-            ++stats.draw_calls;
-            stats.triangles += static_cast<long>(run_count / 3);
-            run_count = 0;
-        };
-        for (const MeshChunk& c : tm.chunks) {
-            if (!box_in_view(v.view_projection, c.min, c.max)) {
-                flush();
-                continue;
+        const bool has_coarse = tm.coarse_chunks.size() == tm.chunks.size();
+        for (const bool near_pass : {true, false}) {
+            if (!near_pass && !has_coarse) break;
+            const GpuMesh& mesh = near_pass ? tm.mesh : tm.coarse;
+            const std::vector<MeshChunk>& chunks = near_pass ? tm.chunks : tm.coarse_chunks;
+            bind_instances(mesh, instance);
+            std::size_t run_first = 0, run_count = 0;
+            auto flush = [&] {
+                if (run_count == 0) return;
+                glDrawArraysInstanced(GL_TRIANGLES, static_cast<GLint>(run_first), static_cast<GLsizei>(run_count), 1);
+                ++stats.draw_calls;
+                stats.triangles += static_cast<long>(run_count / 3);
+                run_count = 0;
+            };
+            for (std::size_t k = 0; k < chunks.size(); ++k) {
+                const MeshChunk& c = chunks[k];
+                const MeshChunk& fine = tm.chunks[k];
+                const glm::vec3 nearest = glm::clamp(v.eye, fine.min, fine.max);
+                const bool is_near = !has_coarse || glm::distance(nearest, v.eye) < kNearGround;
+                if (is_near != near_pass || !box_in_view(v.view_projection, fine.min, fine.max)) {
+                    flush();
+                    continue;
+                }
+                if (run_count > 0 && run_first + run_count == c.first) {
+                    run_count += c.count;
+                } else {
+                    flush();
+                    run_first = c.first, run_count = c.count;
+                }
             }
-            if (run_count > 0 && run_first + run_count == c.first) {
-                run_count += c.count;
-            } else {
-                flush();
-                run_first = c.first, run_count = c.count;
-            }
+            flush();
         }
-        flush();
     }
 
     // The dome round the eye, drawn after the world so it fills only what nothing covers.
