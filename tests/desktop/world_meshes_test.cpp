@@ -103,6 +103,19 @@ TEST(Meshes, TheGroundMeshLiesOnTheColliderItWasBuiltFrom) {
         ASSERT_NEAR(centre.y, terrain->height_at(centre), 1e-3f) << "face " << k / 3;
         ASSERT_GT(m.vertices[k].normal.y, 0) << "the ground faces up";
     }
+
+    // The coarse ground for far squares: the same squares, fewer faces, every corner on the
+    // collider, and skirts hanging below the squares' edges (never above the ground).
+    const desktop::MeshData full = desktop::terrain_mesh(*terrain, 8);
+    const desktop::MeshData far = desktop::terrain_mesh(*terrain, 8, 4);
+    ASSERT_EQ(far.chunks.size(), full.chunks.size());
+    EXPECT_LT(far.vertices.size(), full.vertices.size() / 4);
+    for (std::size_t k = 0; k < far.chunks.size(); ++k) {
+        EXPECT_NEAR(far.chunks[k].min.x, full.chunks[k].min.x, 1e-3f);
+        EXPECT_NEAR(far.chunks[k].max.z, full.chunks[k].max.z, 1e-3f);
+    }
+    for (const desktop::MeshVertex& v : far.vertices)
+        ASSERT_LE(v.position.y, terrain->height_at(v.position) + 1e-3f) << "a coarse corner above the ground";
 }
 
 // Where a part takes a point of the unit-box mesh, in the object's metres.
