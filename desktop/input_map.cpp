@@ -24,12 +24,12 @@ constexpr int kLeftMouse = -1;   // held_ keys for mouse buttons, apart from key
 constexpr int kRightMouse = -3;
 constexpr int kCaptureWarpEvents = 2;
 
-engine::Button* bound_button(engine::Scene& scene, const std::string& spec) {
-    const auto dot = spec.find('.');
-    const auto space = spec.find(' ');
-    const std::string type_name = spec.substr(0, dot);
-    const std::string handler = spec.substr(dot + 1, space == std::string::npos ? std::string::npos : space - dot - 1);
-    const std::string arg = space == std::string::npos ? std::string() : spec.substr(space + 1);
+engine::Button* bound_button(engine::Scene& scene, const std::string& binding) {
+    const auto dot = binding.find('.');
+    const auto space = binding.find(' ');
+    const std::string type_name = binding.substr(0, dot);
+    const std::string handler = binding.substr(dot + 1, space == std::string::npos ? std::string::npos : space - dot - 1);
+    const std::string arg = space == std::string::npos ? std::string() : binding.substr(space + 1);
     return headless::button_bound_to(scene, type_name, handler, arg.empty() ? nullptr : &arg);
 }
 
@@ -71,8 +71,8 @@ InputMapper::~InputMapper() { watch_->mapper = nullptr; }
 void InputMapper::queue(std::function<void()> f) { engine_.queue_input(std::move(f)); }
 
 engine::Button* InputMapper::button_for(const Control& control) {
-    for (const std::string& spec : control.handlers)
-        if (engine::Button* b = bound_button(engine_.scene(), spec)) return b;
+    for (const std::string& binding : control.handlers)
+        if (engine::Button* b = bound_button(engine_.scene(), binding)) return b;
     return nullptr;
 }
 
