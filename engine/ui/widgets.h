@@ -7,9 +7,11 @@
 #include "engine/scene/field_traits.h"
 #include "engine/scene/type_registry.h"
 
+#include <fmt/format.h>
 #include <glm/glm.hpp>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -58,6 +60,15 @@ public:
     int font_size = 24;           // reference units
     glm::vec4 color{1, 1, 1, 1}; // rgba 0..1
     TextAlign alignment = TextAlign::MiddleCenter;
+
+    // Shows the formatted text (at most 63 characters), reusing the text's storage: a HUD
+    // text set every frame allocates nothing once it has grown to fit.
+    template <typename... Args>
+    void show(fmt::format_string<Args...> format, Args&&... args) {
+        char buf[64];
+        const auto written = fmt::format_to_n(buf, sizeof buf - 1, format, std::forward<Args>(args)...);
+        text.assign(buf, written.out);
+    }
 };
 
 class Image : public Widget {

@@ -45,10 +45,5 @@ void TimeManager::on_frame() {
         _EventManager::GameFailed.raise();
     }
     assert(timerText && "TimeManager needs the HUD time text");
-    if (timerText) {
-        // Formatted into a fixed buffer; assigning it reuses the text's storage.
-        char buf[32];
-        const auto end = fmt::format_to_n(buf, sizeof buf, "{} : {}", minutes, seconds).out;
-        timerText->text.assign(buf, end);
-    }
+    if (timerText) timerText->show("{} : {}", minutes, seconds);
 }

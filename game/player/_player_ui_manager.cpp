@@ -9,7 +9,6 @@
 #include "kit/player/player_input.h"
 #include "kit/weapons/weapon.h"
 
-#include <fmt/format.h>
 
 #include <algorithm>
 
@@ -149,10 +148,7 @@ void _PlayerUIManager::PlayerHealth() {
 void _PlayerUIManager::AmmoCount() {
     const kit::Weapon* gun = current_gun();
     if (!gun || !ammoText) return;
-    // Formatted into a fixed buffer: assigning it reuses the text's storage every frame.
-    char buf[32];
-    const auto end = fmt::format_to_n(buf, sizeof buf, "{}/{}", gun->bullets_left, gun->ammo).out;
-    ammoText->text.assign(buf, end);
+    ammoText->show("{}/{}", gun->bullets_left, gun->ammo);
 }
 
 void _PlayerUIManager::ZoomValueChange() {

@@ -14,24 +14,10 @@
 
 #include "game/core/coins.h"
 
-#include <fmt/format.h>
 
 #include <algorithm>
 #include <limits>
 #include <utility>
-
-namespace {
-
-// Writes the decimal number, and an optional suffix, into the text without allocating
-// once the text has grown to fit.
-void show_number(engine::Text* text, int32_t value, const char* suffix = "") {
-    if (!text) return;
-    char buf[32];
-    const auto end = fmt::format_to_n(buf, sizeof buf, "{}{}", value, suffix).out;
-    text->text.assign(buf, end);
-}
-
-}  // namespace
 
 template <typename F>
 void _GameUIManager::each_subscription(F&& f) {
@@ -73,8 +59,8 @@ void _GameUIManager::on_start() {
 }
 
 void _GameUIManager::on_frame() {
-    show_number(totalTargetAmountText, _Constants::totalEnemies);
-    show_number(cashText, engine::Engine::current().prefs().get_int(_Constants::totalCoins), " $");
+    if (totalTargetAmountText) totalTargetAmountText->show("{}", _Constants::totalEnemies);
+    if (cashText) cashText->show("{} $", engine::Engine::current().prefs().get_int(_Constants::totalCoins));
 }
 
 void _GameUIManager::show(engine::SceneObject* dialogue, bool on) {
