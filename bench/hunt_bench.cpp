@@ -7,7 +7,7 @@
 #include "engine/scene/scene.h"
 #include "engine/ui/widgets.h"
 #include "game/core/_constants.h"
-#include "headless/controls.h"
+#include "frontend/controls.h"
 #include "kit/player/player_body.h"
 
 #include <benchmark/benchmark.h>
@@ -42,7 +42,7 @@ void run_level10_frames(benchmark::State& state, bool physics) {
         ++n;
     }
     if (n > 0) player->transform().set_position(centre / static_cast<float>(n));
-    if (engine::Button* ok = headless::button_bound_to(e.scene(), "_GameUIController", "OK")) {
+    if (engine::Button* ok = frontend::button_bound_to(e.scene(), "_GameUIController", "OK")) {
         ok->pointer_down();  // the objective dialogue stops game time until it is waved away
         ok->pointer_up(true);
     }

@@ -9,7 +9,7 @@
 #include "engine/scene/scene_object.h"
 #include "engine/ui/widgets.h"
 #include "game/core/_constants.h"
-#include "headless/controls.h"
+#include "frontend/controls.h"
 #include "kit/player/player_body.h"
 
 #include <benchmark/benchmark.h>
@@ -53,7 +53,7 @@ struct Level10 {
     }
 
     void run(int frames) {
-        if (engine::Button* ok = headless::button_bound_to(e.scene(), "_GameUIController", "OK")) {
+        if (engine::Button* ok = frontend::button_bound_to(e.scene(), "_GameUIController", "OK")) {
             ok->pointer_down();
             ok->pointer_up(true);
         }

@@ -9,16 +9,13 @@
 #include "desktop/ui_painter.h"
 #include "desktop/world_renderer.h"
 #include "engine/app/application.h"
-#include "engine/app/settings.h"
 #include "engine/audio/audio.h"
 #include "engine/log/log.h"
-#include "engine/prefs/pref_store.h"
-#include "engine/random/random.h"
 #include "engine/scene/engine.h"
 #include "engine/ui/widgets.h"
+#include "frontend/harness.h"
+#include "frontend/session.h"
 #include "game/core/_constants.h"
-#include "headless/front_end.h"
-#include "headless/harness.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -28,9 +25,7 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 namespace desktop {
 namespace {
@@ -48,27 +43,6 @@ public:
         if (started) started(s);
     }
 };
-
-// Reads and parses the script; false (having said why) when it cannot run.
-bool read_script(const std::string& path, std::vector<headless::Command>& commands) {
-    std::ostringstream ss;
-    if (path == "-") {
-        ss << std::cin.rdbuf();
-    } else {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            std::cout << "script " << path << ": cannot be read\n";
-            return false;
-        }
-        ss << in.rdbuf();
-    }
-    std::string error;
-    if (!headless::parse_script(ss.str(), commands, error)) {
-        std::cout << "script " << path << ": " << error << "\n";
-        return false;
-    }
-    return true;
-}
 
 // A framebuffer of our own, for screenshots at an exact size whatever the window shows.
 struct Offscreen {
@@ -96,14 +70,12 @@ struct Offscreen {
 
 class WindowApp {
 public:
-    WindowApp(const headless::Options& options, const WindowOptions& window) : options_(options), window_(window) {}
+    explicit WindowApp(const frontend::Options& options)
+        : session_(options), options_(session_.options()), window_(options_.window) {}
     ~WindowApp() { shut_down(); }
 
     int run() {
-        if (!options_.log_file.empty()) engine::log::set_file(options_.log_file);
-        engine::random().seed(options_.seed);
-        headless::load_settings(options_.data_dir);
-        if (!options_.script.empty() && !read_script(options_.script, commands_)) return headless::kScriptCannotRun;
+        if (!session_.open(std::cout)) return frontend::kScriptCannotRun;
 
         const bool offscreen = !window_.screenshot.empty();
         engine::app().headless = offscreen || window_.bench_frames > 0;  // no opener windows from a test run
@@ -180,10 +152,7 @@ private:
     }
 
     void start_engine() {
-        engine_ = std::make_unique<engine::Engine>(options_.data_dir);
-        engine_->set_prefs(std::make_unique<engine::PrefStore>(options_.prefs_file.empty()
-                                                                   ? engine::PrefStore::default_file("hunt")
-                                                                   : std::filesystem::path(options_.prefs_file)));
+        engine_ = &session_.start_engine();
         settings_ = PlayerSettings::load(engine_->prefs());
         input_ = std::make_unique<InputMapper>(*engine_);
         input_->set_settings(&settings_);
@@ -207,12 +176,12 @@ private:
             world_->draw(scene, target_size_);
             world_ticks_ += SDL_GetPerformanceCounter() - t0;
         };
-        std::string scene = options_.scene;
+        std::string scene;
         if (window_.bench_frames > 0) {
             scene = "GamePlay";
             _Constants::level = kBenchLevel;
         }
-        engine_->load_scene(scene);
+        session_.load_first_scene(scene);
     }
 
     glm::ivec2 drawable_size() const {
@@ -297,9 +266,9 @@ private:
     // Runs the script (if any) at the fixed frame time; its exit code. In the window every
     // frame of it is shown; off screen only the frames after it are drawn.
     int run_script(float frame_time, bool shown) {
-        if (commands_.empty()) return headless::kScriptPassed;
+        if (!session_.has_script()) return frontend::kScriptPassed;
         drawing_ = shown;
-        headless::Harness harness(*engine_, frame_time, std::cout);
+        frontend::Harness harness(*engine_, frame_time, std::cout);
         // Taps land where the button shows, so a script proves the layout can be played.
         harness.tap_button = [this](engine::Button& b) { return input_->tap_on_screen(b); };
         if (!shown)
@@ -316,7 +285,7 @@ private:
                 for (SDL_Event ev; SDL_PollEvent(&ev);) {
                 }
             };
-        const int code = harness.run(commands_);
+        const int code = harness.run(session_.script());
         drawing_ = true;
         return code;
     }
@@ -332,8 +301,8 @@ private:
         target_fbo_ = target.fbo;
         show_panel_opener_ = true;
         engine::Canvas::set_screen_size(glm::vec2(target_size_));
-        const float frame_time = 1.0f / static_cast<float>(options_.fps);
-        if (const int code = run_script(frame_time, false); code != headless::kScriptPassed) return code;
+        const float frame_time = session_.fixed_frame_time();
+        if (const int code = run_script(frame_time, false); code != frontend::kScriptPassed) return code;
         for (int i = 0; i < std::max(window_.frames, 1); ++i) {
             frame(frame_time);
             if (load_failed()) return 1;
@@ -404,7 +373,7 @@ private:
         target_size_ = drawable_size();
         engine::Canvas::set_screen_size(glm::vec2(target_size_));
         // A script plays in the window, then the game ends with its verdict.
-        if (!commands_.empty()) return run_script(1.0f / static_cast<float>(options_.fps), true);
+        if (session_.has_script()) return run_script(session_.fixed_frame_time(), true);
         const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
         Uint64 last = SDL_GetPerformanceCounter();
         float dt = 1.0f / 60.0f;
@@ -427,7 +396,7 @@ private:
         target_fbo_ = 0;
         target_size_ = drawable_size();
         engine::Canvas::set_screen_size(glm::vec2(target_size_));
-        if (const int code = run_script(1.0f / static_cast<float>(options_.fps), false); code != headless::kScriptPassed)
+        if (const int code = run_script(session_.fixed_frame_time(), false); code != frontend::kScriptPassed)
             return code;
         const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
         std::vector<double> times;
@@ -478,7 +447,8 @@ private:
 
     void shut_down() {
         input_.reset();
-        engine_.reset();
+        session_.stop_engine();
+        engine_ = nullptr;
         if (imgui_) {
             ImGui_ImplOpenGL3_Shutdown();
             ImGui_ImplSDL2_Shutdown();
@@ -494,9 +464,9 @@ private:
         sdl_ = false;
     }
 
-    const headless::Options& options_;
-    const WindowOptions& window_;
-    std::vector<headless::Command> commands_;
+    frontend::Session session_;
+    const frontend::Options& options_;
+    const frontend::WindowOptions& window_;
     bool sdl_ = false;
     bool imgui_ = false;
     SDL_Window* sdl_window_ = nullptr;
@@ -504,7 +474,7 @@ private:
     std::unique_ptr<WorldRenderer> world_;
     ImFont* panel_font_ = nullptr;
     std::vector<ImFont*> game_fonts_;  // smallest first
-    std::unique_ptr<engine::Engine> engine_;
+    engine::Engine* engine_ = nullptr;  // the session's
     std::unique_ptr<InputMapper> input_;
     PlayerSettings settings_;
     SettingsPanel panel_;
@@ -526,8 +496,8 @@ bool display_available() {
     return (x && *x) || (wl && *wl);
 }
 
-int run(const headless::Options& options, const WindowOptions& window) {
-    WindowApp app(options, window);
+int run(const frontend::Options& options) {
+    WindowApp app(options);
     return app.run();
 }
 

@@ -7,7 +7,7 @@
 #include "engine/ui/ui_system.h"
 #include "engine/ui/virtual_axes.h"
 #include "engine/ui/widgets.h"
-#include "headless/controls.h"
+#include "frontend/controls.h"
 #include "kit/player/player_body.h"
 #include "kit/player/player_input.h"
 
@@ -30,7 +30,7 @@ engine::Button* bound_button(engine::Scene& scene, const std::string& binding) {
     const std::string type_name = binding.substr(0, dot);
     const std::string handler = binding.substr(dot + 1, space == std::string::npos ? std::string::npos : space - dot - 1);
     const std::string arg = space == std::string::npos ? std::string() : binding.substr(space + 1);
-    return headless::button_bound_to(scene, type_name, handler, arg.empty() ? nullptr : &arg);
+    return frontend::button_bound_to(scene, type_name, handler, arg.empty() ? nullptr : &arg);
 }
 
 bool starts_with(const std::string& s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }

@@ -3,7 +3,7 @@
 // line it cannot read.
 #include "fuzz/fuzz_support.h"
 
-#include "headless/harness.h"
+#include "frontend/harness.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,16 +18,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    std::vector<headless::Command> commands;
+    std::vector<frontend::Command> commands;
     std::string error;
-    const bool ok = headless::parse_script(text, commands, error);
+    const bool ok = frontend::parse_script(text, commands, error);
     if (!ok) {
         if (error.rfind("line ", 0) != 0) std::abort();
         return 0;
     }
     if (!error.empty()) std::abort();
     int last_line = 0;
-    for (const headless::Command& c : commands) {
+    for (const frontend::Command& c : commands) {
         if (c.words.empty() || c.words.size() != c.quoted.size() || c.line <= last_line) std::abort();
         last_line = c.line;
     }

@@ -11,7 +11,7 @@
 #include "game/core/_constants.h"
 #include "game/level/animal_damage.h"
 #include "game/level/weapon_hit_rule.h"
-#include "headless/controls.h"
+#include "frontend/controls.h"
 #include "kit/player/camera.h"
 #include "kit/player/camera_rig.h"
 #include "kit/player/player_body.h"
@@ -46,7 +46,7 @@ public:
     // Presses the button when `on` and it is not held, lets go when not `on`.
     void hold(engine::Scene& scene, bool on) {
         if (on && !button_) {
-            button_ = headless::button_bound_to(scene, type_, down_);
+            button_ = frontend::button_bound_to(scene, type_, down_);
             if (button_) button_->pointer_down();
         } else if (!on && button_) {
             button_->pointer_up(true);
@@ -123,7 +123,7 @@ private:
     // Presses and releases the on-screen button bound to Type.handler, at a player's pace.
     bool press(std::string_view type, std::string_view handler, const std::string* arg = nullptr) {
         if (since_action_ < kMenuPause) return false;
-        engine::Button* b = button_bound_to(e_.scene(), type, handler, arg);
+        engine::Button* b = frontend::button_bound_to(e_.scene(), type, handler, arg);
         if (!b) return false;
         b->pointer_down();
         b->pointer_up(true);
@@ -131,7 +131,7 @@ private:
         return true;
     }
     bool on_screen(std::string_view type, std::string_view handler) {
-        return button_bound_to(e_.scene(), type, handler) != nullptr;
+        return frontend::button_bound_to(e_.scene(), type, handler) != nullptr;
     }
 
     // One frame's decision; false when the bot is stuck.
@@ -161,7 +161,7 @@ private:
 
     // Whether the in-level dialogue that `field` of the screen manager names is showing.
     bool showing(std::string_view field) {
-        engine::SceneObject* o = field_object(e_.scene(), "_GameUIManager", field);
+        engine::SceneObject* o = frontend::field_object(e_.scene(), "_GameUIManager", field);
         return o && o->active_in_hierarchy();
     }
 
@@ -298,7 +298,7 @@ private:
         const bool steady = !scope || scope_time_ > 0.35;  // the scope has come up
         scope_time_ = scope ? scope_time_ + dt_ : 0;
         if (aimed && clear && steady && distance < reach && gun && gun->ready()) {
-            if (headless::button_bound_to(e_.scene(), "_PlayerUIController", "FirePressed")) {
+            if (frontend::button_bound_to(e_.scene(), "_PlayerUIController", "FirePressed")) {
                 fire_.hold(e_.scene(), true);
             } else {
                 input->fire_held = !input->fire_held;  // a scene without on-screen controls

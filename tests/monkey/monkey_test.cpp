@@ -18,7 +18,7 @@
 #include "game/core/_constants.h"
 #include "game/core/_event_manager.h"
 #include "game/level/animal_damage.h"
-#include "headless/controls.h"
+#include "frontend/controls.h"
 #include "kit/player/player_input.h"
 
 #include <gtest/gtest.h>
@@ -107,7 +107,7 @@ private:
         std::vector<engine::Button*> buttons, shown;
         e_.scene().find_components(buttons);
         for (engine::Button* b : buttons)
-            if (headless::on_screen(*b)) shown.push_back(b);
+            if (frontend::on_screen(*b)) shown.push_back(b);
         if (shown.empty()) return;
         engine::Button* b = shown[static_cast<std::size_t>(pick(static_cast<int>(shown.size())))];
         const glm::vec4 r = b->rect();
@@ -140,11 +140,11 @@ private:
             return;
         }
         const Key& k = kKeys[pick(static_cast<int>(std::size(kKeys)))];
-        engine::Button* b = headless::button_bound_to(e_.scene(), k.type, k.down);
+        engine::Button* b = frontend::button_bound_to(e_.scene(), k.type, k.down);
         if (!b) return;
         b->pointer_down();
         frames(k.up ? 1 + pick(30) : 0);
-        if (headless::on_screen(*b)) b->pointer_up(true);
+        if (frontend::on_screen(*b)) b->pointer_up(true);
     }
 
     void frames(int n) {

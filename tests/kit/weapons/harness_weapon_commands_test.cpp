@@ -1,5 +1,5 @@
 // The harness's commands that drive the player and its gun: look, move, damage and hit.
-#include "headless/harness.h"
+#include "frontend/harness.h"
 #include "tests/kit/weapons/weapon_rig.h"
 
 #include <sstream>
@@ -14,11 +14,11 @@ class HarnessWeaponCommands : public WeaponRig {
 protected:
     // Runs the script's lines against the running scene; returns the exit code.
     int run(const std::string& script) {
-        std::vector<headless::Command> commands;
+        std::vector<frontend::Command> commands;
         std::string error;
-        EXPECT_TRUE(headless::parse_script(script, commands, error)) << error;
+        EXPECT_TRUE(frontend::parse_script(script, commands, error)) << error;
         out_.str("");
-        headless::Harness h(e_, weapon_test::kFrame, out_);
+        frontend::Harness h(e_, weapon_test::kFrame, out_);
         return h.run(commands);
     }
     std::ostringstream out_;
@@ -27,10 +27,10 @@ protected:
 TEST_F(HarnessWeaponCommands, LookFeedsOneFrameAndMoveIsHeld) {
     gun("Rifle");
     start();
-    ASSERT_EQ(run("look 3 -4\nmove 0.5 1"), headless::kScriptPassed);
+    ASSERT_EQ(run("look 3 -4\nmove 0.5 1"), frontend::kScriptPassed);
     EXPECT_EQ(input_->look, glm::vec2(3, -4));
     EXPECT_EQ(input_->move, glm::vec2(0.5f, 1));
-    ASSERT_EQ(run("frames 1"), headless::kScriptPassed);
+    ASSERT_EQ(run("frames 1"), frontend::kScriptPassed);
     EXPECT_EQ(input_->look, glm::vec2(0)) << "the look input is the next frame's only";
     EXPECT_EQ(input_->move, glm::vec2(0.5f, 1));
 }
@@ -38,10 +38,10 @@ TEST_F(HarnessWeaponCommands, LookFeedsOneFrameAndMoveIsHeld) {
 TEST_F(HarnessWeaponCommands, DamageGoesThroughThePlayersDamageOperation) {
     gun("Rifle");
     start();
-    ASSERT_EQ(run("damage 30\ndamage 25.5"), headless::kScriptPassed);
+    ASSERT_EQ(run("damage 30\ndamage 25.5"), frontend::kScriptPassed);
     EXPECT_FLOAT_EQ(body_->hit_points, 44.5f);
     body_->invulnerable = true;
-    ASSERT_EQ(run("damage 30"), headless::kScriptPassed);
+    ASSERT_EQ(run("damage 30"), frontend::kScriptPassed);
     EXPECT_FLOAT_EQ(body_->hit_points, 44.5f) << "the operation's own rules apply";
 }
 
@@ -82,11 +82,11 @@ TEST_F(HarnessWeaponCommands, HitChoosesItsObjectOnceAndSendsEachHitThroughTheGu
         SCOPED_TRACE(c.script);
         reached.clear();
         life = 4;
-        ASSERT_EQ(run(c.script), headless::kScriptPassed) << out_.str();
+        ASSERT_EQ(run(c.script), frontend::kScriptPassed) << out_.str();
         EXPECT_EQ(reached, c.reached);
     }
     kit::Effects::instance().clear();
-    ASSERT_EQ(run("hit Rock 2"), headless::kScriptPassed);
+    ASSERT_EQ(run("hit Rock 2"), frontend::kScriptPassed);
     EXPECT_EQ(kit::Effects::instance().added(kit::EffectKind::Surface), 2u);
     EXPECT_EQ(reached, std::vector<std::string>{}) << "from the last case: a rock is no animal";
 }
@@ -100,7 +100,7 @@ TEST_F(HarnessWeaponCommands, CommandsWithNothingToDriveCannotRun) {
     start();
     for (const Case& c : {Case{"hit @animal", "no weapon in hand"}, Case{"hit Nobody", "no weapon in hand"}}) {
         SCOPED_TRACE(c.script);
-        EXPECT_EQ(run(c.script), headless::kScriptCannotRun);
+        EXPECT_EQ(run(c.script), frontend::kScriptCannotRun);
         EXPECT_NE(out_.str().find(c.says), std::string::npos) << out_.str();
     }
     new_scene();
@@ -109,7 +109,7 @@ TEST_F(HarnessWeaponCommands, CommandsWithNothingToDriveCannotRun) {
     for (const Case& c : {Case{"hit @animal", "no active animal"}, Case{"hit @target", "counts towards the kill target"},
                           Case{"hit Nobody", "no active object named 'Nobody'"}, Case{"hit Rock -1", "must not be negative"}}) {
         SCOPED_TRACE(c.script);
-        EXPECT_EQ(run(c.script), headless::kScriptCannotRun);
+        EXPECT_EQ(run(c.script), frontend::kScriptCannotRun);
         EXPECT_NE(out_.str().find(c.says), std::string::npos) << out_.str();
     }
     e_.load_scene(std::make_unique<engine::Scene>("Empty"));
@@ -117,7 +117,7 @@ TEST_F(HarnessWeaponCommands, CommandsWithNothingToDriveCannotRun) {
     for (const Case& c : {Case{"look 1 1", "no enabled PlayerInput"}, Case{"move 1 1", "no enabled PlayerInput"},
                           Case{"damage 5", "no enabled PlayerBody"}, Case{"hit @animal", "no weapon in hand"}}) {
         SCOPED_TRACE(c.script);
-        EXPECT_EQ(run(c.script), headless::kScriptCannotRun);
+        EXPECT_EQ(run(c.script), frontend::kScriptCannotRun);
         EXPECT_NE(out_.str().find(c.says), std::string::npos) << out_.str();
     }
 }

@@ -1,4 +1,4 @@
-#include "headless/harness_probe.h"
+#include "frontend/harness_probe.h"
 
 #include "engine/log/log.h"
 #include "engine/scene/engine.h"
@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-namespace headless {
+namespace frontend {
 
 void HarnessProbe::on_start() { engine::log::info("probe started in {}", engine::active_scene().name()); }
 
@@ -32,4 +32,4 @@ void HarnessProbe::SliderMoved(float value) {
 
 void HarnessProbe::LoadScene(std::string name) { engine::load_scene(std::move(name)); }
 
-}  // namespace headless
+}  // namespace frontend

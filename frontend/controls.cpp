@@ -1,4 +1,4 @@
-#include "headless/controls.h"
+#include "frontend/controls.h"
 
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-namespace headless {
+namespace frontend {
 
 bool on_screen(const engine::Button& b) { return b.is_enabled() && b.interactable && b.object().active_in_hierarchy(); }
 
@@ -57,4 +57,4 @@ engine::SceneObject* field_object(engine::Scene& scene, std::string_view type_na
     return o && !o->is_destroyed() ? o : nullptr;
 }
 
-}  // namespace headless
+}  // namespace frontend

@@ -1,6 +1,6 @@
-#include "headless/harness.h"
+#include "frontend/harness.h"
 
-#include "headless/controls.h"
+#include "frontend/controls.h"
 
 #include "engine/log/log.h"
 #include "engine/physics/colliders.h"
@@ -24,7 +24,7 @@
 #include <regex>
 #include <set>
 
-namespace headless {
+namespace frontend {
 namespace {
 
 // Commands and how many arguments each takes (min, max).
@@ -533,4 +533,4 @@ std::string Harness::dump() const {
     return j.dump();
 }
 
-}  // namespace headless
+}  // namespace frontend

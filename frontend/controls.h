@@ -12,7 +12,7 @@ class Scene;
 class SceneObject;
 }  // namespace engine
 
-namespace headless {
+namespace frontend {
 
 // A button is on screen while it is enabled, interactable and its object is active.
 bool on_screen(const engine::Button& b);
@@ -33,4 +33,4 @@ engine::Button* button_bound_to(engine::Scene& scene, std::string_view type_name
 // null when there is no such component, field or object.
 engine::SceneObject* field_object(engine::Scene& scene, std::string_view type_name, std::string_view field);
 
-}  // namespace headless
+}  // namespace frontend

@@ -14,7 +14,7 @@ class Button;
 class Engine;
 }  // namespace engine
 
-namespace headless {
+namespace frontend {
 
 inline constexpr int kScriptPassed = 0;
 inline constexpr int kScriptFailed = 1;
@@ -60,4 +60,4 @@ private:
     bool started_ = false;
 };
 
-}  // namespace headless
+}  // namespace frontend

@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace headless {
+namespace frontend {
 
 class HarnessProbe : public engine::Component {
 public:
@@ -34,4 +34,4 @@ HUNT_COMPONENT(HarnessProbe, HUNT_FIELD(counter), HUNT_FIELD(label), HUNT_FIELD(
                HUNT_FIELD(held), HUNT_FIELD(axisLabel), HUNT_HANDLER(Increment), HUNT_HANDLER(Add), HUNT_HANDLER(Press),
                HUNT_HANDLER(Release), HUNT_HANDLER(SliderMoved), HUNT_HANDLER(LoadScene));
 
-}  // namespace headless
+}  // namespace frontend

@@ -1,16 +1,13 @@
-// hunt: the game. With a display it opens a window; headless it runs at a fixed frame
-// time for tests, bots and benchmarks (see the README for the harness and the window).
-#include "desktop/front_end.h"
-#include "headless/front_end.h"
+#include "frontend/command_line.h"
 
 #include <CLI/CLI.hpp>
 
-#include <cstdlib>
 #include <iostream>
 
-int main(int argc, char** argv) {
-    headless::Options options;
-    options.data_dir = headless::default_data_dir(argv[0]);
+namespace frontend {
+
+int read_command_line(int argc, const char* const* argv, Options& options) {
+    options.data_dir = default_data_dir(argc > 0 ? argv[0] : nullptr);
     CLI::App cli{"hunt: a first-person animal-hunting game"};
     cli.add_flag("--headless", options.headless, "run without a window or audio device, at a fixed frame time");
     cli.add_option("--data", options.data_dir, "folder with scenes/, templates/ and settings.json");
@@ -23,7 +20,7 @@ int main(int argc, char** argv) {
     cli.add_flag("--autoplay", options.autoplay, "let a bot play from the main menu");
     cli.add_option("--autoplay-levels", options.autoplay_levels, "level outcomes the bot plays before it stops")
         ->check(CLI::Range(1, 1000));
-    desktop::WindowOptions window;
+    WindowOptions& window = options.window;
     bool phone = false;
     cli.add_option("--screenshot", window.screenshot, "draw --frames frames (after the script, if any) and write them as a PNG");
     cli.add_option("--frames", window.frames, "frames drawn before the screenshot")->check(CLI::Range(1, 100000));
@@ -33,20 +30,14 @@ int main(int argc, char** argv) {
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return cli.exit(e) == 0 ? 0 : 2;
+        return cli.exit(e) == 0 ? 0 : kBadCommandLine;
     }
-    if (phone) window.size = desktop::kPhoneSize;
-    const bool drawing = !window.screenshot.empty() || window.bench_frames > 0;
-    if (drawing && options.headless) {
+    if (phone) window.size = kPhoneSize;
+    if (window.draws() && options.headless) {
         std::cout << "hunt: --screenshot and --bench-frames draw, and need a window, not --headless\n";
-        return 2;
+        return kBadCommandLine;
     }
-    if (!options.headless && desktop::display_available() && !options.autoplay) return desktop::run(options, window);
-    if (drawing) {
-        std::cout << "hunt: no display found; --screenshot and --bench-frames need one (try xvfb-run)\n";
-        return 1;
-    }
-    if (!options.headless) std::cout << "hunt: no display found; running headless\n";
-    options.headless = true;
-    return headless::run(options);
+    return -1;
 }
+
+}  // namespace frontend

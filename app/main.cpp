@@ -1,0 +1,20 @@
+// hunt: the game. With a display it opens a window; headless it runs at a fixed frame
+// time for tests, bots and benchmarks (see the README for the harness and the window).
+#include "desktop/front_end.h"
+#include "frontend/command_line.h"
+#include "headless/front_end.h"
+
+#include <iostream>
+
+int main(int argc, char** argv) {
+    frontend::Options options;
+    if (const int code = frontend::read_command_line(argc, argv, options); code >= 0) return code;
+    if (!options.headless && desktop::display_available() && !options.autoplay) return desktop::run(options);
+    if (options.window.draws()) {
+        std::cout << "hunt: no display found; --screenshot and --bench-frames need one (try xvfb-run)\n";
+        return 1;
+    }
+    if (!options.headless) std::cout << "hunt: no display found; running headless\n";
+    options.headless = true;
+    return headless::run(options);
+}

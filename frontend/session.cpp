@@ -1,0 +1,84 @@
+#include "frontend/session.h"
+
+#include "engine/app/settings.h"
+#include "engine/log/log.h"
+#include "engine/prefs/pref_store.h"
+#include "engine/random/random.h"
+#include "engine/scene/engine.h"
+
+#include <cassert>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace frontend {
+
+std::string default_data_dir(const char* argv0) {
+    if (const char* env = std::getenv("HUNT_DATA"); env && *env) return env;
+#ifdef HUNT_SOURCE_ASSETS
+    if (std::filesystem::is_directory(HUNT_SOURCE_ASSETS)) return HUNT_SOURCE_ASSETS;
+#endif
+    std::error_code ec;
+    auto exe = std::filesystem::weakly_canonical(argv0 ? argv0 : "", ec);
+    return (exe.parent_path() / "assets").string();
+}
+
+void load_settings(const std::string& data_dir) {
+    std::filesystem::path user;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') {
+        user = std::filesystem::path(xdg) / "hunt" / "settings.json";
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        user = std::filesystem::path(home) / ".config" / "hunt" / "settings.json";
+    }
+    std::error_code ec;
+    if (!user.empty() && !std::filesystem::exists(user, ec)) user.clear();
+    engine::settings().load(std::filesystem::path(data_dir) / "settings.json", user);
+}
+
+Session::Session(Options options) : options_(std::move(options)) {}
+
+Session::~Session() = default;
+
+bool Session::open(std::ostream& out) {
+    if (!options_.log_file.empty()) engine::log::set_file(options_.log_file);
+    engine::random().seed(options_.seed);
+    load_settings(options_.data_dir);
+    if (options_.script.empty()) return true;
+    std::ostringstream text;
+    if (options_.script == "-") {
+        text << std::cin.rdbuf();
+    } else {
+        std::ifstream in(options_.script, std::ios::binary);
+        if (!in) {
+            out << "script " << options_.script << ": cannot be read\n";
+            return false;
+        }
+        text << in.rdbuf();
+    }
+    std::string error;
+    if (!parse_script(text.str(), script_, error)) {
+        out << "script " << options_.script << ": " << error << "\n";
+        return false;
+    }
+    return true;
+}
+
+engine::Engine& Session::start_engine() {
+    assert(!engine_ && "Session::start_engine: the engine is already running");
+    engine_ = std::make_unique<engine::Engine>(options_.data_dir);
+    engine_->set_prefs(std::make_unique<engine::PrefStore>(options_.prefs_file.empty()
+                                                               ? engine::PrefStore::default_file("hunt")
+                                                               : std::filesystem::path(options_.prefs_file)));
+    return *engine_;
+}
+
+void Session::load_first_scene(const std::string& scene) { engine().load_scene(scene.empty() ? options_.scene : scene); }
+
+engine::Engine& Session::engine() {
+    assert(engine_ && "Session::engine: start_engine was not called");
+    return *engine_;
+}
+
+}  // namespace frontend
