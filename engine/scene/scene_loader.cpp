@@ -426,6 +426,23 @@ SceneObject* SceneLoader::build(Scene& scene, std::vector<ObjectPlan>& plans, Sc
             }
         }
     }
+    // What the declarations ask of every field, set or left at its default, now that the
+    // file's values are all in place.
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+        const ObjectPlan& s = plans[i];
+        if (!s.obj.contains("components")) continue;
+        const auto& comps = built[i]->components();
+        for (std::size_t k = comps.size() - s.obj["components"].size(); k < comps.size(); ++k) {
+            const Component& comp = *comps[k];
+            for (const TypeInfo* t = comp.type(); t; t = t->base())
+                for (const FieldInfo& f : t->fields) {
+                    if (!f.checked()) continue;
+                    if (const std::string e = f.check(comp, f); !e.empty())
+                        throw LoadError(where(s.label, s.id) + ": component '" + comp.type()->name + "': field '" +
+                                        f.name + "': " + e);
+                }
+        }
+    }
     if (live)
         for (std::size_t i = 0; i < built.size(); ++i) built[i]->set_active(active[i]);
     return first_root;

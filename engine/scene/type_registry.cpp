@@ -2,6 +2,8 @@
 
 #include "engine/scene/scene_object.h"
 
+#include <fmt/format.h>
+
 #include <cassert>
 
 namespace engine {
@@ -47,6 +49,21 @@ const TypeInfo& type_of(std::type_index type) {
     assert(t && "type_of<T>() for a type without HUNT_COMPONENT");
     return *t;
 }
+
+namespace field_detail {
+
+std::string out_of_range(double value, bool whole, bool single, const FieldInfo& f) {
+    if ((!f.min || value >= *f.min) && (!f.max || value <= *f.max)) return {};
+    // A float prints as the float it is (0.1, not 0.10000000149011612).
+    const std::string found = whole ? fmt::format("{}", static_cast<long long>(value))
+                              : single ? fmt::format("{}", static_cast<float>(value))
+                                       : fmt::format("{}", value);
+    if (f.min && f.max) return fmt::format("expected a number from {} to {}, found {}", *f.min, *f.max, found);
+    if (f.min) return fmt::format("expected a number of at least {}, found {}", *f.min, found);
+    return fmt::format("expected a number of at most {}, found {}", *f.max, found);
+}
+
+}  // namespace field_detail
 
 const TypeInfo* TypeInfo::base() const {
     return base_type == typeid(void) ? nullptr : TypeRegistry::instance().find(base_type);

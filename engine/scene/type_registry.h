@@ -5,6 +5,18 @@
 //   class TimeManager : public engine::Component { public: float levelTime = 60; ... };
 //   HUNT_COMPONENT(TimeManager, HUNT_FIELD(levelTime), HUNT_FIELD(timeText), HUNT_HANDLER(Next));
 //
+// A field declaration can also say what the loader checks once the file's references are
+// resolved (templates expanded, overrides applied), so that components need not check
+// their scene data:
+//
+//   HUNT_FIELD(timerText).required()          a reference the component cannot work without
+//   HUNT_FIELD(walkSpeed).at_least(0)         a number with an open upper side
+//   HUNT_FIELD(randomSpawnChance).range(0, 1) a number with both sides closed
+//
+// On an array the checks hold for every entry; a required array also needs one entry.
+// A file that breaks one is rejected like any other bad file, naming file, object and
+// field. Components made in code are not checked: their maker sets them.
+//
 // Class-wide fields (static members) are declared with HUNT_STATIC_FIELD; the harness
 // reads and writes them as `Type.field`.
 #pragma once
@@ -16,8 +28,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -33,6 +47,80 @@ struct FieldInfo {
     std::function<nlohmann::json(const Component&)> get;
     // For a reference field: the object it refers to now (nullptr when unset); empty otherwise.
     std::function<SceneObject*(const Component&)> referred;
+    bool required = false;           // a reference (every entry of an array of them) must be set
+    std::optional<double> min, max;  // inclusive bounds of a number (of every entry); unset: open
+    // Why the field's value breaks `required`, `min` or `max` ("a required reference is not
+    // set"), empty when it keeps them.
+    std::function<std::string(const Component&, const FieldInfo&)> check;
+
+    bool checked() const { return required || min || max; }
+};
+
+namespace field_detail {
+template <typename V>
+struct Element {
+    using type = V;
+};
+template <typename V>
+struct Element<std::vector<V>> {
+    using type = V;
+};
+template <typename V>
+using element_t = typename Element<V>::type;
+template <typename V>
+constexpr bool is_number_v = std::is_arithmetic_v<V> && !std::is_same_v<V, bool>;
+
+// The message for a number outside [f.min, f.max], or empty; `whole` prints it as an integer.
+std::string out_of_range(double value, bool whole, bool single, const FieldInfo& f);
+
+template <typename V>
+std::string check_value(const V& v, const FieldInfo& f) {
+    if constexpr (std::is_pointer_v<V>) {
+        return f.required && !v ? "a required reference is not set" : "";
+    } else if constexpr (is_number_v<V>) {
+        return out_of_range(static_cast<double>(v), std::is_integral_v<V>, std::is_same_v<V, float>, f);
+    } else if constexpr (!std::is_same_v<element_t<V>, V>) {
+        if (f.required && v.empty()) return "a required array is empty";
+        for (std::size_t i = 0; i < v.size(); ++i)
+            if (std::string e = check_value(v[i], f); !e.empty()) return "element " + std::to_string(i) + ": " + e;
+        return {};
+    } else {
+        return {};
+    }
+}
+}  // namespace field_detail
+
+// What HUNT_FIELD gives back: the loader's checks for the field, chained after it.
+template <typename V>
+class FieldDeclaration {
+    using E = field_detail::element_t<V>;
+
+public:
+    explicit FieldDeclaration(FieldInfo& info) : info_(info) {}
+
+    // The component cannot work without it: a file that leaves it null (an array empty
+    // or with a null entry) is rejected.
+    FieldDeclaration& required() {
+        static_assert(std::is_pointer_v<E>, "required() is for references and arrays of references");
+        info_.required = true;
+        return *this;
+    }
+    // The least value the component works with (inclusive); the upper side stays open.
+    FieldDeclaration& at_least(double lo) {
+        static_assert(field_detail::is_number_v<E>, "at_least() is for numbers and arrays of numbers");
+        info_.min = lo;
+        return *this;
+    }
+    // The greatest value the component works with (inclusive); the lower side stays open.
+    FieldDeclaration& at_most(double hi) {
+        static_assert(field_detail::is_number_v<E>, "at_most() is for numbers and arrays of numbers");
+        info_.max = hi;
+        return *this;
+    }
+    FieldDeclaration& range(double lo, double hi) { return at_least(lo).at_most(hi); }
+
+private:
+    FieldInfo& info_;
 };
 
 // One class-wide field (a static member) of a type.
@@ -78,20 +166,24 @@ class TypeBuilder {
 public:
     explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
+    // The returned declaration is used at once (HUNT_FIELD(x).required()): the next
+    // field may move the list it points into.
     template <typename V>
-    void field(const char* name, V T::*member) {
-        info_.fields.push_back(FieldInfo{
-            name, FieldTraits<V>::type_name(),
-            [member](Component& c, const nlohmann::json& j, FieldContext& ctx) {
-                FieldTraits<V>::read(j, static_cast<T&>(c).*member, ctx);
-            },
-            [member](const Component& c) { return FieldTraits<V>::write(static_cast<const T&>(c).*member); },
-            {}});
+    FieldDeclaration<V> field(const char* name, V T::*member) {
+        FieldInfo& f = info_.fields.emplace_back();
+        f.name = name;
+        f.type_name = FieldTraits<V>::type_name();
+        f.set = [member](Component& c, const nlohmann::json& j, FieldContext& ctx) {
+            FieldTraits<V>::read(j, static_cast<T&>(c).*member, ctx);
+        };
+        f.get = [member](const Component& c) { return FieldTraits<V>::write(static_cast<const T&>(c).*member); };
         if constexpr (RefTraits<V>::is_ref) {
-            info_.fields.back().referred = [member](const Component& c) {
-                return RefTraits<V>::object(static_cast<const T&>(c).*member);
-            };
+            f.referred = [member](const Component& c) { return RefTraits<V>::object(static_cast<const T&>(c).*member); };
         }
+        f.check = [member](const Component& c, const FieldInfo& info) {
+            return field_detail::check_value(static_cast<const T&>(c).*member, info);
+        };
+        return FieldDeclaration<V>(f);
     }
 
     template <typename V>
