@@ -14,6 +14,7 @@
 #include "engine/scene/engine.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
+#include "kit/weapons/game_rules.h"
 #include "kit/weapons/weapon.h"
 
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
@@ -45,6 +46,19 @@ btVector3 bt(glm::vec3 v) { return {v.x, v.y, v.z}; }
 
 struct Ray {
     glm::vec3 origin, direction;
+};
+
+// Every animal takes the hit, and it is counted.
+class CountingRules : public kit::GameRules {
+public:
+    explicit CountingRules(long& count) : count_(count) {}
+    bool animal_hit(engine::SceneObject&, const engine::RaycastHit&) override {
+        ++count_;
+        return true;
+    }
+
+private:
+    long& count_;
 };
 
 // The hunting ground in an engine, a gun to hit with, and the shots: from eye height at
@@ -113,16 +127,12 @@ struct HuntingGround {
             rays.push_back({{x, ground(x, z) + kEye, z},
                             {std::cos(pitch) * std::sin(yaw), std::sin(pitch), std::cos(pitch) * std::cos(yaw)}});
         }
-        kit::WeaponHooks::animal_hit = [this](engine::SceneObject&, const engine::RaycastHit&) {
-            ++animal_hits;
-            return true;
-        };
+        kit::set_game_rules(std::make_unique<CountingRules>(animal_hits));
     }
-    ~HuntingGround() { kit::WeaponHooks::animal_hit = nullptr; }
 
     engine::PhysicsWorld& world() { return *engine->service<engine::PhysicsWorld>(); }
 
-    // The shot's hit step for every ray.
+    // The shot's hit step for every ray; the hits' events go as a frame would empty them.
     void shots() {
         engine::RaycastHit hit;
         for (const Ray& r : rays)
@@ -130,6 +140,7 @@ struct HuntingGround {
                 ++hits;
                 gun->handle_hit(hit, r.direction);
             }
+        engine->events().clear();
     }
     // Bullet's ray test alone on the same world.
     void bullet_rays() {

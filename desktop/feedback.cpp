@@ -1,71 +1,40 @@
 #include "desktop/feedback.h"
 
+#include "engine/scene/frame_events.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
-#include "kit/npc/npc_brain.h"
 #include "kit/player/player_body.h"
-#include "kit/weapons/effects.h"
+#include "kit/weapons/weapon.h"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace desktop {
-namespace {
-
-// The nearest animal or armed NPC to the player within range: whatever just hurt them.
-const engine::SceneObject* nearest_attacker(engine::Scene& scene, glm::vec3 from, float range) {
-    const engine::SceneObject* best = nullptr;
-    float best_d = range;
-    auto consider = [&](const engine::SceneObject& o) {
-        const float d = glm::length(o.transform().position() - from);
-        if (d < best_d) {
-            best_d = d;
-            best = &o;
-        }
-    };
-    for (const engine::SceneObject* o : scene.find_all_with_tag("Animal")) consider(*o);
-    std::vector<kit::NpcBrain*> npcs;
-    scene.find_components(npcs);
-    for (const kit::NpcBrain* n : npcs) consider(n->object());
-    return best;
-}
-
-}  // namespace
 
 void Feedback::reset() { *this = Feedback(); }
 
-void Feedback::update(engine::Scene& scene, double now) {
-    const std::size_t flesh = kit::Effects::instance().added(kit::EffectKind::Flesh);
+void Feedback::update(const engine::FrameEvents& events, engine::Scene& scene, double now) {
     auto* body = scene.find_component<kit::PlayerBody>();
-    const double damage = body ? body->last_damage_time() : -1;
     pain_ = body ? body->pain() : 0;
-    if (!primed_) {
-        primed_ = true;
-        flesh_seen_ = flesh;
-        damage_seen_ = damage;
-        return;
-    }
-    // The count only drops when the marks are cleared, which is no hit.
-    if (flesh > flesh_seen_) hit_until_ = now + kHitMarkerTime;
-    flesh_seen_ = flesh;
-    if (body && damage != damage_seen_ && damage >= 0) {
-        flash_start_ = now;
-        const engine::SceneObject* eye = scene.find("Main Camera");
-        const engine::Transform& view = eye ? eye->transform() : body->transform();
-        const glm::vec3 at = body->transform().position();
-        if (const engine::SceneObject* from = nearest_attacker(scene, at, kCueRange)) {
-            const glm::vec3 to = from->transform().position() - at;
-            const float ahead = glm::dot(to, view.forward());
-            const float aside = glm::dot(to, view.right());
-            has_cue_ = std::abs(ahead) + std::abs(aside) > 1e-4f;
-            if (has_cue_) {
-                cue_angle_ = std::atan2(aside, ahead);
-                cue_start_ = now;
-            }
-        }
-    }
-    damage_seen_ = damage;
+    // Only the player's own guns (the kit's weapons) earn the marker; NPCs shoot with theirs.
+    for (const engine::BulletHit& h : events.hits())
+        if (h.kind == engine::HitKind::Flesh && h.shooter && !h.shooter->is_destroyed() &&
+            h.shooter->get_component<kit::Weapon>())
+            hit_until_ = now + kHitMarkerTime;
+    if (!body || events.damage().empty()) return;
+    flash_start_ = now;
+    // The cue points at the last attacker of the frame; damage from nothing (a script) has none.
+    const engine::SceneObject* from = events.damage().back().source;
+    if (!from) return;
+    const engine::SceneObject* eye = scene.find("Main Camera");
+    const engine::Transform& view = eye ? eye->transform() : body->transform();
+    const glm::vec3 to = from->transform().position() - body->transform().position();
+    const float ahead = glm::dot(to, view.forward());
+    const float aside = glm::dot(to, view.right());
+    if (std::abs(ahead) + std::abs(aside) <= 1e-4f) return;  // right overhead or underfoot: no way to point
+    has_cue_ = true;
+    cue_angle_ = std::atan2(aside, ahead);
+    cue_start_ = now;
 }
 
 void Feedback::collect(std::vector<UiShape>& out, glm::vec2 screen, double now) const {

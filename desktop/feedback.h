@@ -1,15 +1,16 @@
-// The player's feedback the front end adds over the view: a hit marker when a bullet hits
-// an animal, a red flash when the player is hurt, and a cue pointing at whatever bit or shot
-// the player. It reads the scene after each frame; times are real seconds, so the marks
-// fade even while the game stands still.
+// The player's feedback the front end adds over the view: a hit marker when one of the
+// player's bullets strikes flesh (an animal that took the hit, an NPC), a red flash when the
+// player is hurt, and a cue pointing at the animal or NPC that dealt the damage. It reads
+// the frame's events after each frame; times are real seconds, so the marks fade even while
+// the game stands still.
 #pragma once
 
 #include "desktop/ui_painter.h"
 
-#include <cstddef>
 #include <vector>
 
 namespace engine {
+class FrameEvents;
 class Scene;
 }
 
@@ -20,13 +21,13 @@ public:
     static constexpr double kHitMarkerTime = 0.25;  // s
     static constexpr double kFlashTime = 0.35;      // s
     static constexpr double kCueTime = 1.5;         // s
-    static constexpr float kCueRange = 60;          // m: attackers further away get no cue
 
-    // Looks for new flesh hits and new damage to the player since the last update.
-    void update(engine::Scene& scene, double real_time);
+    // Takes in the flesh hits and the damage to the player of the frame just run (`events`
+    // is that frame's list, `scene` the scene it ran).
+    void update(const engine::FrameEvents& events, engine::Scene& scene, double real_time);
     // The marks to draw now over a screen of `screen` pixels.
     void collect(std::vector<UiShape>& out, glm::vec2 screen, double real_time) const;
-    // A new scene: nothing carries over, and what is already there is not news.
+    // A new scene: nothing carries over.
     void reset();
 
     bool hit_marker_shown(double real_time) const { return real_time < hit_until_; }
@@ -35,9 +36,6 @@ public:
     float cue_angle() const { return cue_angle_; }
 
 private:
-    bool primed_ = false;
-    std::size_t flesh_seen_ = 0;
-    double damage_seen_ = -1;
     double hit_until_ = -1;
     double flash_start_ = -1e9;
     double cue_start_ = -1e9;

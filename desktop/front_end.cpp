@@ -209,7 +209,7 @@ private:
     // What follows each engine frame: feedback, input upkeep and the UI over the world.
     void after_engine_frame() {
         const double now = engine_->time().unscaled_time;
-        feedback_.update(engine_->scene(), now);
+        feedback_.update(engine_->events(), engine_->scene(), now);
         input_->after_frame();
         draw_ui(now);
     }
@@ -275,7 +275,7 @@ private:
             harness.after_frame = [this] {
                 // Undrawn, the feedback still follows the game, so a hit just before the
                 // drawn frames shows its marker in them.
-                feedback_.update(engine_->scene(), engine_->time().unscaled_time);
+                feedback_.update(engine_->events(), engine_->scene(), engine_->time().unscaled_time);
             };
         else
             harness.after_frame = [this] {

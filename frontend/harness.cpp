@@ -12,6 +12,7 @@
 #include "engine/ui/widgets.h"
 #include "kit/player/player_body.h"
 #include "kit/player/player_input.h"
+#include "kit/weapons/game_rules.h"
 #include "kit/weapons/weapon.h"
 #include "kit/weapons/weapon_holder.h"
 
@@ -22,7 +23,6 @@
 #include <map>
 #include <ostream>
 #include <regex>
-#include <set>
 
 namespace frontend {
 namespace {
@@ -34,8 +34,6 @@ const std::map<std::string, std::pair<int, int>> kCommands = {
     {"set", {2, 2}},    {"teleport", {4, 4}}, {"hit", {1, 2}},      {"damage", {1, 1}}, {"expect", {2, 4}},
     {"dump", {0, 0}},
 };
-// Commands whose systems are not part of the game yet.
-const std::set<std::string> kNotYet = {};
 
 struct CannotRun {
     std::string message;
@@ -280,7 +278,7 @@ engine::SceneObject& hit_target(engine::Engine& e, const std::string& who) {
     engine::SceneObject* best = nullptr;
     float best_d = std::numeric_limits<float>::infinity();
     for (engine::SceneObject* o : e.scene().find_all_with_tag("Animal")) {
-        if (who == "@target" && kit::WeaponHooks::counts_for_target && !kit::WeaponHooks::counts_for_target(*o)) continue;
+        if (who == "@target" && !kit::game_rules().counts_for_target(*o)) continue;
         float d = glm::length(o->transform().position() - from);
         if (d < best_d) {
             best_d = d;
@@ -323,7 +321,6 @@ int Harness::run(const std::vector<Command>& commands) {
 int Harness::execute(const Command& c) {
     const std::string& verb = c.words[0];
     const auto& w = c.words;
-    if (kNotYet.count(verb)) throw CannotRun{"'" + verb + "' is not available yet: the game has nothing it drives"};
 
     if (verb == "frames") {
         long long n = int_arg(c, 1, "the frame count");
@@ -370,7 +367,7 @@ int Harness::execute(const Command& c) {
         (verb == "look" ? input.look : input.move) = v;
     } else if (verb == "damage") {
         auto& body = first_enabled<kit::PlayerBody>(engine_, "PlayerBody");
-        body.apply_damage(static_cast<float>(number_arg(c, 1, "the damage")));
+        body.apply_damage(static_cast<float>(number_arg(c, 1, "the damage")), nullptr);  // from no object
     } else if (verb == "hit") {
         long long n = w.size() > 2 ? int_arg(c, 2, "the hit count") : 1;
         if (n < 0) throw CannotRun{"the hit count must not be negative"};

@@ -144,6 +144,7 @@ void Audio::record(const AudioSource& source, const AudioClip& clip, bool one_sh
     if (heard_.size() >= kHeardKept) heard_.erase(heard_.begin(), heard_.begin() + static_cast<long>(kHeardKept / 2));
     heard_.push_back({clip.name, &source.object(), one_shot, source.mute, audible,
                       Engine::exists() ? Engine::current().time().time : 0.0});
+    report(SoundStarted{&clip, &source.object()});
 }
 
 void Audio::play(AudioSource& source) {

@@ -110,6 +110,8 @@ void Engine::switch_to(std::unique_ptr<Scene> next) {
     for (auto& s : services_) s->scene_ending(*scene_);
     scene_->end();
     scene_.reset();
+    // The events named the old scene's objects, which are gone now.
+    events_.scene_replaced();
     scene_ = std::move(next);
     accumulator_ = 0;
     time_.scene_load_time = time_.time;
@@ -138,6 +140,10 @@ void Engine::physics_step() {
 }
 
 void Engine::frame(float unscaled_frame_time) {
+    // 0. The last frame's own events go: front ends and scripts have read them after it.
+    // What happened since it ended stays, as this frame's.
+    events_.frame_begins();
+
     ++time_.frame_count;
     scheduler_.set_frame(time_.frame_count);
 
@@ -196,6 +202,7 @@ void Engine::frame(float unscaled_frame_time) {
     // 11. Due destructions.
     scene_->run_due_destructions(time_.time);
     scene_->compact();
+    events_.frame_ended();
 }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
-// The engine: the current scene, time, the routine scheduler and the services, and the
-// frame that runs them in a fixed order:
+// The engine: the current scene, time, the routine scheduler, the services and the list
+// of what happened this frame, and the frame that runs them in a fixed order:
 //
+//   0. the list of events drops the last frame's (see frame_events.h);
 //   1. a scene load asked for during the last frame happens;
 //   2. input queued by the front end reaches the UI and the kit's input state;
 //   3. time advances by the real frame time (capped) times the time scale;
@@ -16,6 +17,7 @@
 #pragma once
 
 #include "engine/routine/scheduler.h"
+#include "engine/scene/frame_events.h"
 #include "engine/scene/scene.h"
 #include "engine/time/time.h"
 #include "engine/ui/gui.h"
@@ -62,6 +64,8 @@ public:
     Time& time() { return time_; }
     Scheduler& scheduler() { return scheduler_; }
     Gui& gui() { return gui_; }
+    // What happened in the last frame (or this one, while it runs).
+    FrameEvents& events() { return events_; }
     SceneLoader& loader() { return *loader_; }
     const std::filesystem::path& data_dir() const { return data_dir_; }
 
@@ -115,6 +119,7 @@ private:
     Time time_;
     Scheduler scheduler_;
     Gui gui_;
+    FrameEvents events_;
     std::unique_ptr<SceneLoader> loader_;
     std::unique_ptr<PrefStore> prefs_;
     std::unique_ptr<Scene> scene_;

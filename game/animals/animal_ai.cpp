@@ -74,7 +74,7 @@ void AnimalAi::AnimalAttack() {
         nextAttack += attackRate;
         if (player) {
             transform().look_at(player->transform().position());
-            if (auto* body = player->get_component<kit::PlayerBody>()) body->apply_damage(3);
+            if (auto* body = player->get_component<kit::PlayerBody>()) body->apply_damage(3, &object());
         }
     }
 }

@@ -77,7 +77,7 @@ void AnimalAiCollider::AnimalAttack() {
         nextAttack += attackRate;
         if (player) {
             transform().look_at(player->transform().position());
-            if (auto* body = player->get_component<kit::PlayerBody>()) body->apply_damage(damagePower);
+            if (auto* body = player->get_component<kit::PlayerBody>()) body->apply_damage(damagePower, &object());
         }
     }
 }

@@ -3,7 +3,6 @@
 #include "game/animals/animal_ai.h"
 #include "game/animals/animal_ai_collider.h"
 #include "game/level/animal_damage.h"
-#include "kit/weapons/weapon.h"
 
 namespace game {
 
@@ -31,10 +30,3 @@ bool counts_for_target(engine::SceneObject& animal) {
 }
 
 }  // namespace game
-
-GameHooks::GameHooks() {
-    kit::WeaponHooks::animal_hit = [](engine::SceneObject& animal, const engine::RaycastHit&) {
-        return game::animal_hit(animal);
-    };
-    kit::WeaponHooks::counts_for_target = [](engine::SceneObject& animal) { return game::counts_for_target(animal); };
-}

@@ -2,7 +2,6 @@
 // animal costs it 2 life points whatever the gun; hits on a dying animal do nothing.
 #pragma once
 
-#include "engine/scene/engine.h"
 #include "engine/scene/scene_object.h"
 
 namespace game {
@@ -13,10 +12,3 @@ bool animal_hit(engine::SceneObject& animal);
 bool counts_for_target(engine::SceneObject& animal);
 
 }  // namespace game
-
-// Fills the kit's weapon hooks with the game's rules each time an engine starts.
-class GameHooks : public engine::EngineService {
-public:
-    GameHooks();
-};
-HUNT_SERVICE(GameHooks, 10);

@@ -77,9 +77,3 @@ engine::Routine gun_change() {
 }
 
 }  // namespace game
-
-PlayerHooks::PlayerHooks() {
-    kit::WeaponHolderHooks::enabled = [](kit::WeaponHolder& h) { game::equip_chosen_gun(h); };
-    kit::WeaponHolderHooks::starting = [](kit::WeaponHolder& h) { game::start_gun_change(h); };
-    kit::WeaponHooks::reload_begins = [](kit::Weapon&) { _EventManager::ZoomReleased.raise(); };
-}

@@ -5,7 +5,6 @@
 #pragma once
 
 #include "engine/routine/routine.h"
-#include "engine/scene/engine.h"
 
 namespace kit {
 class WeaponHolder;
@@ -27,11 +26,3 @@ void start_gun_change(kit::WeaponHolder& holder);
 engine::Routine gun_change();
 
 }  // namespace game
-
-// Fills the kit's weapon-holder hooks and the reload hook (a reload ends a sniper zoom
-// through ZoomReleased) each time an engine starts.
-class PlayerHooks : public engine::EngineService {
-public:
-    PlayerHooks();
-};
-HUNT_SERVICE(PlayerHooks, 11);

@@ -83,6 +83,7 @@ bool NpcAttack::fire(glm::vec3 aim_point) {
     last_shot_time_ = now;
     --bullets_left;
     last_shot = NpcShot{now, origin, direction, false, origin + direction * range};
+    engine::report(engine::ShotFired{&object(), origin, direction});
     if (audio && fire_sound && audio->is_enabled()) audio->play_one_shot(fire_sound, volume);
 
     // The nearest hit that is not the NPC itself (the ray starts inside its own capsule).
@@ -94,18 +95,21 @@ bool NpcAttack::fire(glm::vec3 aim_point) {
         hit(h);
         break;
     }
-    if (shot_fired) shot_fired(*this);
     if (bullets_left <= 0) reload();
     return true;
 }
 
 void NpcAttack::hit(const engine::RaycastHit& h) {
     if (!h.object) return;
+    engine::HitKind kind = engine::HitKind::Flesh;
     if (auto* body = h.object->get_component_in_parent<PlayerBody>()) {
-        body->apply_damage(damage);
+        body->apply_damage(damage, &object());
     } else if (auto* npc = h.object->get_component_in_parent<NpcDamage>()) {
         npc->apply_damage(damage, false, get_component<NpcBrain>());
+    } else {
+        kind = engine::HitKind::Surface;
     }
+    engine::report(engine::BulletHit{h.object, h.point, h.normal, kind, &object()});
 }
 
 }  // namespace kit

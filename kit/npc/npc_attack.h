@@ -4,6 +4,8 @@
 // reloads; an empty magazine reloads by itself.
 #pragma once
 
+#include "engine/audio/audio_clip.h"    // the clip and source fields' scene-data traits need the whole types
+#include "engine/audio/audio_source.h"
 #include "engine/physics/physics_world.h"
 #include "engine/scene/component.h"
 #include "engine/scene/type_registry.h"
@@ -11,12 +13,9 @@
 #include <glm/glm.hpp>
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 namespace engine {
-class AudioClip;
-class AudioSource;
 class SceneObject;
 }  // namespace engine
 
@@ -51,8 +50,6 @@ public:
     engine::AudioSource* audio = nullptr;
 
     NpcShot last_shot;
-    // Called after every shot (muzzle flash, effects).
-    std::function<void(NpcAttack&)> shot_fired;
 
     NpcAttack();
 

@@ -66,7 +66,6 @@ void NpcDamage::die() {
     // Bullets and sight casts pass through the corpse.
     if (auto* capsule = get_component<engine::CapsuleCollider>()) capsule->set_enabled(false);
     scene().destroy(object(), std::max(0.0f, corpse_time));
-    if (on_death) on_death(*this);
 }
 
 }  // namespace kit

@@ -7,8 +7,6 @@
 #include "engine/scene/component.h"
 #include "engine/scene/type_registry.h"
 
-#include <functional>
-
 namespace kit {
 
 class NpcBrain;
@@ -30,8 +28,6 @@ public:
     // health is heavy, once. Health 0 kills. Ignored once dead.
     void apply_damage(float amount, bool by_player, NpcBrain* attacker);
     bool dead() const { return dead_; }
-    // Called once at death, after the kit's own death steps.
-    std::function<void(NpcDamage&)> on_death;
 
     void on_start() override;
 

@@ -14,8 +14,9 @@ void PlayerBody::on_create() {
     hit_points = std::min(hit_points, max_hit_points);
 }
 
-void PlayerBody::apply_damage(float amount) {
+void PlayerBody::apply_damage(float amount, const engine::SceneObject* source) {
     if (dead_ || invulnerable) return;
+    engine::report(engine::DamageTaken{amount, source});
     hit_points = std::max(0.0f, hit_points - amount);
     last_damage_time_ = engine::time().time;
     if (amount > 0) pain_ = 1;
@@ -27,7 +28,6 @@ void PlayerBody::apply_damage(float amount) {
         input->move = input->look = glm::vec2(0);
         input->set_enabled(false);
     }
-    if (on_death) on_death();
 }
 
 void PlayerBody::on_frame() {

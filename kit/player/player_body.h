@@ -11,7 +11,9 @@
 #include "engine/scene/component.h"
 #include "engine/scene/type_registry.h"
 
-#include <functional>
+namespace engine {
+class SceneObject;
+}
 
 namespace kit {
 
@@ -24,8 +26,9 @@ public:
     float pain_fade_time = 0.6f;  // s, how long the red pain flash takes to fade
 
     // The damage operation: lowers hit points by `amount` (not below 0); ignored while dead or
-    // invulnerable. Shows pain and, at 0, kills the player.
-    void apply_damage(float amount);
+    // invulnerable. Shows pain and, at 0, kills the player. `source` is the animal or NPC that
+    // dealt it (null when nothing did); the frame's events carry it to the front end.
+    void apply_damage(float amount, const engine::SceneObject* source);
 
     bool dead() const { return dead_; }
     // Set by the camera rig while the view is zoomed in (the gun's zoom field of view reached).
@@ -34,9 +37,6 @@ public:
     float pain() const { return pain_; }
     // Game time of the last damage taken (-1 before any).
     double last_damage_time() const { return last_damage_time_; }
-
-    // Called once when the hit points reach 0 (after the input has been stopped).
-    std::function<void()> on_death;
 
     void on_create() override;
     void on_frame() override;
@@ -48,6 +48,6 @@ private:
 };
 
 HUNT_COMPONENT(PlayerBody, HUNT_FIELD(hit_points), HUNT_FIELD(max_hit_points), HUNT_FIELD(invulnerable),
-               HUNT_FIELD(remove_root), HUNT_FIELD(pain_fade_time), HUNT_HANDLER(apply_damage));
+               HUNT_FIELD(remove_root), HUNT_FIELD(pain_fade_time));
 
 }  // namespace kit

@@ -29,14 +29,6 @@ void Effects::add(const EffectMark& mark) {
     ++added_[static_cast<std::size_t>(mark.kind)];
 }
 
-bool Effects::kind_named(std::string_view name, EffectKind& out) {
-    if (name == "muzzle") out = EffectKind::Muzzle;
-    else if (name == "surface") out = EffectKind::Surface;
-    else if (name == "flesh") out = EffectKind::Flesh;
-    else return false;
-    return true;
-}
-
 std::size_t Effects::alive_count(double now) const {
     std::size_t n = 0;
     for_each_alive(now, [&n](const EffectMark&) { ++n; });

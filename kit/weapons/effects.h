@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cstddef>
-#include <string_view>
 
 namespace kit {
 
@@ -39,8 +38,6 @@ public:
     // Adds a mark that starts now (game time), with its kind's lifetime.
     void add(EffectKind kind, glm::vec3 position, glm::vec3 normal);
     void add(const EffectMark& mark);
-    // "muzzle", "surface" or "flesh"; false for another word.
-    static bool kind_named(std::string_view name, EffectKind& out);
 
     // Marks held, alive or not, oldest first: i in [0, size()).
     std::size_t size() const { return count_; }

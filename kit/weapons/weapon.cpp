@@ -13,6 +13,7 @@
 #include "kit/player/player_body.h"
 #include "kit/player/player_input.h"
 #include "kit/weapons/effects.h"
+#include "kit/weapons/game_rules.h"
 #include "kit/weapons/weapon_holder.h"
 
 #include <algorithm>
@@ -27,15 +28,6 @@ constexpr float kSkip = 0.02f;        // m a ray goes on past the player's own c
 constexpr int kMaxSkips = 4;          // the player's capsule, lean sphere and view models at most
 
 }  // namespace
-
-void show_impact(const std::string& kind, glm::vec3 point, glm::vec3 normal) {
-    if (WeaponHooks::impact) {
-        WeaponHooks::impact(kind, point, normal);
-        return;
-    }
-    EffectKind k;
-    if (Effects::kind_named(kind, k)) Effects::instance().add(k, point, normal);
-}
 
 void Weapon::on_create() {
     audio_ = get_component<engine::AudioSource>();
@@ -145,6 +137,7 @@ void Weapon::fire() {
     const engine::Transform& eye = camera_->transform();
     const glm::vec3 origin = eye.position(), forward = eye.forward(), right = eye.right(), up = eye.up();
 
+    engine::report(engine::ShotFired{&object(), origin, forward});
     if (fire_sound) audio_->play_one_shot(fire_sound);
     const engine::SceneObject& flash = muzzle && !muzzle->is_destroyed() ? *muzzle : object();
     Effects::instance().add(EffectKind::Muzzle, flash.transform().position(), forward);
@@ -161,7 +154,6 @@ void Weapon::fire() {
         cast_ray(origin, glm::normalize(forward + right * std::tan(d.x) + up * std::tan(d.y)), mask);
     }
 
-    if (WeaponHooks::shot_fired) WeaponHooks::shot_fired(*this);
 }
 
 bool Weapon::is_own(const engine::SceneObject& o) const {
@@ -190,27 +182,34 @@ void Weapon::handle_hit(const engine::RaycastHit& hit, glm::vec3 direction) {
     if (!hit.object || hit.object->is_destroyed()) return;
     engine::SceneObject& target = *hit.object;
     if (target.compare_tag("Animal")) {
-        // Animals take what the game's hook gives them, whatever this gun's damage.
-        if (WeaponHooks::animal_hit && WeaponHooks::animal_hit(target, hit)) show_impact("flesh", hit.point, hit.normal);
+        // Animals take what the game's rules give them, whatever this gun's damage; a hit
+        // they refuse (a dying animal) leaves no mark.
+        if (game_rules().animal_hit(target, hit)) impact(hit, engine::HitKind::Flesh);
         return;
     }
     if (auto* npc = target.get_component_in_parent<NpcDamage>()) {
         npc->apply_damage(damage, true, nullptr);
-        show_impact("flesh", hit.point, hit.normal);
+        impact(hit, engine::HitKind::Flesh);
         return;
     }
     if (hit.collider && impact_impulse > 0)
         if (engine::RigidBody* rb = hit.collider->attached_rigidbody(); rb && !rb->is_kinematic && rb->mass > 0)
             rb->add_velocity(glm::normalize(direction) * (impact_impulse / rb->mass));
-    show_impact("surface", hit.point, hit.normal);
+    impact(hit, engine::HitKind::Surface);
+}
+
+void Weapon::impact(const engine::RaycastHit& hit, engine::HitKind kind) {
+    Effects::instance().add(kind == engine::HitKind::Flesh ? EffectKind::Flesh : EffectKind::Surface, hit.point,
+                            hit.normal);
+    engine::report(engine::BulletHit{hit.object, hit.point, hit.normal, kind, &object()});
 }
 
 void Weapon::reload() {
     if (reloading_ || !is_enabled() || bullets_left >= magazine_size || ammo <= 0) return;
     reloading_ = true;
     // Before anything else: the game ends a sniper zoom here.
-    if (WeaponHooks::reload_begins) WeaponHooks::reload_begins(*this);
-    if (!is_enabled()) {  // the hook holstered the gun
+    game_rules().reload_begins(*this);
+    if (!is_enabled()) {  // the rules holstered the gun
         reloading_ = false;
         return;
     }

@@ -5,14 +5,13 @@
 
 #include "engine/audio/audio_clip.h"  // the clip fields' scene-data traits need the whole type
 #include "engine/scene/component.h"
+#include "engine/scene/frame_events.h"
 #include "engine/scene/type_registry.h"
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include <cstdint>
-#include <functional>
-#include <string>
 
 namespace engine {
 class AudioSource;
@@ -64,7 +63,7 @@ public:
 
     // Reloads now if possible (not full, ammunition left, not already reloading).
     void reload();
-    // One ray's hit: the bullet hit step (animals through the game's hook, NPCs through their
+    // One ray's hit: the bullet hit step (animals through the game's rules, NPCs through their
     // damage component, surfaces otherwise).
     void handle_hit(const engine::RaycastHit& hit, glm::vec3 direction);
 
@@ -84,6 +83,8 @@ private:
     void fire();
     void cast_ray(glm::vec3 origin, glm::vec3 direction, uint32_t mask);
     bool is_own(const engine::SceneObject& o) const;
+    // A bullet's mark where it struck, and the hit in the frame's events.
+    void impact(const engine::RaycastHit& hit, engine::HitKind kind);
     void place_mesh();
     engine::Routine reload_routine();
 
@@ -102,25 +103,6 @@ private:
     float drawn_ = 1;
     engine::RoutineHandle reload_handle_;
 };
-
-// The game's part of the weapon: set once by the game at start-up.
-struct WeaponHooks {
-    // First thing when a reload of a gun begins (the game ends a sniper zoom).
-    static inline std::function<void(Weapon&)> reload_begins;
-    // The bullet hit step for an object tagged "Animal"; returns true when the hit counted
-    // (then the weapon shows flesh impact effects at the hit point).
-    static inline std::function<bool(engine::SceneObject& animal, const engine::RaycastHit&)> animal_hit;
-    // Every shot fired (muzzle flash, kick): the front end and the game may listen.
-    static inline std::function<void(Weapon&)> shot_fired;
-    // Where an impact effect goes: surfaces ("surface") or flesh ("flesh").
-    static inline std::function<void(const std::string& kind, glm::vec3 point, glm::vec3 normal)> impact;
-    // Whether an animal counts towards the level's kill target (the harness's `hit @target`);
-    // every animal counts when unset.
-    static inline std::function<bool(engine::SceneObject& animal)> counts_for_target;
-};
-
-// Shows an impact effect through WeaponHooks::impact, or adds it to Effects when that is unset.
-void show_impact(const std::string& kind, glm::vec3 point, glm::vec3 normal);
 
 }  // namespace kit
 

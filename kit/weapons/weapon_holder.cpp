@@ -3,6 +3,7 @@
 #include "engine/scene/engine.h"
 #include "engine/scene/scene_object.h"
 #include "kit/player/player_input.h"
+#include "kit/weapons/game_rules.h"
 #include "kit/weapons/weapon.h"
 
 #include <algorithm>
@@ -27,7 +28,7 @@ void WeaponHolder::on_enable() {
     // The game equips first: it may replace a gun of the order and set the carried flags.
     // The guns it replaces are put away with the others.
     std::vector<engine::SceneObject*> known = weapon_order;
-    if (WeaponHolderHooks::enabled) WeaponHolderHooks::enabled(*this);
+    game_rules().holder_enabled(*this);
     for (const auto* list : {&weapon_order, &sniper_list, &rifle_list, &pistol_list}) known.insert(known.end(), list->begin(), list->end());
 
     engine::SceneObject& owner = input_object ? *input_object : object();
@@ -56,7 +57,7 @@ void WeaponHolder::on_disable() {
 }
 
 void WeaponHolder::on_start() {
-    if (WeaponHolderHooks::starting) WeaponHolderHooks::starting(*this);
+    game_rules().holder_starting(*this);
 }
 
 void WeaponHolder::on_frame() {

@@ -6,7 +6,6 @@
 #include "engine/scene/component.h"
 #include "engine/scene/type_registry.h"
 
-#include <functional>
 #include <vector>
 
 namespace engine {
@@ -53,14 +52,6 @@ private:
     PlayerInput* input_ = nullptr;
     float last_wheel_ = 0;
     bool switching_ = false;
-};
-
-// The game's two steps of the holder: set once by the game at start-up.
-struct WeaponHolderHooks {
-    // When the holder is enabled, before the kit's own enable work (the game equips its chosen gun).
-    static inline std::function<void(WeaponHolder&)> enabled;
-    // Once before the holder's first frame, before the kit's own start-up work.
-    static inline std::function<void(WeaponHolder&)> starting;
 };
 
 HUNT_COMPONENT(WeaponHolder, HUNT_FIELD(weapon_order), HUNT_FIELD(sniper_list), HUNT_FIELD(rifle_list),

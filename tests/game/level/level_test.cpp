@@ -7,6 +7,7 @@
 #include "game/level/sound_manager.h"
 #include "game/level/time_manager.h"
 #include "game/level/weapon_hit_rule.h"
+#include "kit/weapons/game_rules.h"
 
 #include "engine/anim/animation.h"
 #include "engine/assets/assets.h"
@@ -257,11 +258,8 @@ protected:
     static engine::SceneObject& body(AnimalDamage& d) { return *d.object().children().front(); }
     static AnimalAiCollider& ai(AnimalDamage& d) { return *d.get_component<AnimalAiCollider>(); }
 
-    // Shoots through the hook that the game installed in the kit's weapon.
-    static bool shoot(AnimalDamage& d) {
-        EXPECT_TRUE(kit::WeaponHooks::animal_hit);
-        return kit::WeaponHooks::animal_hit(body(d), engine::RaycastHit{});
-    }
+    // Shoots through the rules the game gave the engine.
+    static bool shoot(AnimalDamage& d) { return kit::game_rules().animal_hit(body(d), engine::RaycastHit{}); }
     int coins() const { return engine_->prefs().get_int("totalCoins"); }
 
     SoundManager* sounds_ = nullptr;
@@ -334,9 +332,9 @@ TEST_F(AnimalDamageTest, HitsOnADyingAnimalChangeNothingAndItIsGoneThreeSecondsL
     _Constants::totalEnemies = 2;
     auto& d = animal("Deer", 2, true);
     start();
-    EXPECT_TRUE(kit::WeaponHooks::counts_for_target(body(d)));
+    EXPECT_TRUE(kit::game_rules().counts_for_target(body(d)));
     EXPECT_TRUE(shoot(d));
-    EXPECT_FALSE(kit::WeaponHooks::counts_for_target(body(d)));
+    EXPECT_FALSE(kit::game_rules().counts_for_target(body(d)));
     const int after = coins();
     EXPECT_FALSE(shoot(d));
     EXPECT_FALSE(shoot(d));
@@ -362,14 +360,14 @@ TEST_F(AnimalDamageTest, HitsReachAnAnimalDrivenByDistanceToo) {
     EXPECT_EQ(coins(), 130);
     EXPECT_FALSE(shoot(d));  // dying: no more damage
     EXPECT_FLOAT_EQ(d.animalLife, 0);
-    EXPECT_FALSE(kit::WeaponHooks::counts_for_target(body(d)));
+    EXPECT_FALSE(kit::game_rules().counts_for_target(body(d)));
 }
 
 TEST_F(AnimalDamageTest, AHitOnAnObjectWithoutAnimalBehaviourDoesNothing) {
     auto& stray = scene_->create_object("Rock");
     stray.set_tag("Animal");
     start();
-    EXPECT_FALSE(kit::WeaponHooks::animal_hit(stray, engine::RaycastHit{}));
+    EXPECT_FALSE(kit::game_rules().animal_hit(stray, engine::RaycastHit{}));
 }
 
 TEST_F(AnimalDamageTest, TheDeathSoundGoesByTheExactObjectName) {

@@ -227,13 +227,17 @@ TEST_F(AIBehaviourTest, ShotsFollowEachOtherWithinTheCadenceBounds) {
         kit::NpcAttack& attack = gun_of(ai);
         attack.damage = 0;
         attack.magazine_size = attack.bullets_left = 1000;
-        std::vector<double> shots;
-        attack.shot_fired = [&](kit::NpcAttack& a) { shots.push_back(a.last_shot.time); };
         start();
         step(5);
         ai.npc_target_npc(*enemy, true);
         AIProbe::attack(ai);
-        run(40);
+        // The shot times, from the shots each frame's events name this NPC for.
+        std::vector<double> shots;
+        for (int i = 0; i < static_cast<int>(40 / npc_test::kStep + 0.5f); ++i) {
+            step();
+            for (const engine::ShotFired& s : engine_->events().shots())
+                if (s.shooter == &ai.object()) shots.push_back(attack.last_shot.time);
+        }
         ASSERT_GE(shots.size(), 20u);
         double shortest = 1e9, longest = 0;
         for (std::size_t i = 1; i < shots.size(); ++i) {

@@ -68,7 +68,7 @@ TEST(CameraRig, DeathDropsTheViewToTheGroundAndRollsIt) {
     p.start();
     p.run(0.3f);
     const float standing_eye = p.rig().eye_height();
-    p.body().apply_damage(1000);
+    p.body().apply_damage(1000, nullptr);
     p.run(0.5f);
     EXPECT_LT(p.rig().eye_height(), standing_eye - 0.5f) << "half way down";
     EXPECT_GT(p.rig().eye_height(), p.rig().death_eye_height + 0.05f);

@@ -254,27 +254,23 @@ TEST(Walker, DeathFreezesTheWalkerStopsTheInputAndIgnoresMoreDamage) {
     p.run(0.3f);
     kit::PlayerBody& body = p.body();
     kit::PlayerInput& in = p.input();
-    int deaths = 0;
-    body.on_death = [&] { ++deaths; };
-
     in.move = {0, 1};
     in.sprint_held = true;
-    body.apply_damage(40);
+    body.apply_damage(40, nullptr);
     EXPECT_FLOAT_EQ(body.hit_points, 60);
     EXPECT_FALSE(body.dead());
-    body.apply_damage(100);
+    body.apply_damage(100, nullptr);
     EXPECT_FLOAT_EQ(body.hit_points, 0);
     EXPECT_TRUE(body.dead());
-    EXPECT_EQ(deaths, 1);
     EXPECT_FALSE(in.is_enabled());
     EXPECT_EQ(in.move, glm::vec2(0));
 
     const double hit_time = body.last_damage_time();
     p.run(0.1f);
-    body.apply_damage(10);
+    body.apply_damage(10, nullptr);
     EXPECT_FLOAT_EQ(body.hit_points, 0);
     EXPECT_EQ(body.last_damage_time(), hit_time);
-    EXPECT_EQ(deaths, 1);
+    EXPECT_TRUE(p.engine().events().damage().empty()) << "a dead player takes no more damage";
 
     // Whatever is still written into the input moves nothing now.
     const glm::vec3 at = p.feet();

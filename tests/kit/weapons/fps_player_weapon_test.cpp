@@ -21,18 +21,18 @@ TEST(FpsPlayerWeapons, ShotsFromTheTemplatesCameraHitWhatIsAheadNotThePlayer) {
     engine::SceneObject& wall = w.scene().create_object("Wall");
     wall.transform().set_position({0, 1.5f, 12});
     wall.add_component<engine::BoxCollider>().size = {20, 6, 1};
-    std::vector<std::string> hits;
-    auto saved = kit::WeaponHooks::impact;
-    kit::WeaponHooks::impact = [&](const std::string& kind, glm::vec3 p, glm::vec3) {
-        hits.push_back(kind + (std::abs(p.z - 11.5f) < 0.05f ? " on the wall" : " elsewhere"));
-    };
     w.start();
     w.run(0.5f);  // settled on the ground
     ASSERT_EQ(holder.current(), &gun);
     w.input().fire_held = true;
-    w.run(0.25f);
+    std::vector<std::string> hits;
+    for (int i = 0; i < 15; ++i) {
+        w.engine().frame(player_test::kFrame);
+        for (const engine::BulletHit& h : w.engine().events().hits())
+            hits.push_back(std::string(h.kind == engine::HitKind::Surface ? "surface" : "flesh") +
+                           (h.object == &wall && std::abs(h.point.z - 11.5f) < 0.05f ? " on the wall" : " elsewhere"));
+    }
     w.input().fire_held = false;
-    kit::WeaponHooks::impact = saved;
     EXPECT_EQ(hits, std::vector<std::string>(static_cast<std::size_t>(30 - gun.bullets_left), "surface on the wall"));
     EXPECT_GE(hits.size(), 2u);
 }

@@ -61,7 +61,7 @@ TEST_F(HarnessWeaponCommands, HitChoosesItsObjectOnceAndSendsEachHitThroughTheGu
     rock.transform().set_position({3, 0, 3});
     std::vector<std::string> reached;
     int life = 4;
-    kit::WeaponHooks::animal_hit = [&](engine::SceneObject& a, const engine::RaycastHit& h) {
+    rules_->on_animal_hit = [&](engine::SceneObject& a, const engine::RaycastHit& h) {
         reached.push_back(a.name());
         EXPECT_EQ(h.point, a.transform().position());
         EXPECT_EQ(h.normal, glm::vec3(0, 1, 0));
@@ -69,7 +69,7 @@ TEST_F(HarnessWeaponCommands, HitChoosesItsObjectOnceAndSendsEachHitThroughTheGu
         life -= 2;
         return true;
     };
-    kit::WeaponHooks::counts_for_target = [](engine::SceneObject& a) { return a.name().find("not counted") == std::string::npos; };
+    rules_->on_counts_for_target = [](engine::SceneObject& a) { return a.name().find("not counted") == std::string::npos; };
     start();
 
     struct Case {

@@ -78,7 +78,7 @@ TEST_F(WeaponHolderTest, TheFirstWeaponIsSelectedWhenCarriedElseTheFirstCarriedO
     }
 }
 
-TEST_F(WeaponHolderTest, TheGamesEnabledHookRunsBeforeTheKitsEnableWorkAndItsStartingHookBeforeTheFirstFrame) {
+TEST_F(WeaponHolderTest, TheGamesEnabledStepRunsBeforeTheKitsEnableWorkAndItsStartingStepBeforeTheFirstFrame) {
     for (int i = 0; i < 5; ++i) gun("Slot" + std::to_string(i));
     // The game's chosen gun, not in the order yet.
     engine::SceneObject& chosen = scene_->create_object("Chosen Sniper", weapons_);
@@ -86,7 +86,7 @@ TEST_F(WeaponHolderTest, TheGamesEnabledHookRunsBeforeTheKitsEnableWorkAndItsSta
     scene_->create_object("Mesh", &chosen);
     chosen.add_component<kit::Weapon>();
     std::vector<std::string> events;
-    kit::WeaponHolderHooks::enabled = [&](kit::WeaponHolder& h) {
+    rules_->on_holder_enabled = [&](kit::WeaponHolder& h) {
         events.push_back("enabled: current " + std::to_string(h.current_weapon) + ", " +
                          std::to_string(active_guns().size()) + " guns active");
         for (engine::SceneObject* o : h.weapon_order) o->get_component<kit::Weapon>()->carried = false;
@@ -94,7 +94,7 @@ TEST_F(WeaponHolderTest, TheGamesEnabledHookRunsBeforeTheKitsEnableWorkAndItsSta
         chosen.get_component<kit::Weapon>()->carried = true;
         h.first_weapon = 4;
     };
-    kit::WeaponHolderHooks::starting = [&](kit::WeaponHolder& h) {
+    rules_->on_holder_starting = [&](kit::WeaponHolder& h) {
         events.push_back("starting: current " + current_name() + (h.switching() ? " switching" : ""));
     };
     start();

@@ -1,7 +1,8 @@
 // The player's layout for the weapon tests, built in code: "FPS Player" (body, input,
 // holder and its capsule, eyes inside it), "Camera Rig/Main Camera/Weapons" at eye height
 // facing +z with the guns (tagged "gun", each with a "Mesh"), and whatever the test puts
-// in front. The kit's hooks are kept aside and restored around every test.
+// in front. The rig's engine follows the rig's own rules (the kit's defaults unless a test
+// sets a step), and the rig gathers the shots and hits of every frame it runs.
 #pragma once
 
 #include "engine/audio/audio.h"
@@ -15,6 +16,7 @@
 #include "kit/player/player_body.h"
 #include "kit/player/player_input.h"
 #include "kit/weapons/effects.h"
+#include "kit/weapons/game_rules.h"
 #include "kit/weapons/weapon.h"
 #include "kit/weapons/weapon_holder.h"
 
@@ -23,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace weapon_test {
 
@@ -31,17 +34,37 @@ inline constexpr float kEyeHeight = 1.6f;
 
 inline engine::AudioClip* clip(const std::string& name) { return engine::Assets::instance().find<engine::AudioClip>(name); }
 
+// The kit's default rules, with any step a test sets in their place.
+struct TestRules : kit::GameRules {
+    std::function<bool(engine::SceneObject&, const engine::RaycastHit&)> on_animal_hit;
+    std::function<bool(engine::SceneObject&)> on_counts_for_target;
+    std::function<void(kit::Weapon&)> on_reload_begins;
+    std::function<void(kit::WeaponHolder&)> on_holder_enabled, on_holder_starting;
+
+    bool animal_hit(engine::SceneObject& a, const engine::RaycastHit& h) override {
+        return on_animal_hit ? on_animal_hit(a, h) : GameRules::animal_hit(a, h);
+    }
+    bool counts_for_target(engine::SceneObject& a) override {
+        return on_counts_for_target ? on_counts_for_target(a) : GameRules::counts_for_target(a);
+    }
+    void reload_begins(kit::Weapon& g) override {
+        if (on_reload_begins) on_reload_begins(g);
+    }
+    void holder_enabled(kit::WeaponHolder& h) override {
+        if (on_holder_enabled) on_holder_enabled(h);
+    }
+    void holder_starting(kit::WeaponHolder& h) override {
+        if (on_holder_starting) on_holder_starting(h);
+    }
+};
+
 class WeaponRig : public ::testing::Test {
 protected:
     WeaponRig() {
         engine::log::set_terminal(false);
-        kit::WeaponHooks::reload_begins = nullptr;
-        kit::WeaponHooks::animal_hit = nullptr;
-        kit::WeaponHooks::shot_fired = [this](kit::Weapon&) { ++shots_; };
-        kit::WeaponHooks::impact = nullptr;
-        kit::WeaponHooks::counts_for_target = nullptr;
-        kit::WeaponHolderHooks::enabled = nullptr;
-        kit::WeaponHolderHooks::starting = nullptr;
+        auto rules = std::make_unique<TestRules>();
+        rules_ = rules.get();
+        kit::set_game_rules(std::move(rules));
         kit::Effects::instance().clear();
         new_scene();
     }
@@ -62,16 +85,6 @@ protected:
         camera_ = &scene_->create_object("Main Camera", &rig);
         weapons_ = &scene_->create_object("Weapons", camera_);
     }
-    ~WeaponRig() override {
-        kit::WeaponHooks::reload_begins = saved_.reload_begins;
-        kit::WeaponHooks::animal_hit = saved_.animal_hit;
-        kit::WeaponHooks::shot_fired = saved_.shot_fired;
-        kit::WeaponHooks::impact = saved_.impact;
-        kit::WeaponHooks::counts_for_target = saved_.counts_for_target;
-        kit::WeaponHolderHooks::enabled = saved_.enabled;
-        kit::WeaponHolderHooks::starting = saved_.starting;
-    }
-
     // A gun at the next position of the weapon order; carried unless told otherwise.
     kit::Weapon& gun(const std::string& name, bool carried = true) {
         engine::SceneObject& o = scene_->create_object(name, weapons_);
@@ -98,10 +111,16 @@ protected:
     // Puts the scene in place (one frame).
     void start() {
         e_.load_scene(std::move(scene_));
-        e_.frame(kFrame);
+        frame();
     }
     void run_frames(int n) {
-        for (int i = 0; i < n; ++i) e_.frame(kFrame);
+        for (int i = 0; i < n; ++i) frame();
+    }
+    // One frame; its shots and hits are added to shots_ and hits_.
+    void frame() {
+        e_.frame(kFrame);
+        shots_ += static_cast<int>(e_.events().shots().size());
+        hits_.insert(hits_.end(), e_.events().hits().begin(), e_.events().hits().end());
     }
     void run_seconds(float s) { run_frames(static_cast<int>(s / kFrame + 0.5f)); }
     // Times a one-shot of this clip has started since the scene began.
@@ -120,19 +139,9 @@ protected:
     kit::PlayerBody* body_ = nullptr;
     kit::PlayerInput* input_ = nullptr;
     kit::WeaponHolder* holder_ = nullptr;
+    TestRules* rules_ = nullptr;  // the engine's
     int shots_ = 0;
-
-private:
-    // The hooks as the game (or nobody) had set them.
-    struct Saved {
-        decltype(kit::WeaponHooks::reload_begins) reload_begins = kit::WeaponHooks::reload_begins;
-        decltype(kit::WeaponHooks::animal_hit) animal_hit = kit::WeaponHooks::animal_hit;
-        decltype(kit::WeaponHooks::shot_fired) shot_fired = kit::WeaponHooks::shot_fired;
-        decltype(kit::WeaponHooks::impact) impact = kit::WeaponHooks::impact;
-        decltype(kit::WeaponHooks::counts_for_target) counts_for_target = kit::WeaponHooks::counts_for_target;
-        decltype(kit::WeaponHolderHooks::enabled) enabled = kit::WeaponHolderHooks::enabled;
-        decltype(kit::WeaponHolderHooks::starting) starting = kit::WeaponHolderHooks::starting;
-    } saved_;
+    std::vector<engine::BulletHit> hits_;
 };
 
 }  // namespace weapon_test

@@ -113,14 +113,14 @@ TEST_F(WeaponTest, ShotsPassThroughThePlayersOwnCollidersWhateverItsLayer) {
         lean.add_component<engine::SphereCollider>().radius = 0.3f;
         gun("Rifle");
         ahead("Wall", 5);
-        std::vector<glm::vec3> marks;
-        kit::WeaponHooks::impact = [&](const std::string&, glm::vec3 p, glm::vec3) { marks.push_back(p); };
+        hits_.clear();
         start();
         input_->fire_held = true;
         run_frames(1);
         input_->fire_held = false;
-        ASSERT_EQ(marks.size(), 1u);
-        EXPECT_NEAR(marks[0].z, 5 - 0.25f, 1e-3f) << "the player's capsule around the eyes and its sphere ahead are passed";
+        ASSERT_EQ(hits_.size(), 1u);
+        EXPECT_EQ(hits_[0].object, e_.scene().find("Wall"));
+        EXPECT_NEAR(hits_[0].point.z, 5 - 0.25f, 1e-3f) << "the player's capsule around the eyes and its sphere ahead are passed";
     }
 }
 
@@ -140,14 +140,15 @@ TEST_F(WeaponTest, RaysSpreadByTheHipSpreadOrByTheZoomSpreadWhileZoomed) {
         w.spread = c.spread;
         w.zoom_spread = c.zoom_spread;
         ahead("Wall", 20).get_component<engine::BoxCollider>()->size = {30, 30, 0.01f};
-        float worst = 0;
-        kit::WeaponHooks::impact = [&](const std::string&, glm::vec3 p, glm::vec3) {
-            worst = std::max(worst, glm::length(glm::vec2(p.x, p.y - weapon_test::kEyeHeight)));
-        };
+        hits_.clear();
         start();
         body_->zoomed = c.zoomed;
         input_->fire_held = true;
         run_frames(1);
+        ASSERT_EQ(hits_.size(), 40u);
+        float worst = 0;
+        for (const engine::BulletHit& h : hits_)
+            worst = std::max(worst, glm::length(glm::vec2(h.point.x, h.point.y - weapon_test::kEyeHeight)));
         EXPECT_LE(worst, c.most + 1e-3f);
         EXPECT_EQ(worst > 0.05f, c.some_off);
     }
@@ -180,7 +181,7 @@ TEST_F(WeaponTest, AReloadTellsTheGameFirstThenSoundsThenRefillsFromTheAmmunitio
     w.reload_time = 1;
     start();
     std::vector<std::string> events;
-    kit::WeaponHooks::reload_begins = [&](kit::Weapon& g) {
+    rules_->on_reload_begins = [&](kit::Weapon& g) {
         EXPECT_EQ(&g, &w);
         events.push_back("hook with " + std::to_string(heard("reload")) + " reload sounds and " +
                          std::to_string(g.bullets_left) + " rounds");
@@ -209,7 +210,7 @@ TEST_F(WeaponTest, AReloadTellsTheGameFirstThenSoundsThenRefillsFromTheAmmunitio
 TEST_F(WeaponTest, AReloadRequestIsClearedAndAFullOrAmmunitionlessGunDoesNotReload) {
     kit::Weapon& w = gun("Rifle");
     int begun = 0;
-    kit::WeaponHooks::reload_begins = [&](kit::Weapon&) { ++begun; };
+    rules_->on_reload_begins = [&](kit::Weapon&) { ++begun; };
     start();
     input_->reload_requested = true;  // full magazine
     run_frames(1);
@@ -247,11 +248,12 @@ struct StandInAnimals {
     }
 };
 
-TEST_F(WeaponTest, AnAnimalHitGoesToTheGamesHookWhateverTheGunsDamageAndShowsFleshOnlyWhenItCounted) {
+TEST_F(WeaponTest, AnAnimalHitGoesToTheGamesRulesWhateverTheGunsDamageAndShowsFleshOnlyWhenItCounted) {
     for (float damage : {10.0f, 250.0f}) {
         SCOPED_TRACE(damage);
         new_scene();
         shots_ = 0;
+        hits_.clear();
         kit::Weapon& w = gun("Rifle");
         w.damage = damage;
         w.fire_interval = 0.05f;
@@ -260,7 +262,7 @@ TEST_F(WeaponTest, AnAnimalHitGoesToTheGamesHookWhateverTheGunsDamageAndShowsFle
         auto& rb = deer.add_component<engine::RigidBody>();
         rb.use_gravity = false;
         StandInAnimals animals;
-        kit::WeaponHooks::animal_hit = [&](engine::SceneObject& a, const engine::RaycastHit& h) { return animals.hit(a, h); };
+        rules_->on_animal_hit = [&](engine::SceneObject& a, const engine::RaycastHit& h) { return animals.hit(a, h); };
         kit::Effects::instance().clear();
         start();
         input_->fire_held = true;
@@ -271,11 +273,17 @@ TEST_F(WeaponTest, AnAnimalHitGoesToTheGamesHookWhateverTheGunsDamageAndShowsFle
         EXPECT_FLOAT_EQ(animals.life[&deer], 0) << "2.0 a hit, not the gun's damage";
         EXPECT_EQ(kit::Effects::instance().added(kit::EffectKind::Flesh), 2u) << "none for the refused hit";
         EXPECT_EQ(kit::Effects::instance().added(kit::EffectKind::Surface), 0u);
+        ASSERT_EQ(hits_.size(), 2u) << "the frame's events hold the hits that counted";
+        for (const engine::BulletHit& h : hits_) {
+            EXPECT_EQ(h.object, &deer);
+            EXPECT_EQ(h.kind, engine::HitKind::Flesh);
+            EXPECT_EQ(h.shooter, &w.object());
+        }
         EXPECT_EQ(rb.pending_velocity + rb.velocity, glm::vec3(0)) << "an animal is not pushed about";
     }
 }
 
-TEST_F(WeaponTest, AnAnimalHitWithoutTheGamesHookShowsNothing) {
+TEST_F(WeaponTest, AnAnimalHitUnderTheKitsDefaultRulesShowsNothing) {
     kit::Weapon& w = gun("Rifle");
     engine::SceneObject& deer = ahead("Deer", 7, "Animal");
     start();
@@ -284,6 +292,7 @@ TEST_F(WeaponTest, AnAnimalHitWithoutTheGamesHookShowsNothing) {
     hit.point = deer.transform().position();
     w.handle_hit(hit, {0, 0, 1});
     EXPECT_EQ(kit::Effects::instance().size(), 0u);
+    EXPECT_TRUE(e_.events().hits().empty());
 }
 
 TEST_F(WeaponTest, AShotgunsPelletsAreSeparateHitsFromOneRound) {
@@ -292,14 +301,13 @@ TEST_F(WeaponTest, AShotgunsPelletsAreSeparateHitsFromOneRound) {
     w.spread = 3;
     w.magazine_size = w.bullets_left = 6;
     ahead("Wall", 10);
-    int surfaces = 0;
-    kit::WeaponHooks::impact = [&](const std::string& kind, glm::vec3, glm::vec3) { surfaces += kind == "surface"; };
     start();
     input_->fire_held = true;
     run_frames(1);
     EXPECT_EQ(shots_, 1);
     EXPECT_EQ(w.bullets_left, 5);
-    EXPECT_EQ(surfaces, 8);
+    ASSERT_EQ(hits_.size(), 8u);
+    for (const engine::BulletHit& h : hits_) EXPECT_EQ(h.kind, engine::HitKind::Surface);
 }
 
 TEST_F(WeaponTest, AnNpcHitDamagesItsDamageComponentAsThePlayersAndShowsFlesh) {
