@@ -33,27 +33,20 @@ void show_coins(engine::Text* text, int32_t n) {
 
 }  // namespace
 
-void _UIManager::on_enable() {
-    _EventManager::NextGun.subscribe(this, &_UIManager::NextGun);
-    _EventManager::PrevGun.subscribe(this, &_UIManager::PrevGun);
-    _EventManager::PistolsSelect.subscribe(this, &_UIManager::PistolsSelect);
-    _EventManager::SniperSelect.subscribe(this, &_UIManager::SnipersSelect);
-    _EventManager::RiflesSelect.subscribe(this, &_UIManager::RiflesSelect);
-    _EventManager::NextWeaponSelection.subscribe(this, &_UIManager::NextWeaponSelection);
-    _EventManager::Back.subscribe(this, &_UIManager::Back);
-    _EventManager::buyClick.subscribe(this, &_UIManager::buyClick);
-}
+const game::HubSubscriptions<_UIManager> _UIManager::kSubscriptions = {
+    {_EventManager::NextGun, &_UIManager::NextGun},
+    {_EventManager::PrevGun, &_UIManager::PrevGun},
+    {_EventManager::PistolsSelect, &_UIManager::PistolsSelect},
+    {_EventManager::SniperSelect, &_UIManager::SnipersSelect},
+    {_EventManager::RiflesSelect, &_UIManager::RiflesSelect},
+    {_EventManager::NextWeaponSelection, &_UIManager::NextWeaponSelection},
+    {_EventManager::Back, &_UIManager::Back},
+    {_EventManager::buyClick, &_UIManager::buyClick},
+};
 
-void _UIManager::on_disable() {
-    _EventManager::NextGun.unsubscribe(this, &_UIManager::NextGun);
-    _EventManager::PrevGun.unsubscribe(this, &_UIManager::PrevGun);
-    _EventManager::PistolsSelect.unsubscribe(this, &_UIManager::PistolsSelect);
-    _EventManager::SniperSelect.unsubscribe(this, &_UIManager::SnipersSelect);
-    _EventManager::RiflesSelect.unsubscribe(this, &_UIManager::RiflesSelect);
-    _EventManager::NextWeaponSelection.unsubscribe(this, &_UIManager::NextWeaponSelection);
-    _EventManager::Back.unsubscribe(this, &_UIManager::Back);
-    _EventManager::buyClick.unsubscribe(this, &_UIManager::buyClick);
-}
+void _UIManager::on_enable() { kSubscriptions.subscribe(this); }
+
+void _UIManager::on_disable() { kSubscriptions.unsubscribe(this); }
 
 void _UIManager::on_start() {
     if (AdsManager::instance) {
