@@ -55,7 +55,7 @@ void _GameUIManager::on_start() {
 
 void _GameUIManager::on_frame() {
     if (totalTargetAmountText) totalTargetAmountText->show("{}", _Constants::totalEnemies);
-    if (cashText) cashText->show("{} $", engine::Engine::current().prefs().get_int(_Constants::totalCoins));
+    game::show_coins(cashText, engine::Engine::current().prefs().get_int(_Constants::totalCoins));
 }
 
 void _GameUIManager::show(engine::SceneObject* dialogue, bool on) {

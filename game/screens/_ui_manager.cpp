@@ -6,9 +6,8 @@
 #include "game/ads/ads_manager.h"
 #include "game/core/_constants.h"
 #include "game/core/_event_manager.h"
+#include "game/core/coins.h"
 #include "game/screens/rotate_camera.h"
-
-#include <fmt/format.h>
 
 #include <algorithm>
 #include <limits>
@@ -21,14 +20,6 @@ engine::PrefStore& prefs() { return engine::Engine::current().prefs(); }
 
 void set_active(engine::SceneObject* o, bool on) {
     if (o) o->set_active(on);
-}
-
-// Writes "<n> $" into a text, reusing its storage.
-void show_coins(engine::Text* text, int32_t n) {
-    if (!text) return;
-    char buf[24];
-    const auto end = fmt::format_to_n(buf, sizeof buf, "{} $", n).out;
-    text->text.assign(buf, end);
 }
 
 }  // namespace
@@ -99,8 +90,8 @@ void _UIManager::on_frame() {
     const GunType type = _Constants::constSelectedGunType;
     const int32_t number = _Constants::constSelectedGunNumber;
     gunPrice = price_of(type, number);
-    show_coins(totalCoinsText, prefs().get_int(_Constants::totalCoins));
-    show_coins(priceText, gunPrice);
+    game::show_coins(totalCoinsText, prefs().get_int(_Constants::totalCoins));
+    game::show_coins(priceText, gunPrice);
     gunPref = gun_ownership_key(type, number);
 
     const int owned = prefs().get_int(gunPref);
