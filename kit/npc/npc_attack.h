@@ -4,6 +4,8 @@
 // reloads; an empty magazine reloads by itself.
 #pragma once
 
+#include "engine/audio/audio_clip.h"    // the sound fields' scene-data traits need the whole types
+#include "engine/audio/audio_source.h"
 #include "engine/physics/physics_world.h"
 #include "engine/scene/component.h"
 #include "engine/scene/type_registry.h"
@@ -15,10 +17,8 @@
 #include <vector>
 
 namespace engine {
-class AudioClip;
-class AudioSource;
 class SceneObject;
-}  // namespace engine
+}
 
 namespace kit {
 
