@@ -1,5 +1,5 @@
-#include "engine/math/math.h"
 #include "engine/physics/colliders.h"
+#include "engine/math/math.h"
 #include "tests/engine/physics/physics_test_scene.h"
 
 #include <gtest/gtest.h>

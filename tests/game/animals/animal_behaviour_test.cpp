@@ -25,8 +25,8 @@ TEST(AnimalBehaviour, IsTheOneOnTheNearestObjectUpTheHierarchyTheTriggerDrivenKi
         const char* what;
         Kind on_root;
         Kind on_child;
-        bool dying;              // the root's behaviours are dying
-        const char* expected;    // "trigger", "distance" or "" for none, seen from the child
+        bool dying;            // the root's behaviours are dying
+        const char* expected;  // "trigger", "distance" or "" for none, seen from the child
     };
     const std::vector<Case> cases = {
         {"trigger-driven on the animal", Kind::Trigger, Kind::None, false, "trigger"},
