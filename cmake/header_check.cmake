@@ -1,7 +1,8 @@
 # Every header compiles on its own: for each header under a folder, a source file that
-# includes only that header is generated at configure time and compiled in an object
-# library built with the rest. A header that leans on an include its users happen to make
-# first breaks the build here, naming the header.
+# includes only that header is generated at configure time and checked by the compiler
+# (syntax and semantics, no code generated) in an object library built with the rest. A
+# header that leans on an include its users happen to make first breaks the build here,
+# naming the header.
 #
 #   hunt_check_headers(DIR TARGET)
 #
@@ -43,6 +44,8 @@ function(hunt_check_headers dir target)
         target_compile_definitions(${check} PRIVATE ${definitions})
     endif()
     hunt_warnings(${check})
+    # Checked, not compiled: nothing links these objects.
+    set_target_properties(${check} PROPERTIES CXX_COMPILER_LAUNCHER ${PROJECT_SOURCE_DIR}/cmake/syntax_only.sh)
 endfunction()
 
 # Checks the headers of every layer folder against its library (`engine/` against
