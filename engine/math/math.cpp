@@ -25,6 +25,28 @@ glm::quat normalized_or_identity(const glm::quat& q) {
 
 }  // namespace
 
+// ---- Segments ------------------------------------------------------------------
+
+float segment_distance(glm::vec3 a0, glm::vec3 a1, glm::vec3 b0, glm::vec3 b1) {
+    const glm::vec3 u = a1 - a0, v = b1 - b0, w = a0 - b0;
+    const float uu = glm::dot(u, u), uv = glm::dot(u, v), vv = glm::dot(v, v);
+    const float uw = glm::dot(u, w), vw = glm::dot(v, w);
+    const float det = uu * vv - uv * uv;
+    float s = 0, t = 0;  // where the closest points lie along each segment, in [0, 1]
+    if (uu < 1e-12f && vv < 1e-12f) return glm::length(w);
+    if (uu < 1e-12f) {
+        t = std::clamp(vw / vv, 0.0f, 1.0f);
+    } else if (vv < 1e-12f) {
+        s = std::clamp(-uw / uu, 0.0f, 1.0f);
+    } else {
+        // Parallel segments (det 0) start from a0; the two clamps then settle both ends.
+        s = det > 1e-12f ? std::clamp((uv * vw - vv * uw) / det, 0.0f, 1.0f) : 0.0f;
+        t = std::clamp((uv * s + vw) / vv, 0.0f, 1.0f);
+        s = std::clamp((uv * t - uw) / uu, 0.0f, 1.0f);
+    }
+    return glm::length((a0 + u * s) - (b0 + v * t));
+}
+
 // ---- Damping -------------------------------------------------------------------
 
 // The exact step of a critically damped spring, x'' = -2w x' - w^2 x with w = 2 / smooth_time,

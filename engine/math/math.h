@@ -104,6 +104,12 @@ inline glm::vec3 project_on_plane(glm::vec3 v, glm::vec3 normal) {
     return v - normal * (glm::dot(v, normal) / n2);
 }
 
+// ---- Segments ------------------------------------------------------------------
+
+// The least distance between the segments a0-a1 and b0-b1; a segment whose ends
+// coincide is a point.
+float segment_distance(glm::vec3 a0, glm::vec3 a1, glm::vec3 b0, glm::vec3 b1);
+
 // ---- Rotations -----------------------------------------------------------------
 
 // A turn of degrees about axis (normalised here); identity for a zero axis.

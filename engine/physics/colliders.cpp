@@ -1,6 +1,7 @@
 #include "engine/physics/colliders.h"
 
 #include "engine/log/log.h"
+#include "engine/math/math.h"
 #include "engine/scene/scene_object.h"
 #include "engine/physics/rigid_body.h"
 
@@ -83,6 +84,30 @@ void CapsuleCollider::append_triangles(std::vector<glm::vec3>& vertices, std::ve
     glm::vec3 half(radius);
     half[std::clamp(direction, 0, 2)] = std::max(radius, height * 0.5f);
     add_box(object().transform(), center, half, vertices, indices);
+}
+
+namespace {
+float largest_scale(const Transform& t) {
+    const glm::vec3 scale = glm::abs(t.lossy_scale());
+    return std::max({scale.x, scale.y, scale.z});
+}
+}  // namespace
+
+bool sphere_sweep_touches(glm::vec3 from, glm::vec3 to, float radius, const CapsuleCollider& capsule) {
+    const Transform& t = capsule.transform();
+    glm::vec3 axis(0);
+    axis[std::clamp(capsule.direction, 0, 2)] = 1;
+    // The segment between the centres of the two caps.
+    const float half = std::max(0.0f, capsule.height * 0.5f - capsule.radius);
+    const glm::vec3 p = t.transform_point(capsule.center - axis * half);
+    const glm::vec3 q = t.transform_point(capsule.center + axis * half);
+    return math::segment_distance(from, to, p, q) < capsule.radius * largest_scale(t) + radius;
+}
+
+bool sphere_sweep_touches(glm::vec3 from, glm::vec3 to, float radius, const SphereCollider& sphere) {
+    const Transform& t = sphere.transform();
+    const glm::vec3 centre = t.transform_point(sphere.center);
+    return math::segment_distance(from, to, centre, centre) < sphere.radius * largest_scale(t) + radius;
 }
 
 void TerrainCollider::on_create() { rebuild(); }

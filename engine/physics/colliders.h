@@ -70,6 +70,13 @@ public:
     void append_triangles(std::vector<glm::vec3>& vertices, std::vector<int>& indices) const override;
 };
 
+// Whether a sphere of `radius` (m) moved in a straight line from `from` to `to` touches
+// the collider where its object now is, whether the collider is enabled, a trigger or
+// neither; a test of the shape alone, without the physics world. The collider's radius
+// grows with the largest axis of its object's scale; a capsule's ends follow the scale too.
+bool sphere_sweep_touches(glm::vec3 from, glm::vec3 to, float radius, const CapsuleCollider& capsule);
+bool sphere_sweep_touches(glm::vec3 from, glm::vec3 to, float radius, const SphereCollider& sphere);
+
 // A height field over the object's local x-z plane, from (0, 0) to (size.x, size.z), with
 // heights from 0 to size.y. Heights come from `heights` (resolution × resolution samples,
 // row by row along x, each 0..1) or, when that is empty, from seeded rolling hills.

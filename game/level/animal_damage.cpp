@@ -5,8 +5,7 @@
 #include "engine/scene/engine.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
-#include "game/animals/animal_ai.h"
-#include "game/animals/animal_ai_collider.h"
+#include "game/animals/animal_behaviour.h"
 #include "game/core/_constants.h"
 #include "game/core/_event_manager.h"
 #include "game/core/coins.h"
@@ -17,16 +16,13 @@ void AnimalDamage::on_start() { anim = get_component<engine::Animation>(); }
 
 void AnimalDamage::AnimalDamaged(float damageAmount) {
     animalLife -= damageAmount;
-    // The behaviour on the animal learns of the hit: the trigger-driven one, or the
-    // distance-driven one on animals that carry it instead.
-    if (auto* ai = get_component<AnimalAiCollider>()) ai->hitted = true;
-    if (auto* ai = get_component<AnimalAi>()) ai->hitted = true;
+    // The animal's behaviour, of either kind, learns of the hit.
+    if (const game::AnimalBehaviour behaviour = game::animal_behaviour(object())) *behaviour.hitted = true;
     if (animalLife <= 0) AnimalDie();
 }
 
 void AnimalDamage::AnimalDie() {
-    if (auto* ai = get_component<AnimalAiCollider>()) ai->animalDie = true;
-    if (auto* ai = get_component<AnimalAi>()) ai->animalDie = true;
+    if (const game::AnimalBehaviour behaviour = game::animal_behaviour(object())) *behaviour.animalDie = true;
 
     if (anim && dieAnim) anim->play(dieAnim->name);
 

@@ -1,20 +1,9 @@
 #include "game/level/weapon_hit_rule.h"
 
-#include "game/animals/animal_ai.h"
-#include "game/animals/animal_ai_collider.h"
+#include "game/animals/animal_behaviour.h"
 #include "game/level/animal_damage.h"
 
 namespace game {
-
-namespace {
-// The animal's behaviour says whether it is dying: the trigger-driven one, else the
-// distance-driven one; an object with neither is no animal to shoot.
-bool dying_or_no_animal(engine::SceneObject& animal) {
-    if (auto* ai = animal.get_component_in_parent<AnimalAiCollider>()) return ai->animalDie;
-    if (auto* ai = animal.get_component_in_parent<AnimalAi>()) return ai->animalDie;
-    return true;
-}
-}  // namespace
 
 bool animal_hit(engine::SceneObject& animal) {
     if (dying_or_no_animal(animal)) return false;

@@ -33,46 +33,6 @@ namespace {
 
 double now() { return engine::time().time; }
 
-// The least distance between the segments a-b and c-d.
-float segment_distance(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d) {
-    const glm::vec3 u = b - a, v = d - c, w = a - c;
-    const float uu = glm::dot(u, u), uv = glm::dot(u, v), vv = glm::dot(v, v);
-    const float uw = glm::dot(u, w), vw = glm::dot(v, w);
-    const float det = uu * vv - uv * uv;
-    float s = 0, t = 0;
-    if (uu < 1e-12f && vv < 1e-12f) return glm::length(w);
-    if (uu < 1e-12f) {
-        t = std::clamp(vw / vv, 0.0f, 1.0f);
-    } else if (vv < 1e-12f) {
-        s = std::clamp(-uw / uu, 0.0f, 1.0f);
-    } else {
-        s = det > 1e-12f ? std::clamp((uv * vw - vv * uw) / det, 0.0f, 1.0f) : 0.0f;
-        t = std::clamp((uv * s + vw) / vv, 0.0f, 1.0f);
-        s = std::clamp((uv * t - uw) / uu, 0.0f, 1.0f);
-    }
-    return glm::length((a + u * s) - (c + v * t));
-}
-
-// Whether a sphere of `radius` moved from `from` to `to` touches the capsule.
-bool sweep_touches(glm::vec3 from, glm::vec3 to, float radius, const engine::CapsuleCollider& c) {
-    const engine::Transform& t = c.transform();
-    const glm::vec3 scale = glm::abs(t.lossy_scale());
-    const float r = c.radius * std::max({scale.x, scale.y, scale.z});
-    glm::vec3 axis(0);
-    axis[std::clamp(c.direction, 0, 2)] = 1;
-    const float half = std::max(0.0f, c.height * 0.5f - c.radius);
-    const glm::vec3 p = t.transform_point(c.center - axis * half);
-    const glm::vec3 q = t.transform_point(c.center + axis * half);
-    return segment_distance(from, to, p, q) < r + radius;
-}
-
-bool sweep_touches(glm::vec3 from, glm::vec3 to, float radius, const engine::SphereCollider& c) {
-    const engine::Transform& t = c.transform();
-    const glm::vec3 scale = glm::abs(t.lossy_scale());
-    const glm::vec3 centre = t.transform_point(c.center);
-    return segment_distance(from, to, centre, centre) < c.radius * std::max({scale.x, scale.y, scale.z}) + radius;
-}
-
 bool gone(const engine::Transform* t) { return !t || t->object().is_destroyed(); }
 
 }  // namespace
@@ -372,8 +332,9 @@ bool AI::CanSeeTarget() {
     if (factionNum == 1 && !playerAttacked && playerWalker && !at_body && !at_lean) {
         const engine::CapsuleCollider* body = playerWalker->capsule();
         const engine::SphereCollider* lean_sphere = playerWalker->lean_collider;
-        if ((body && body->is_enabled() && sweep_touches(e, aim, cast_radius, *body)) ||
-            (lean_sphere && lean_sphere->is_enabled() && sweep_touches(e, aim, cast_radius, *lean_sphere))) {
+        if ((body && body->is_enabled() && engine::sphere_sweep_touches(e, aim, cast_radius, *body)) ||
+            (lean_sphere && lean_sphere->is_enabled() &&
+             engine::sphere_sweep_touches(e, aim, cast_radius, *lean_sphere))) {
             sightBlocked = true;
             return false;
         }

@@ -18,32 +18,25 @@ void set_active(engine::SceneObject* o, bool on) {
 }
 }  // namespace
 
-// The thirteen subscriptions, in the order they are made and undone.
-template <typename F>
-void _PlayerUIManager::each_subscription(F&& f) {
-    using T = _PlayerUIManager;
-    f(_EventManager::FirePressed, &T::FirePressed);
-    f(_EventManager::FireReleased, &T::FireReleased);
-    f(_EventManager::ZoomPressed, &T::ZoomPressed);
-    f(_EventManager::ZoomReleased, &T::ZoomReleased);
-    f(_EventManager::GunChangePressed, &T::GunChangePressed);
-    f(_EventManager::GunChangeReleased, &T::GunChangeReleased);
-    f(_EventManager::RunPressed, &T::RunPressed);
-    f(_EventManager::RunReleased, &T::RunReleased);
-    f(_EventManager::PlayerHealth, &T::PlayerHealth);
-    f(_EventManager::AmmoCount, &T::AmmoCount);
-    f(_EventManager::ZoomValueChange, &T::ZoomValueChange);
-    f(_EventManager::JumpPressed, &T::JumpPressed);
-    f(_EventManager::JumpUnPressed, &T::JumpUnPressed);
-}
+const game::HubSubscriptions<_PlayerUIManager> _PlayerUIManager::kSubscriptions = {
+    {_EventManager::FirePressed, &_PlayerUIManager::FirePressed},
+    {_EventManager::FireReleased, &_PlayerUIManager::FireReleased},
+    {_EventManager::ZoomPressed, &_PlayerUIManager::ZoomPressed},
+    {_EventManager::ZoomReleased, &_PlayerUIManager::ZoomReleased},
+    {_EventManager::GunChangePressed, &_PlayerUIManager::GunChangePressed},
+    {_EventManager::GunChangeReleased, &_PlayerUIManager::GunChangeReleased},
+    {_EventManager::RunPressed, &_PlayerUIManager::RunPressed},
+    {_EventManager::RunReleased, &_PlayerUIManager::RunReleased},
+    {_EventManager::PlayerHealth, &_PlayerUIManager::PlayerHealth},
+    {_EventManager::AmmoCount, &_PlayerUIManager::AmmoCount},
+    {_EventManager::ZoomValueChange, &_PlayerUIManager::ZoomValueChange},
+    {_EventManager::JumpPressed, &_PlayerUIManager::JumpPressed},
+    {_EventManager::JumpUnPressed, &_PlayerUIManager::JumpUnPressed},
+};
 
-void _PlayerUIManager::on_enable() {
-    each_subscription([this](game::HubEvent& e, void (_PlayerUIManager::*h)()) { e.subscribe(this, h); });
-}
+void _PlayerUIManager::on_enable() { kSubscriptions.subscribe(this); }
 
-void _PlayerUIManager::on_disable() {
-    each_subscription([this](game::HubEvent& e, void (_PlayerUIManager::*h)()) { e.unsubscribe(this, h); });
-}
+void _PlayerUIManager::on_disable() { kSubscriptions.unsubscribe(this); }
 
 void _PlayerUIManager::on_start() {
     if (ZoomSlider) ZoomSlider->object().set_active(false);

@@ -11,6 +11,7 @@
 #include "engine/scene/component.h"
 #include "engine/scene/type_registry.h"
 #include "engine/ui/widgets.h"
+#include "game/core/hub_subscriptions.h"
 
 namespace engine {
 class SceneObject;
@@ -53,8 +54,7 @@ private:
 
     engine::Routine waitForSniperZoom();
 
-    template <typename F>
-    static void each_subscription(F&& f);
+    static const game::HubSubscriptions<_PlayerUIManager> kSubscriptions;  // the hub handlers above
 
     kit::PlayerInput* input() const;
     kit::PlayerBody* body() const;

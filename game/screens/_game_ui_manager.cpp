@@ -19,27 +19,22 @@
 #include <limits>
 #include <utility>
 
-template <typename F>
-void _GameUIManager::each_subscription(F&& f) {
-    f(_EventManager::GamePaused, &_GameUIManager::GamePaused);
-    f(_EventManager::GameFailed, &_GameUIManager::GameFailed);
-    f(_EventManager::GameCompleted, &_GameUIManager::GameCompleted);
-    f(_EventManager::Resume, &_GameUIManager::Resume);
-    f(_EventManager::Restart, &_GameUIManager::Restart);
-    f(_EventManager::Next, &_GameUIManager::Next);
-    f(_EventManager::Home, &_GameUIManager::Home);
-    f(_EventManager::OK, &_GameUIManager::OK);
-    f(_EventManager::RateUs, &_GameUIManager::RateUs);
-    f(_EventManager::AlertMessageShow, &_GameUIManager::AlertMessgaeShow);
-}
+const game::HubSubscriptions<_GameUIManager> _GameUIManager::kSubscriptions = {
+    {_EventManager::GamePaused, &_GameUIManager::GamePaused},
+    {_EventManager::GameFailed, &_GameUIManager::GameFailed},
+    {_EventManager::GameCompleted, &_GameUIManager::GameCompleted},
+    {_EventManager::Resume, &_GameUIManager::Resume},
+    {_EventManager::Restart, &_GameUIManager::Restart},
+    {_EventManager::Next, &_GameUIManager::Next},
+    {_EventManager::Home, &_GameUIManager::Home},
+    {_EventManager::OK, &_GameUIManager::OK},
+    {_EventManager::RateUs, &_GameUIManager::RateUs},
+    {_EventManager::AlertMessageShow, &_GameUIManager::AlertMessgaeShow},
+};
 
-void _GameUIManager::on_enable() {
-    each_subscription([this](game::HubEvent& e, void (_GameUIManager::*h)()) { e.subscribe(this, h); });
-}
+void _GameUIManager::on_enable() { kSubscriptions.subscribe(this); }
 
-void _GameUIManager::on_disable() {
-    each_subscription([this](game::HubEvent& e, void (_GameUIManager::*h)()) { e.unsubscribe(this, h); });
-}
+void _GameUIManager::on_disable() { kSubscriptions.unsubscribe(this); }
 
 void _GameUIManager::on_start() {
     // A scene without one of these still runs; the screen that needs it just stays away.
@@ -60,7 +55,7 @@ void _GameUIManager::on_start() {
 
 void _GameUIManager::on_frame() {
     if (totalTargetAmountText) totalTargetAmountText->show("{}", _Constants::totalEnemies);
-    if (cashText) cashText->show("{} $", engine::Engine::current().prefs().get_int(_Constants::totalCoins));
+    game::show_coins(cashText, engine::Engine::current().prefs().get_int(_Constants::totalCoins));
 }
 
 void _GameUIManager::show(engine::SceneObject* dialogue, bool on) {

@@ -21,6 +21,7 @@
 #include "engine/scene/scene_object.h"
 #include "engine/scene/type_registry.h"
 #include "engine/ui/widgets.h"
+#include "game/core/hub_subscriptions.h"
 
 #include <cstdint>
 #include <vector>
@@ -74,8 +75,7 @@ private:
     engine::Routine WaitForGameCompleted();
     engine::Routine waitForMessgae();
 
-    template <typename F>
-    static void each_subscription(F&& f);
+    static const game::HubSubscriptions<_GameUIManager> kSubscriptions;  // the hub handlers above
     void switch_sound(bool on);
     // Activates or deactivates a dialogue; nothing when the scene left the field unset.
     static void show(engine::SceneObject* dialogue, bool on);

@@ -6,9 +6,8 @@
 #include "game/ads/ads_manager.h"
 #include "game/core/_constants.h"
 #include "game/core/_event_manager.h"
+#include "game/core/coins.h"
 #include "game/screens/rotate_camera.h"
-
-#include <fmt/format.h>
 
 #include <algorithm>
 #include <limits>
@@ -23,37 +22,22 @@ void set_active(engine::SceneObject* o, bool on) {
     if (o) o->set_active(on);
 }
 
-// Writes "<n> $" into a text, reusing its storage.
-void show_coins(engine::Text* text, int32_t n) {
-    if (!text) return;
-    char buf[24];
-    const auto end = fmt::format_to_n(buf, sizeof buf, "{} $", n).out;
-    text->text.assign(buf, end);
-}
-
 }  // namespace
 
-void _UIManager::on_enable() {
-    _EventManager::NextGun.subscribe(this, &_UIManager::NextGun);
-    _EventManager::PrevGun.subscribe(this, &_UIManager::PrevGun);
-    _EventManager::PistolsSelect.subscribe(this, &_UIManager::PistolsSelect);
-    _EventManager::SniperSelect.subscribe(this, &_UIManager::SnipersSelect);
-    _EventManager::RiflesSelect.subscribe(this, &_UIManager::RiflesSelect);
-    _EventManager::NextWeaponSelection.subscribe(this, &_UIManager::NextWeaponSelection);
-    _EventManager::Back.subscribe(this, &_UIManager::Back);
-    _EventManager::buyClick.subscribe(this, &_UIManager::buyClick);
-}
+const game::HubSubscriptions<_UIManager> _UIManager::kSubscriptions = {
+    {_EventManager::NextGun, &_UIManager::NextGun},
+    {_EventManager::PrevGun, &_UIManager::PrevGun},
+    {_EventManager::PistolsSelect, &_UIManager::PistolsSelect},
+    {_EventManager::SniperSelect, &_UIManager::SnipersSelect},
+    {_EventManager::RiflesSelect, &_UIManager::RiflesSelect},
+    {_EventManager::NextWeaponSelection, &_UIManager::NextWeaponSelection},
+    {_EventManager::Back, &_UIManager::Back},
+    {_EventManager::buyClick, &_UIManager::buyClick},
+};
 
-void _UIManager::on_disable() {
-    _EventManager::NextGun.unsubscribe(this, &_UIManager::NextGun);
-    _EventManager::PrevGun.unsubscribe(this, &_UIManager::PrevGun);
-    _EventManager::PistolsSelect.unsubscribe(this, &_UIManager::PistolsSelect);
-    _EventManager::SniperSelect.unsubscribe(this, &_UIManager::SnipersSelect);
-    _EventManager::RiflesSelect.unsubscribe(this, &_UIManager::RiflesSelect);
-    _EventManager::NextWeaponSelection.unsubscribe(this, &_UIManager::NextWeaponSelection);
-    _EventManager::Back.unsubscribe(this, &_UIManager::Back);
-    _EventManager::buyClick.unsubscribe(this, &_UIManager::buyClick);
-}
+void _UIManager::on_enable() { kSubscriptions.subscribe(this); }
+
+void _UIManager::on_disable() { kSubscriptions.unsubscribe(this); }
 
 void _UIManager::on_start() {
     if (AdsManager::instance) {
@@ -106,8 +90,8 @@ void _UIManager::on_frame() {
     const GunType type = _Constants::constSelectedGunType;
     const int32_t number = _Constants::constSelectedGunNumber;
     gunPrice = price_of(type, number);
-    show_coins(totalCoinsText, prefs().get_int(_Constants::totalCoins));
-    show_coins(priceText, gunPrice);
+    game::show_coins(totalCoinsText, prefs().get_int(_Constants::totalCoins));
+    game::show_coins(priceText, gunPrice);
     gunPref = gun_ownership_key(type, number);
 
     const int owned = prefs().get_int(gunPref);

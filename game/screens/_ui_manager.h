@@ -16,6 +16,7 @@
 #include "engine/scene/type_registry.h"
 #include "engine/ui/widgets.h"
 #include "game/core/gun_types.h"
+#include "game/core/hub_subscriptions.h"
 
 #include <cstdint>
 #include <string>
@@ -87,6 +88,8 @@ private:
     void check_prices(const char* list_name, const std::vector<int32_t>& prices, std::size_t gun_count) const;
 
     RotateCamera* turntable_ = nullptr;  // the RotateCamera on gunsCam, found at start
+
+    static const game::HubSubscriptions<_UIManager> kSubscriptions;  // hub handlers, while enabled
 };
 
 HUNT_COMPONENT(_UIManager, HUNT_FIELD(gunsArray), HUNT_FIELD(sniperSprcs), HUNT_FIELD(gunsCam), HUNT_FIELD(snipersArray),

@@ -6,21 +6,17 @@
 #include "game/ads/ads_manager.h"
 #include "game/core/_event_manager.h"
 
-void MainMenuUIManager::on_enable() {
-    _EventManager::Next.subscribe(this, &MainMenuUIManager::Play);
-    _EventManager::MoreApps.subscribe(this, &MainMenuUIManager::MoreApps);
-    _EventManager::RateUs.subscribe(this, &MainMenuUIManager::RateUs);
-    _EventManager::Yes.subscribe(this, &MainMenuUIManager::Yes);
-    _EventManager::No.subscribe(this, &MainMenuUIManager::No);
-}
+const game::HubSubscriptions<MainMenuUIManager> MainMenuUIManager::kSubscriptions = {
+    {_EventManager::Next, &MainMenuUIManager::Play},
+    {_EventManager::MoreApps, &MainMenuUIManager::MoreApps},
+    {_EventManager::RateUs, &MainMenuUIManager::RateUs},
+    {_EventManager::Yes, &MainMenuUIManager::Yes},
+    {_EventManager::No, &MainMenuUIManager::No},
+};
 
-void MainMenuUIManager::on_disable() {
-    _EventManager::Next.unsubscribe(this, &MainMenuUIManager::Play);
-    _EventManager::MoreApps.unsubscribe(this, &MainMenuUIManager::MoreApps);
-    _EventManager::RateUs.unsubscribe(this, &MainMenuUIManager::RateUs);
-    _EventManager::Yes.unsubscribe(this, &MainMenuUIManager::Yes);
-    _EventManager::No.unsubscribe(this, &MainMenuUIManager::No);
-}
+void MainMenuUIManager::on_enable() { kSubscriptions.subscribe(this); }
+
+void MainMenuUIManager::on_disable() { kSubscriptions.unsubscribe(this); }
 
 void MainMenuUIManager::on_start() {
     if (_exitDialogue) _exitDialogue->set_active(false);

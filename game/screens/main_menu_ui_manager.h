@@ -10,6 +10,7 @@
 #include "engine/scene/component.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/type_registry.h"
+#include "game/core/hub_subscriptions.h"
 
 class MainMenuUIManager : public engine::Component {
 public:
@@ -35,6 +36,8 @@ public:
 private:
     engine::Routine waitforSplash();
     void click();
+
+    static const game::HubSubscriptions<MainMenuUIManager> kSubscriptions;  // hub handlers, while enabled
 };
 
 HUNT_COMPONENT(MainMenuUIManager, HUNT_FIELD(_exitDialogue), HUNT_FIELD(splash), HUNT_FIELD(buttonSound),

@@ -4,7 +4,7 @@
 // reloads; an empty magazine reloads by itself.
 #pragma once
 
-#include "engine/audio/audio_clip.h"    // the clip and source fields' scene-data traits need the whole types
+#include "engine/audio/audio_clip.h"  // the sound fields' scene-data traits need the whole types
 #include "engine/audio/audio_source.h"
 #include "engine/physics/physics_world.h"
 #include "engine/scene/component.h"
@@ -17,7 +17,7 @@
 
 namespace engine {
 class SceneObject;
-}  // namespace engine
+}
 
 namespace kit {
 

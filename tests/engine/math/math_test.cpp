@@ -32,6 +32,34 @@ const glm::vec3 kBack = -m::kForward;
 
 bool is_unit(const glm::quat& q) { return std::abs(glm::length(q) - 1.0f) < 1e-5f; }
 
+// ---- Segments --------------------------------------------------------------------
+
+TEST(SegmentDistance, IsTheLeastDistanceBetweenAnyTwoPointsOfTheSegmentsWhicheverWayRound) {
+    struct Case {
+        const char* what;
+        glm::vec3 a0, a1, b0, b1;
+        float distance;
+    };
+    const std::vector<Case> cases = {
+        {"skew, crossing over", {-1, 0, 0}, {1, 0, 0}, {0, 2, -1}, {0, 2, 1}, 2},
+        {"skew, closest at an end of one", {0, 0, 0}, {1, 0, 0}, {2, 1, -1}, {2, 1, 1}, std::sqrt(2.0f)},
+        {"closest at an end of each", {0, 0, 0}, {1, 0, 0}, {2, 1, 0}, {2, 5, 0}, std::sqrt(2.0f)},
+        {"intersecting", {-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, 0},
+        {"parallel, side by side", {0, 0, 0}, {2, 0, 0}, {1, 1, 0}, {3, 1, 0}, 1},
+        {"parallel, one past the other", {0, 0, 0}, {1, 0, 0}, {3, 0, 0}, {4, 0, 0}, 2},
+        {"parallel, opposite ways", {0, 0, 0}, {1, 0, 0}, {4, 1, 0}, {3, 1, 0}, std::sqrt(5.0f)},
+        {"a point over the middle of a segment", {0, 3, 0}, {0, 3, 0}, {-1, 0, 0}, {1, 0, 0}, 3},
+        {"a point beyond the end of a segment", {5, 0, 0}, {5, 0, 0}, {-1, 0, 0}, {1, 0, 0}, 4},
+        {"two points", {1, 2, 3}, {1, 2, 3}, {1, 2, 7}, {1, 2, 7}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NEAR(m::segment_distance(c.a0, c.a1, c.b0, c.b1), c.distance, 1e-5f);
+        EXPECT_NEAR(m::segment_distance(c.b0, c.b1, c.a0, c.a1), c.distance, 1e-5f) << "segments swapped";
+        EXPECT_NEAR(m::segment_distance(c.a1, c.a0, c.b1, c.b0), c.distance, 1e-5f) << "ends swapped";
+    }
+}
+
 // ---- Euler rotations -------------------------------------------------------------
 
 TEST(EulerRotation, TurnsTheAxesTheWayTheConventionSays) {

@@ -1,6 +1,7 @@
 #include "game/core/_event_manager.h"
 #include "game/core/gun_types.h"
 #include "game/core/hub_event.h"
+#include "game/core/hub_subscriptions.h"
 
 #include "engine/scene/engine.h"
 #include "engine/scene/scene.h"
@@ -125,14 +126,46 @@ TEST(HubEvent, AHandlerRaisingTheSameEventSeesTheListChangedBeforeIt) {
     EXPECT_TRUE(g_event.empty()) << g_event.size();
 }
 
+TEST(HubSubscriptions, SubscribeMakesEveryPairInListOrderAndUnsubscribeTakesBackOnlyItsOwn) {
+    HubEvent first, second;
+    Listener a{'a'}, b{'b'};
+    const game::HubSubscriptions<Listener> list = {
+        {first, &Listener::Handle},
+        {second, &Listener::Other},
+        {first, &Listener::Other},
+    };
+    first.subscribe(&b, &Listener::Handle);  // already there before a
+    list.subscribe(&a);
+    g_calls.clear();
+    first.raise();
+    second.raise();
+    EXPECT_EQ(g_calls, "baAA");
+
+    // Subscribed twice, unsubscribed once: one set of a's pairs stays, after b.
+    list.subscribe(&a);
+    list.unsubscribe(&a);
+    g_calls.clear();
+    first.raise();
+    EXPECT_EQ(g_calls, "baA");
+
+    list.unsubscribe(&a);
+    g_calls.clear();
+    first.raise();
+    second.raise();
+    EXPECT_EQ(g_calls, "b");
+    EXPECT_TRUE(second.empty());
+}
+
 // Subscribes while enabled, as the game's managers do.
 class HubManager : public engine::Component {
 public:
     int calls = 0;
-    void on_enable() override { _EventManager::Next.subscribe(this, &HubManager::OnNext); }
-    void on_disable() override { _EventManager::Next.unsubscribe(this, &HubManager::OnNext); }
+    void on_enable() override { kSubscriptions.subscribe(this); }
+    void on_disable() override { kSubscriptions.unsubscribe(this); }
     void OnNext() { ++calls; }
+    static const game::HubSubscriptions<HubManager> kSubscriptions;
 };
+const game::HubSubscriptions<HubManager> HubManager::kSubscriptions = {{_EventManager::Next, &HubManager::OnNext}};
 
 TEST(HubEvent, AManagerEnabledDisabledAndEnabledAgainIsCalledOncePerRaise) {
     engine::Engine e;
