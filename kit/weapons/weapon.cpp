@@ -153,7 +153,6 @@ void Weapon::fire() {
         const glm::vec2 d = engine::random().inside_unit_circle() * deviation;
         cast_ray(origin, glm::normalize(forward + right * std::tan(d.x) + up * std::tan(d.y)), mask);
     }
-
 }
 
 bool Weapon::is_own(const engine::SceneObject& o) const {

@@ -188,10 +188,16 @@ TEST_F(AnimalAiColliderTest, ABiteOfZeroStillPlaysTheClipFacesThePlayerAndCallsT
     start();
     jump_time(50 - now());
     move_player({1, 0, 1});  // off to the right, inside the attack volume
-    step(3);
+    std::vector<const engine::SceneObject*> biters;
+    for (int i = 0; i < 3; ++i) {
+        step();
+        for (const engine::DamageTaken& d : engine_->events().damage()) biters.push_back(d.source);
+    }
     EXPECT_TRUE(playing("wolf_attack"));
     EXPECT_GE(body_->last_damage_time(), 50);
     EXPECT_EQ(hp(), 100);
+    ASSERT_FALSE(biters.empty());
+    EXPECT_EQ(biters, std::vector<const engine::SceneObject*>(biters.size(), animal_)) << "the predator's bites";
     const glm::vec3 f = animal_->transform().forward();
     EXPECT_NEAR(f.x, std::sqrt(0.5f), 1e-3f);
     EXPECT_NEAR(f.z, std::sqrt(0.5f), 1e-3f);

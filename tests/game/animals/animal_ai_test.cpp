@@ -80,6 +80,10 @@ TEST_F(AnimalAiTest, BitesFallOnConsecutiveStepsUntilTheScheduleCatchesUpThenEve
     for (int i = 0; i < 5; ++i) {
         step();
         hp_after.push_back(hp());
+        // Each bite is in its frame's events, dealt by the animal.
+        const auto& damage = engine_->events().damage();
+        ASSERT_EQ(damage.size(), i < 3 ? 1u : 0u);
+        if (!damage.empty()) EXPECT_EQ(damage[0].source, animal_);
     }
     // Schedule 3, 6 and 9 are all behind 10 s: three bites of 3 running, then none until 12 s.
     EXPECT_EQ(hp_after, (std::vector<float>{94, 91, 88, 88, 88}));

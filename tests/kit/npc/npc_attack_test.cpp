@@ -146,6 +146,46 @@ TEST(NpcAttack, AWallTakesTheShotFiredFromTheMuzzleAndTheDeadDoNotShoot) {
     EXPECT_FALSE(w.attack->fire(w.player_chest));
 }
 
+TEST(NpcAttack, EachShotGoesIntoTheFrameEventsWithWhatItStruckAndThePlayersDamageNamesTheShooter) {
+    struct Case {
+        const char* in_the_way;  // what stands 5 m ahead: nothing, another NPC, a wall
+        const char* struck;
+        engine::HitKind kind;
+        bool player_hurt;
+    };
+    const Case cases[] = {
+        {"", "FPS Player", engine::HitKind::Flesh, true},
+        {"Victim", "Victim", engine::HitKind::Flesh, false},
+        {"Wall", "Wall", engine::HitKind::Surface, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.struck);
+        const std::string in_the_way = c.in_the_way;
+        AttackScene w([&](engine::Scene& s) {
+            if (in_the_way.empty()) return;
+            auto& o = s.create_object(in_the_way);
+            o.transform().set_position({0, 1, 5});
+            if (in_the_way == "Victim") o.add_component<kit::NpcDamage>();
+            o.add_component<engine::BoxCollider>().size = {4, 4, 0.2f};
+        });
+        w.e.frame(kFrame);
+        ASSERT_TRUE(w.attack->fire(w.player_chest));
+        const engine::FrameEvents& events = w.e.events();
+        ASSERT_EQ(events.shots().size(), 1u);
+        EXPECT_EQ(events.shots()[0].shooter, &w.shooter->object());
+        EXPECT_EQ(events.shots()[0].origin, w.attack->last_shot.position);
+        ASSERT_EQ(events.hits().size(), 1u);
+        EXPECT_EQ(events.hits()[0].object, w.e.scene().find(c.struck));
+        EXPECT_EQ(events.hits()[0].kind, c.kind);
+        EXPECT_EQ(events.hits()[0].shooter, &w.shooter->object());
+        ASSERT_EQ(events.damage().size(), c.player_hurt ? 1u : 0u);
+        if (c.player_hurt) {
+            EXPECT_EQ(events.damage()[0].source, &w.shooter->object());
+            EXPECT_FLOAT_EQ(events.damage()[0].amount, w.attack->damage);
+        }
+    }
+}
+
 TEST(NpcAttack, ShotsScatterWithinTheSpreadConeAndSoundFromTheirOwnSource) {
     AttackScene w;
     w.attack->spread = 5;
