@@ -19,6 +19,13 @@
 
 namespace {
 
+struct Case {
+    const char* name;
+    std::string script;
+    int exit;
+    const char* says;  // a piece of the output, "" for none
+};
+
 struct HarnessTest : ::testing::Test {
     std::unique_ptr<engine::Engine> e;
     std::ostringstream out;
@@ -49,13 +56,16 @@ struct HarnessTest : ::testing::Test {
         frontend::Harness h(*e, 1 / 60.f, out);
         return h.run(commands);
     }
-};
 
-struct Case {
-    const char* name;
-    std::string script;
-    int exit;
-    const char* says;  // a piece of the output, "" for none
+    // Runs each case on a fresh scene and store.
+    template <std::size_t N>
+    void check(const Case (&cases)[N]) {
+        for (const Case& c : cases) {
+            SetUp();
+            EXPECT_EQ(run(c.script), c.exit) << c.name << "\n" << out.str();
+            EXPECT_NE(out.str().find(c.says), std::string::npos) << c.name << "\n" << out.str();
+        }
+    }
 };
 
 TEST_F(HarnessTest, WholeNumbersCompareExactlyAndOnlyFractionsWithinATenThousandth) {
@@ -71,12 +81,7 @@ TEST_F(HarnessTest, WholeNumbersCompareExactlyAndOnlyFractionsWithinATenThousand
         {"a slider's fractional value", "frames 1\nslide HarnessProbe.slider 2.5\nexpect value HarnessProbe.slider 2.50004",
          0, ""},
     };
-    for (const Case& c : cases) {
-        SetUp();
-        EXPECT_EQ(run(c.script), c.exit) << c.name << "\n" << out.str();
-        EXPECT_NE(out.str().find(c.says), std::string::npos) << c.name << "\n" << out.str();
-        TearDown();
-    }
+    check(cases);
 }
 
 TEST_F(HarnessTest, AByteThatIsNotTextIsAScriptErrorNeverAnAbort) {
@@ -91,12 +96,7 @@ TEST_F(HarnessTest, AByteThatIsNotTextIsAScriptErrorNeverAnAbort) {
         {"text that is UTF-8", "pref \"caf\xc3\xa9 \xe2\x82\xac\" 4\nexpect pref \"caf\xc3\xa9 \xe2\x82\xac\" 4\ndump", 0,
          "\"caf\xc3\xa9 \xe2\x82\xac\":4"},
     };
-    for (const Case& c : cases) {
-        SetUp();
-        EXPECT_EQ(run(c.script), c.exit) << c.name << "\n" << out.str();
-        EXPECT_NE(out.str().find(c.says), std::string::npos) << c.name << "\n" << out.str();
-        TearDown();
-    }
+    check(cases);
 }
 
 TEST_F(HarnessTest, DumpSurvivesAStoreThatAlreadyHoldsAKeyThatIsNotText) {
@@ -126,12 +126,7 @@ TEST_F(HarnessTest, MisusedCommandsAreRefusedWithTheirUsage) {
         {"a hidden widget is not uncovered", "frames 1\nexpect uncovered HiddenButton", 1,
          "expected 'HiddenButton' drawn and uncovered, found not drawn"},
     };
-    for (const Case& c : cases) {
-        SetUp();
-        EXPECT_EQ(run(c.script), c.exit) << c.name << "\n" << out.str();
-        EXPECT_NE(out.str().find(c.says), std::string::npos) << c.name << "\n" << out.str();
-        TearDown();
-    }
+    check(cases);
 }
 
 TEST_F(HarnessTest, DistancesAndAnglesFollowTheObjectsInTheWorld) {
@@ -143,12 +138,7 @@ TEST_F(HarnessTest, DistancesAndAnglesFollowTheObjectsInTheWorld) {
         {"a position within its tolerance", "frames 1\nteleport Probe 1 2 3\nexpect position Probe 1 2 3.04", 0, ""},
         {"and beyond it", "frames 1\nteleport Probe 1 2 3\nexpect position Probe 1 2 3.1", 1, "0.100 m away"},
     };
-    for (const Case& c : cases) {
-        SetUp();
-        EXPECT_EQ(run(c.script), c.exit) << c.name << "\n" << out.str();
-        EXPECT_NE(out.str().find(c.says), std::string::npos) << c.name << "\n" << out.str();
-        TearDown();
-    }
+    check(cases);
 }
 
 TEST(HarnessCommands, EveryCommandIsFoundByItsOwnWordsAndNamesItsUsage) {
