@@ -269,8 +269,6 @@ private:
         if (!session_.has_script()) return frontend::kScriptPassed;
         drawing_ = shown;
         frontend::Harness harness(*engine_, frame_time, std::cout);
-        // Taps land where the button shows, so a script proves the layout can be played.
-        harness.tap_button = [this](engine::Button& b) { return input_->tap_on_screen(b); };
         if (!shown)
             harness.after_frame = [this] {
                 // Undrawn, the feedback still follows the game, so a hit just before the

@@ -19,7 +19,6 @@ namespace desktop {
 namespace {
 
 constexpr int kMousePointer = 0;
-constexpr int kTapPointer = 1000;  // a script's taps, apart from fingers and the mouse
 constexpr int kLeftMouse = -1;   // held_ keys for mouse buttons, apart from key codes
 constexpr int kRightMouse = -3;
 constexpr int kCaptureWarpEvents = 2;
@@ -74,23 +73,6 @@ engine::Button* InputMapper::button_for(const Control& control) {
     for (const std::string& binding : control.handlers)
         if (engine::Button* b = bound_button(engine_.scene(), binding)) return b;
     return nullptr;
-}
-
-std::string InputMapper::tap_on_screen(engine::Button& button) {
-    const glm::vec4 r = button.rect();
-    const glm::vec2 centre(r.x + r.z * 0.5f, r.y + r.w * 0.5f);
-    const glm::vec2 canvas = engine::Canvas::size();
-    const std::string name = "button '" + button.object().name() + "'";
-    if (centre.x < 0 || centre.y < 0 || centre.x > canvas.x || centre.y > canvas.y) return name + " is off screen";
-    engine::Widget* top = engine::UiInput::hit(engine_.scene(), centre);
-    if (!top) return name + " takes no pointers at its middle";
-    if (&top->object() != &button.object()) return name + " is covered by '" + top->object().name() + "' on screen";
-    auto* ui = engine_.service<engine::UiSystem>();
-    if (!ui) return "no UI input";
-    const glm::vec2 px = engine::Canvas::canvas_to_screen(centre);
-    ui->pointer_down(kTapPointer, px);
-    ui->pointer_up(kTapPointer, px);
-    return {};
 }
 
 engine::TouchAxisArea* InputMapper::look_area() {

@@ -72,9 +72,6 @@ public:
     bool in_play();
     // The button a control presses now, or null.
     engine::Button* button_for(const Control& control);
-    // Taps the button at once where it shows on screen, as a finger would; why it cannot be
-    // tapped there (off screen, or covered by another widget), or an empty string.
-    std::string tap_on_screen(engine::Button& button);
 
 private:
     struct HeldButton {

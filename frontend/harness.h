@@ -1,16 +1,22 @@
 // The script harness: runs a script's commands against the running game, one per line
 // ('#' starts a comment), and ends with an exit code: 0 when every expectation held, 1 at
-// the first one that failed, 2 for a script that cannot run (a bad line, an unknown
-// command or target, a tap on a button that is not on screen).
+// the first one that failed, 2 for a script that cannot run (a bad line or byte, an
+// unknown command or target, a tap on a button that is not on screen or is covered).
+//
+// The commands are one table in harness.cpp (name, argument counts, usage, handler); a
+// command of two words ("expect text", "finger down") is an entry of its own.
 #pragma once
 
+#include <glm/vec2.hpp>
+
+#include <array>
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
-class Button;
 class Engine;
 }  // namespace engine
 
@@ -27,8 +33,25 @@ struct Command {
     std::vector<bool> quoted;       // per word: it was written in quotes
 };
 
-// Splits a script into commands; false (and `error`) for a line that cannot be read, an
-// unknown command or a wrong number of arguments.
+class Harness;
+
+// One command of the script language.
+struct CommandSpec {
+    std::string_view name;   // its words: "frames", "expect text", "finger down"
+    int min_args, max_args;  // arguments after the name
+    std::string_view usage;  // how it is written, for messages and the README
+    void (*run)(Harness&, const Command&);
+};
+
+// Every command the harness knows, in the order the README lists them.
+const std::vector<CommandSpec>& script_commands();
+
+// The command a line's words name (the two-word entry before the one-word one), or null.
+const CommandSpec* find_command(const std::vector<std::string>& words);
+
+// Splits a script into commands; false (and `error`, "line N: ...") for a line that cannot
+// be read (an unclosed quote, a word that is not UTF-8 text), an unknown command or a
+// wrong number of arguments.
 bool parse_script(const std::string& text, std::vector<Command>& out, std::string& error);
 
 class Harness {
@@ -45,19 +68,24 @@ public:
 
     // Called after every frame the script runs (a window front end draws it); may be empty.
     std::function<void()> after_frame;
-    // When set, `tap` goes through it (a window front end taps the button where it shows on
-    // screen); it returns why the button cannot be tapped, or an empty string.
-    std::function<std::string(engine::Button&)> tap_button;
+
+    // For the commands' handlers: the game, its frame time, the output, and frames run.
+    engine::Engine& engine() const { return engine_; }
+    float frame_time() const { return frame_time_; }
+    std::ostream& out() const { return out_; }
+    void frames(long n);
+    // The script's fingers, 0-9: down or not, and where (screen pixels).
+    struct Finger {
+        bool down = false;
+        glm::vec2 screen{0};
+    };
+    std::array<Finger, 10>& fingers() { return fingers_; }
 
 private:
-    struct Failure;
-    int execute(const Command& c);
-    void frames(long n);
-
     engine::Engine& engine_;
     float frame_time_;
     std::ostream& out_;
-    bool started_ = false;
+    std::array<Finger, 10> fingers_{};
 };
 
 }  // namespace frontend

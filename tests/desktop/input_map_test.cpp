@@ -274,11 +274,4 @@ TEST_F(InputMapFixture, OpeningTheSettingsLetsGoOfHeldKeysAndLaterLiftsStillReac
     EXPECT_FALSE(button("JumpButton").pressed());
 }
 
-TEST_F(InputMapFixture, AScriptTapLandsOnlyWhereTheButtonShows) {
-    EXPECT_EQ(input->tap_on_screen(button("PauseButton")), "");
-    EXPECT_EQ(input->tap_on_screen(button("HiddenButton")), "button 'HiddenButton' is covered by 'Cover' on screen");
-    button("PauseButton").offset = {500, 0};
-    EXPECT_EQ(input->tap_on_screen(button("PauseButton")), "button 'PauseButton' is off screen");
-}
-
 }  // namespace
