@@ -76,6 +76,8 @@ engine::Engine& Session::start_engine() {
 
 void Session::load_first_scene(const std::string& scene) { engine().load_scene(scene.empty() ? options_.scene : scene); }
 
+void Session::stop_engine() { engine_.reset(); }
+
 engine::Engine& Session::engine() {
     assert(engine_ && "Session::engine: start_engine was not called");
     return *engine_;

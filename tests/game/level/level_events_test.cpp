@@ -6,7 +6,7 @@
 #include "engine/scene/scene_object.h"
 #include "game/core/_constants.h"
 #include "game/level/animal_damage.h"
-#include "headless/harness.h"
+#include "frontend/harness.h"
 #include "kit/weapons/weapon.h"
 #include "kit/weapons/weapon_holder.h"
 
@@ -24,15 +24,15 @@ TEST(ShippedLevelEvents, AHitOnTheTargetDeerAndTheScriptsDamageAreInTheLastFrame
     e.service<engine::Navigation>()->set_cache_dir({});
     e.events().keep_sounds(true);
     e.load_scene("GamePlay");
-    std::vector<headless::Command> commands;
+    std::vector<frontend::Command> commands;
     std::string error;
-    ASSERT_TRUE(headless::parse_script("set _Constants.level 1\nframes 2\ntap _GameUIController.OK\nwait 0.5\n"
+    ASSERT_TRUE(frontend::parse_script("set _Constants.level 1\nframes 2\ntap _GameUIController.OK\nwait 0.5\n"
                                        "hit @target\ndamage 5\n",
                                        commands, error))
         << error;
     std::ostringstream out;
-    headless::Harness harness(e, 1.0f / 60, out);
-    ASSERT_EQ(harness.run(commands), headless::kScriptPassed) << out.str();
+    frontend::Harness harness(e, 1.0f / 60, out);
+    ASSERT_EQ(harness.run(commands), frontend::kScriptPassed) << out.str();
 
     // Both came after the last frame: they are in its list, as the next frame's news.
     const engine::FrameEvents& events = e.events();
