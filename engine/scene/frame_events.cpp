@@ -35,7 +35,7 @@ bool KeptSound::from(std::string_view name) const {
 }
 
 void FrameEvents::add(const SoundStarted& e) {
-    sounds_.push_back(e);
+    if (room(sounds_)) sounds_.push_back(e);
     if (!keeping_ || !e.clip) return;
     const double now = Engine::exists() ? Engine::current().time().time : 0.0;
     for (const KeptKey& k : kept_keys_)
@@ -45,16 +45,25 @@ void FrameEvents::add(const SoundStarted& e) {
             s.last_time = now;
             return;
         }
+    // First from this source in this scene: the same clip, path and scene played before
+    // (the scene loaded again) count as the same sound, so the list stays as short as the
+    // game's different sounds.
     KeptSound s;
     s.clip = e.clip->name;
     if (e.source) {
         s.source = object_path(*e.source);
         s.scene = e.source->scene().name();
     }
-    s.count = 1;
-    s.first_time = s.last_time = now;
-    kept_keys_.push_back({e.clip, e.source, kept_.size()});
-    kept_.push_back(std::move(s));
+    auto same = std::find_if(kept_.begin(), kept_.end(), [&](const KeptSound& k) {
+        return k.clip == s.clip && k.source == s.source && k.scene == s.scene;
+    });
+    if (same == kept_.end()) {
+        s.first_time = now;
+        same = kept_.insert(kept_.end(), std::move(s));
+    }
+    ++same->count;
+    same->last_time = now;
+    kept_keys_.push_back({e.clip, e.source, static_cast<std::size_t>(same - kept_.begin())});
 }
 
 void FrameEvents::clear_kept_sounds() {
@@ -75,9 +84,12 @@ void FrameEvents::frame_begins() {
     drop_first(damage_, ended_damage_);
     drop_first(sounds_, ended_sounds_);
     ended_shots_ = ended_hits_ = ended_damage_ = ended_sounds_ = 0;
+    dropped_ -= ended_dropped_;
+    ended_dropped_ = 0;
 }
 
 void FrameEvents::frame_ended() {
+    ended_dropped_ = dropped_;
     ended_shots_ = shots_.size();
     ended_hits_ = hits_.size();
     ended_damage_ = damage_.size();
@@ -90,6 +102,7 @@ void FrameEvents::clear() {
     damage_.clear();
     sounds_.clear();
     ended_shots_ = ended_hits_ = ended_damage_ = ended_sounds_ = 0;
+    dropped_ = ended_dropped_ = 0;
 }
 
 void FrameEvents::scene_replaced() {
@@ -113,7 +126,7 @@ nlohmann::json FrameEvents::to_json() const {
     for (const SoundStarted& s : sounds_)
         sounds.push_back({{"clip", s.clip ? nlohmann::json(s.clip->name) : nlohmann::json(nullptr)},
                           {"source", named(s.source)}});
-    return {{"shots", shots}, {"hits", hits}, {"damage", damage}, {"sounds", sounds}};
+    return {{"shots", shots}, {"hits", hits}, {"damage", damage}, {"sounds", sounds}, {"dropped", dropped_}};
 }
 
 FrameEvents* frame_events() { return Engine::exists() ? &Engine::current().events() : nullptr; }

@@ -74,16 +74,28 @@ struct KeptSound {
 
 class FrameEvents {
 public:
+    // Events of one kind a list holds at most; past it new ones are dropped and counted (a
+    // frame of the game comes nowhere near: only a script looping between frames would).
+    static constexpr std::size_t kMaxPerList = 4096;
+
     const std::vector<ShotFired>& shots() const { return shots_; }
     const std::vector<BulletHit>& hits() const { return hits_; }
     const std::vector<DamageTaken>& damage() const { return damage_; }
     const std::vector<SoundStarted>& sounds() const { return sounds_; }
     bool empty() const { return shots_.empty() && hits_.empty() && damage_.empty() && sounds_.empty(); }
+    // Events left out of the lists because they were full.
+    std::size_t dropped() const { return dropped_; }
 
     // Added by whoever does it, as it happens.
-    void add(const ShotFired& e) { shots_.push_back(e); }
-    void add(const BulletHit& e) { hits_.push_back(e); }
-    void add(const DamageTaken& e) { damage_.push_back(e); }
+    void add(const ShotFired& e) {
+        if (room(shots_)) shots_.push_back(e);
+    }
+    void add(const BulletHit& e) {
+        if (room(hits_)) hits_.push_back(e);
+    }
+    void add(const DamageTaken& e) {
+        if (room(damage_)) damage_.push_back(e);
+    }
     void add(const SoundStarted& e);
 
     // Keeps (or stops keeping) every sound started from now on, across frames and scenes.
@@ -101,11 +113,19 @@ public:
     // Empties it at once (a benchmark's stand-in for frames).
     void clear();
 
-    // One JSON object: {"shots": [...], "hits": [...], "damage": [...], "sounds": [...]},
-    // objects named by their path from the scene's root, vectors as [x, y, z].
+    // One JSON object: {"shots": [...], "hits": [...], "damage": [...], "sounds": [...],
+    // "dropped": N}, objects named by their path from the scene's root (null for none),
+    // vectors as [x, y, z], a hit's kind "surface" or "flesh".
     nlohmann::json to_json() const;
 
 private:
+    template <typename T>
+    bool room(const std::vector<T>& list) {
+        if (list.size() < kMaxPerList) return true;
+        ++dropped_;
+        return false;
+    }
+
     struct KeptKey {
         const AudioClip* clip;
         const SceneObject* source;
@@ -118,6 +138,7 @@ private:
     std::vector<SoundStarted> sounds_;
     // How many of each list the last frame added: frame_begins drops those.
     std::size_t ended_shots_ = 0, ended_hits_ = 0, ended_damage_ = 0, ended_sounds_ = 0;
+    std::size_t dropped_ = 0, ended_dropped_ = 0;
     bool keeping_ = false;
     std::vector<KeptSound> kept_;
     std::vector<KeptKey> kept_keys_;  // this scene's clip and source pairs already kept

@@ -76,6 +76,20 @@ TEST_F(FrameEventsTest, AFrameDropsTheFrameBeforesEventsAndKeepsWhatHappenedSinc
     EXPECT_TRUE(e.events().empty());
 }
 
+TEST_F(FrameEventsTest, AFullListDropsAndCountsWhatComesAfterUntilTheFrameThatHeldItIsOver) {
+    const engine::SceneObject* gun = e.scene().find("Player/Gun");
+    for (std::size_t i = 0; i < engine::FrameEvents::kMaxPerList + 10; ++i)
+        engine::report(engine::BulletHit{gun, {0, 0, 0}, {0, 1, 0}, engine::HitKind::Surface, gun});
+    EXPECT_EQ(e.events().hits().size(), engine::FrameEvents::kMaxPerList);
+    EXPECT_EQ(e.events().dropped(), 10u);
+    EXPECT_EQ(e.events().to_json()["dropped"], 10);
+    e.frame(kFrame);
+    EXPECT_EQ(e.events().dropped(), 10u) << "they came between frames: this frame's";
+    e.frame(kFrame);
+    EXPECT_EQ(e.events().dropped(), 0u);
+    EXPECT_TRUE(e.events().hits().empty());
+}
+
 TEST_F(FrameEventsTest, InSteadyStateTheListsKeepTheirStorage) {
     Shooter& gun = shooter();
     gun.shots_this_frame = 8;
@@ -103,12 +117,16 @@ TEST_F(FrameEventsTest, KeptSoundsCountEachClipAndSourceOnceAcrossFramesAndScene
     e.load_scene(field("Next"));
     e.frame(kFrame);
     speaker().play_one_shot(&click);
+    // The first scene again: its objects are new, the sound is the same one.
+    e.load_scene(field("Field"));
+    e.frame(kFrame);
+    speaker().play_one_shot(&click);
     const auto& kept = e.events().kept_sounds();
     ASSERT_EQ(kept.size(), 2u);
     EXPECT_EQ(kept[0].clip, "test_click");
     EXPECT_EQ(kept[0].source, "Player/Gun/Speaker");
     EXPECT_EQ(kept[0].scene, "Field");
-    EXPECT_EQ(kept[0].count, 2);
+    EXPECT_EQ(kept[0].count, 3);
     EXPECT_LT(kept[0].first_time, kept[0].last_time);
     EXPECT_EQ(kept[1].scene, "Next");
     EXPECT_EQ(kept[1].count, 1);
@@ -133,7 +151,7 @@ TEST_F(FrameEventsTest, TheJsonFormNamesObjectsByTheirPathAndNothingAsNull) {
     engine::report(engine::DamageTaken{30, nullptr});
     speaker().play_one_shot(&click);
     EXPECT_EQ(e.events().to_json().dump(),
-              R"({"damage":[{"amount":30.0,"source":null}],)"
+              R"({"damage":[{"amount":30.0,"source":null}],"dropped":0,)"
               R"("hits":[{"kind":"flesh","normal":[0.0,0.0,-1.0],"object":"Player","point":[0.0,1.0,4.0],"shooter":"Player/Gun"}],)"
               R"("shots":[{"direction":[0.0,0.0,1.0],"origin":[0.0,1.5,0.0],"shooter":"Player/Gun"}],)"
               R"("sounds":[{"clip":"test_click","source":"Player/Gun/Speaker"}]})");
