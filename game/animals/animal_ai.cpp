@@ -9,14 +9,6 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-namespace {
-// Game time as the physics step sees it: the step's own time, not the frame's.
-double game_now() {
-    const engine::Time& t = engine::time();
-    return t.in_physics_step ? t.fixed_time : t.time;
-}
-}  // namespace
-
 void AnimalAi::on_start() {
     anim = get_component<engine::Animation>();
     agent = get_component<engine::NavAgent>();
@@ -69,7 +61,8 @@ void AnimalAi::AnimalAttack() {
         engine::log::info("hi");
         anim->play(attack2Anim->name);
     }
-    const double now = game_now();
+    // A contact's first bite falls on the step after the wolf reached the player.
+    const double now = game::bite_clock(nextAttack, 0, contactStep);
     if (now > nextAttack && !animalDie) {
         nextAttack += attackRate;
         if (player) {

@@ -9,14 +9,6 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-namespace {
-// Game time as the physics step sees it: the step's own time, not the frame's.
-double game_now() {
-    const engine::Time& t = engine::time();
-    return t.in_physics_step ? t.fixed_time : t.time;
-}
-}  // namespace
-
 void AnimalAiCollider::on_start() {
     anim = get_component<engine::Animation>();
     agent = get_component<engine::NavAgent>();
@@ -64,7 +56,8 @@ void AnimalAiCollider::run_off() {
 }
 
 void AnimalAiCollider::AnimalAttack() {
-    const double now = game_now();
+    // A contact's first bite falls one rhythm (3 s) after the predator reached the player.
+    const double now = game::bite_clock(nextAttack, 3, contactStep);
     if (!once) {
         once = true;
         attackRate = static_cast<float>(now);
