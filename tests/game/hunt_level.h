@@ -27,13 +27,13 @@ public:
     static constexpr float kFrame = 1 / 60.f;
 
     // Starts `level` (1 to 10) with the shop's default gun and runs its first frame.
-    explicit HuntLevel(int level, float frame_time = kFrame) : frame_(frame_time) {
+    explicit HuntLevel(int level, float frame_time = kFrame) : frame_(frame_time), was_headless_(engine::app().headless) {
         engine::log::set_terminal(false);
         engine::log::clear_capture();
         _Constants::reset_for_tests();
         AdsManager::reset_for_tests();
         engine::VirtualAxes::clear();
-        engine::app().headless = true;
+        engine::app().headless = true;  // no opener windows, as the headless game runs
         _Constants::level = level;
         engine_ = std::make_unique<engine::Engine>(HUNT_ASSETS);
         engine_->load_scene("GamePlay");
@@ -46,6 +46,7 @@ public:
     ~HuntLevel() {
         engine_.reset();
         engine::VirtualAxes::clear();
+        engine::app().headless = was_headless_;
     }
 
     void frames(int n) {
@@ -99,5 +100,6 @@ public:
 
 private:
     float frame_;
+    bool was_headless_;
     std::unique_ptr<engine::Engine> engine_;
 };
