@@ -139,6 +139,13 @@ void Engine::physics_step() {
     time_.time = frame_clock;
 }
 
+void Engine::scale_frame_time(double clock_before, float smooth_before) {
+    time_.frame_time = time_.unscaled_frame_time * std::max(0.0f, time_.time_scale);
+    time_.time = clock_before + time_.frame_time;
+    time_.smooth_frame_time = time_.frame_count == 1 ? time_.frame_time
+                                                     : smooth_before + (time_.frame_time - smooth_before) * kSmoothing;
+}
+
 void Engine::frame(float unscaled_frame_time) {
     // 0. The last frame's own events go: front ends and scripts have read them after it.
     // What happened since it ended stays, as this frame's.
@@ -159,14 +166,16 @@ void Engine::frame(float unscaled_frame_time) {
     const float real = std::max(0.0f, unscaled_frame_time);
     time_.unscaled_time += real;
     time_.unscaled_frame_time = std::min(real, time_.max_frame_time);
-    time_.frame_time = time_.unscaled_frame_time * std::max(0.0f, time_.time_scale);
-    time_.time += time_.frame_time;
-    time_.smooth_frame_time = time_.frame_count == 1
-                                  ? time_.frame_time
-                                  : time_.smooth_frame_time + (time_.frame_time - time_.smooth_frame_time) * kSmoothing;
+    const double clock = time_.time;
+    const float smooth = time_.smooth_frame_time;
+    const float scale = time_.time_scale;
+    scale_frame_time(clock, smooth);
 
     // 4. Starts.
     scene_->run_starts();
+    // Nothing has spent the frame's time yet: a start-up that sets the time scale (a level
+    // that opens behind a dialogue at 0) sets it for its own first frame too.
+    if (time_.time_scale != scale) scale_frame_time(clock, smooth);
 
     // 5. Physics steps.
     accumulator_ += time_.frame_time;

@@ -5,7 +5,8 @@
 //   1. a scene load asked for during the last frame happens;
 //   2. input queued by the front end reaches the UI and the kit's input state;
 //   3. time advances by the real frame time (capped) times the time scale;
-//   4. on_start for every enabled component that has not started;
+//   4. on_start for every enabled component that has not started (a start that changes
+//      the time scale changes this frame's scaled time with it);
 //   5. physics steps of the fixed duration while scaled time has accumulated: each runs
 //      on_physics_step, the physics world, trigger reports, then physics-step routines;
 //   6. on_frame;
@@ -114,6 +115,8 @@ public:
 private:
     void switch_to(std::unique_ptr<Scene> next);
     void physics_step();
+    // Step 3: the frame's scaled time from its unscaled time and the time scale now.
+    void scale_frame_time(double clock_before, float smooth_before);
 
     std::filesystem::path data_dir_;
     Time time_;

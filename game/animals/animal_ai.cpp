@@ -61,7 +61,8 @@ void AnimalAi::AnimalAttack() {
         engine::log::info("hi");
         anim->play(attack2Anim->name);
     }
-    const double now = engine::time().time;  // the step's own time inside a physics step
+    // A contact's first bite falls on the step after the wolf reached the player.
+    const double now = game::bite_clock(nextAttack, 0, contactStep);
     if (now > nextAttack && !animalDie) {
         nextAttack += attackRate;
         if (player) {

@@ -56,7 +56,8 @@ void AnimalAiCollider::run_off() {
 }
 
 void AnimalAiCollider::AnimalAttack() {
-    const double now = engine::time().time;  // the step's own time inside a physics step
+    // A contact's first bite falls one rhythm (3 s) after the predator reached the player.
+    const double now = game::bite_clock(nextAttack, 3, contactStep);
     if (!once) {
         once = true;
         attackRate = static_cast<float>(now);

@@ -10,6 +10,9 @@
 #include "engine/scene/component.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/type_registry.h"
+#include "game/animals/animal_moves.h"
+
+#include <cstdint>
 
 class AnimalAiCollider : public engine::Component {
 public:
@@ -36,6 +39,7 @@ private:
     engine::NavAgent* agent = nullptr;      // the animal's agent, found at start
     float attackRate = 3;                   // seconds added to nextAttack per bite
     float nextAttack = 3;                   // game time after which the next bite may fall
+    int64_t contactStep = game::kNoAttackStep;  // physics step of the last attack step
 
 public:
     bool animalDie = false;  // the animal is dying; never cleared

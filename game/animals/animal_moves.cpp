@@ -27,4 +27,13 @@ void run_off_step(engine::Transform& t, engine::RaycastHit& hit, float speed) {
     t.translate(glm::vec3(0, 0, speed * engine::time().frame_time), engine::Space::Self);
 }
 
+double bite_clock(float& nextAttack, float first_bite, int64_t& last_step) {
+    const engine::Time& t = engine::time();
+    const double now = t.time;  // inside a physics step, the step's own time
+    const auto step = static_cast<int64_t>(t.physics_step_count);
+    if (step != last_step + 1 && nextAttack <= now) nextAttack = static_cast<float>(now + first_bite);
+    last_step = step;
+    return now;
+}
+
 }  // namespace game

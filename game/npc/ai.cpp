@@ -379,9 +379,9 @@ void AI::update_range() {
 }
 
 bool AI::engage() {
-    // Checked with no target too: hearing the player's gunfire is how an NPC that has no
-    // target yet gets one (the check makes no sight cast then).
-    return CanSeeTarget() || heardPlayer;
+    // Without a target there is nothing to look for: the registry's search finds one first
+    // (so a friendly NPC that has lost the player does not come back at the sound of a shot).
+    return (target && CanSeeTarget()) || heardPlayer;
 }
 
 void AI::search_registry() {

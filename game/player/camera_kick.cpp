@@ -62,6 +62,14 @@ void CameraKick::on_after_frame() {
     const engine::Time& time = engine::time();
     const float dt = time.frame_time;
     if (time.time_scale <= 0 || dt <= 0 || !playerObjTransform || playerObj->is_destroyed()) return;
+    // Taken again on the first running frame: the level's set-up may have moved the player
+    // to its spawn point after this component's start, and the view must not sweep in
+    // from where the player stood in the scene as saved.
+    if (!placed_) {
+        tempLerpPos = eye_point();
+        dampVel = glm::vec3(0);
+        placed_ = true;
+    }
 
     // 1. Kick reset: the rates are the camera animation's and last only while it plays.
     const bool playing = AnimationComponent && !AnimationComponent->is_destroyed() && AnimationComponent->is_playing();

@@ -104,6 +104,7 @@ private:
     glm::quat base_{1, 0, 0, 0};      // the rig's pitch under the turn
     glm::quat written_{1, 0, 0, 0};   // the local rotation set last frame
     double land_start_ = 0;           // landStartTime at full precision
+    bool placed_ = false;             // the smoothing has started at the player's eye
 };
 
 HUNT_COMPONENT(CameraKick, HUNT_FIELD(gun), HUNT_FIELD(playerObj), HUNT_FIELD(weaponObj));

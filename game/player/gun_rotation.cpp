@@ -71,7 +71,14 @@ void GunRotation::on_frame() {
 
     // Per 1/60 s of frame time; the division undoes the slow motion of the smoothed time.
     const float t = smoothSpeed * time.smooth_frame_time * 60 / k;
-    myTransform->set_rotation(engine::math::slerp(myTransform->rotation(), target, engine::math::clamp01(t)));
+    const glm::quat current = drawn_known_ ? drawn_ : myTransform->rotation();
+    myTransform->set_rotation(engine::math::slerp(current, target, engine::math::clamp01(t)));
     const glm::vec3 e = myTransform->euler_angles();
     myTransform->set_euler_angles({e.x, e.y, 0});
+}
+
+void GunRotation::on_after_frame() {
+    // After the camera's own moves of this frame: what the player sees the gun do.
+    drawn_ = myTransform ? myTransform->rotation() : transform().rotation();
+    drawn_known_ = true;
 }

@@ -3,6 +3,11 @@
 // towards that aim from the camera's heading at set-up, at the same pace whatever the
 // frame rate or the time scale, and never keeps any roll. While game time stands still it
 // frees the cursor instead.
+//
+// The gun hangs under the camera, which the kit's rig turns by the same look input earlier
+// in the frame. So the easing starts from the rotation the gun was drawn with at the end
+// of the last frame, not from what the camera's turn has made of it since: otherwise the
+// gun would always sit on its aim and never trail the view.
 #pragma once
 
 #include "engine/scene/component.h"
@@ -47,8 +52,15 @@ public:
     float recoilX = 0;  // degrees of yaw recoil waiting to be applied
     float recoilY = 0;  // degrees of pitch recoil waiting to be applied
 
+private:
+    glm::quat drawn_{1, 0, 0, 0};  // world rotation at the end of the last frame
+    bool drawn_known_ = false;
+
+public:
+
     void on_start() override;
     void on_frame() override;
+    void on_after_frame() override;
 
     // The angle's remainder by 360 (with the angle's sign), limited to [min, max].
     static float ClampAngle(float angle, float min, float max);

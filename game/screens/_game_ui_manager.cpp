@@ -103,8 +103,15 @@ void _GameUIManager::Resume() {
     engine::time().time_scale = objective_up ? 0.0f : 1.0f;
 }
 
-void _GameUIManager::GameFailed() { start_routine(WaitForGameFailed()); }
-void _GameUIManager::GameCompleted() { start_routine(WaitForGameCompleted()); }
+// Once a dialogue has decided the level, a raise starts nothing: a routine waiting on game
+// time that stands still would never end (a dead player's health bar raises GameFailed
+// every frame behind the completion dialogue).
+void _GameUIManager::GameFailed() {
+    if (!levelOver) start_routine(WaitForGameFailed());
+}
+void _GameUIManager::GameCompleted() {
+    if (!levelOver) start_routine(WaitForGameCompleted());
+}
 
 void _GameUIManager::AlertMessgaeShow() {
     show(alertMessageShoeImage, true);

@@ -45,7 +45,8 @@ void Sights::on_frame() {
         if (sprint) target.y -= sprint_drop;
         if (walker_) roll = -walker_->sideways_input() * (sprint ? sprint_strafe_roll : walk_strafe_roll);
     }
-    if (std::isfinite(jump_amount)) target.y -= jump_amount;
+    // The game's landing dip hands a negative amount: down is down.
+    if (std::isfinite(jump_amount)) target.y += jump_amount;
 
     const float k = 1 - std::exp(-std::max(0.0f, smooth_speed) * dt);
     offset_ += (target - offset_) * k;

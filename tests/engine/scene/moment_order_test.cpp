@@ -1,5 +1,6 @@
 #include "engine/scene/engine.h"
 #include "engine/scene/scene.h"
+#include "engine/time/time.h"
 
 #include <gtest/gtest.h>
 
@@ -212,6 +213,40 @@ TEST(MomentOrder, EndingTheEngineDisablesEveryComponentBeforeDestroyingAny) {
         g_calls.clear();
     }
     EXPECT_EQ(g_calls, (Calls{"A:disable", "B:disable", "A:destroy", "B:destroy"}));
+}
+
+// Sets the time scale in its start-up and notes the frame time its first frame sees.
+class ScaleAtStart : public engine::Component {
+public:
+    float scale = 0;
+    std::vector<float> seen;
+    void on_start() override { engine::time().time_scale = scale; }
+    void on_physics_step() override { seen.push_back(-1); }
+    void on_frame() override { seen.push_back(engine::time().frame_time); }
+};
+
+TEST(MomentOrder, AStartThatSetsTheTimeScaleSetsItForItsOwnFirstFrame) {
+    struct Case {
+        float before, set;
+        std::vector<float> seen;  // -1 for a physics step
+    } cases[] = {
+        {1, 0, {0}},                   // a level that opens behind a dialogue: no time passes
+        {0, 1, {-1, 0.025f}},          // a scene that starts the world: its first frame runs
+        {1, 1, {-1, 0.025f}},
+    };
+    for (const Case& c : cases) {
+        engine::Engine e;
+        e.time().time_scale = c.before;
+        e.frame(0.025f);
+        const double clock = e.time().time;
+        auto s = std::make_unique<engine::Scene>("T");
+        auto& probe = s->create_object("Probe").add_component<ScaleAtStart>();
+        probe.scale = c.set;
+        e.load_scene(std::move(s));
+        e.frame(0.025f);
+        EXPECT_EQ(probe.seen, c.seen) << c.before << " -> " << c.set;
+        EXPECT_NEAR(e.time().time - clock, c.seen.back(), 1e-6);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,15 @@
 #include "game/core/_event_manager.h"
 
 #include "engine/math/math.h"
+#include "engine/nav/nav_agent.h"
+#include "engine/physics/colliders.h"
+#include "kit/player/camera_rig.h"
+#include "kit/player/player_body.h"
+#include "kit/player/player_input.h"
+#include "tests/game/hunt_level.h"
+
+#include <algorithm>
+#include <string>
 
 #include <cmath>
 #include <vector>
@@ -71,14 +80,16 @@ TEST_F(AnimalAiColliderTest, APredatorLeftAloneStartsNoClipAndStaysPut) {
     EXPECT_FALSE(ai_->follow);
 }
 
-TEST_F(AnimalAiColliderTest, TheFirstBiteAt100SecondsFallsAtOnceThenEveryThreeSecondsOfTheSchedule) {
+TEST_F(AnimalAiColliderTest, AContactAt100SecondsBitesThreeSecondsInThenEveryThreeSeconds) {
     predator(10);
     start();
     jump_time(100 - now());
     move_player({0, 0, 1});
-    const double first = step_until_bite(5);
-    EXPECT_NEAR(first, 100, 0.1);
-    EXPECT_FLOAT_EQ(next_attack(), static_cast<float>(3 + first));
+    step(2);  // the volumes report the player; the attack step runs from the next one
+    EXPECT_TRUE(ai_->attack);
+    const double contact = now();
+    const double first = step_until_bite(200);
+    EXPECT_NEAR(first - contact, 3, 0.03) << "the schedule starts at the contact";
     EXPECT_EQ(hp(), 90);
     EXPECT_TRUE(playing("wolf_attack"));
     EXPECT_TRUE(agent_->is_stopped());
@@ -93,12 +104,12 @@ TEST_F(AnimalAiColliderTest, TheFirstBiteAt100SecondsFallsAtOnceThenEveryThreeSe
     EXPECT_EQ(hp(), 80);
 }
 
-TEST_F(AnimalAiColliderTest, AfterThirtySecondsAwayThePredatorBitesTenStepsRunningThenKeepsItsRhythm) {
+TEST_F(AnimalAiColliderTest, BackAfterThirtySecondsAwayThePredatorStartsItsScheduleAfreshWithNoCatchingUp) {
     predator(1);
     start();
     jump_time(50 - now());
     move_player({0, 0, 1});
-    const double t = step_until_bite(5);
+    const double t = step_until_bite(200);
     step(50);  // one second later the player walks off
     move_player({80, 0, 80});
     step(2);
@@ -108,20 +119,20 @@ TEST_F(AnimalAiColliderTest, AfterThirtySecondsAwayThePredatorBitesTenStepsRunni
     move_player({0, 0, 1});
 
     const float before = hp();
-    step();  // the volumes report the player at the end of this step
-    std::vector<bool> bites;
-    for (int i = 0; i < 12; ++i) {
-        const float h = hp();
-        step();
-        bites.push_back(hp() < h);
-    }
-    EXPECT_EQ(bites, (std::vector<bool>{true, true, true, true, true, true, true, true, true, true, false, false}));
-    EXPECT_EQ(hp(), before - 10);
-    EXPECT_FLOAT_EQ(next_attack(), static_cast<float>(t + 33));
-
+    step(51);  // a second of contact
+    EXPECT_EQ(hp(), before) << "ten bites of the old schedule are not caught up";
     const double next = step_until_bite(200);
-    EXPECT_GT(next, t + 33);
-    EXPECT_LT(next, t + 33 + 0.03);
+    EXPECT_NEAR(next - (t + 30.2), 3, 0.06);
+    EXPECT_EQ(hp(), before - 1);
+
+    // Stepping out and straight back in keeps the bite that is due.
+    const float due = next_attack();
+    move_player({80, 0, 80});
+    step(3);
+    move_player({0, 0, 1});
+    const double after = step_until_bite(200);
+    EXPECT_GT(after, due);
+    EXPECT_LT(after, due + 0.03);
 }
 
 TEST_F(AnimalAiColliderTest, ADyingPredatorStopsItsAgentAndNeverBitesAgain) {
@@ -129,7 +140,7 @@ TEST_F(AnimalAiColliderTest, ADyingPredatorStopsItsAgentAndNeverBitesAgain) {
     start();
     jump_time(50 - now());
     move_player({0, 0, 1});
-    step_until_bite(5);
+    step_until_bite(200);
     ai_->animalDie = true;
     const float after_bite = hp();
     step(300);
@@ -161,7 +172,7 @@ TEST_F(AnimalAiColliderTest, FollowAndAttackTrackThePlayerThroughTheNestedVolume
     EXPECT_TRUE(ai_->follow);
     EXPECT_TRUE(ai_->attack);
     EXPECT_EQ(alerts.raised, 2);  // the attack volume's own first contact
-    EXPECT_EQ(hp(), 90);
+    EXPECT_EQ(hp(), 100);         // the contact's first bite is 3 s away
 
     move_player({0, 0, 6});  // out of the attack volume, still in the detection one
     step(3);
@@ -169,7 +180,7 @@ TEST_F(AnimalAiColliderTest, FollowAndAttackTrackThePlayerThroughTheNestedVolume
     EXPECT_TRUE(ai_->follow);  // set again by the detection volume's next report
     EXPECT_TRUE(playing("wolf_run"));
     EXPECT_FALSE(agent_->is_stopped());
-    EXPECT_EQ(hp(), 90);
+    EXPECT_EQ(hp(), 100);
     engine::log::clear_capture();
     const float h = hp();
     move_player({0, 0, 60});  // the wolf chases, not bites, until the player is gone
@@ -189,7 +200,7 @@ TEST_F(AnimalAiColliderTest, ABiteOfZeroStillPlaysTheClipFacesThePlayerAndCallsT
     jump_time(50 - now());
     move_player({1, 0, 1});  // off to the right, inside the attack volume
     std::vector<const engine::SceneObject*> biters;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 160; ++i) {  // the first bite of the contact, 3 s in
         step();
         for (const engine::DamageTaken& d : engine_->events().damage()) biters.push_back(d.source);
     }
@@ -292,6 +303,79 @@ TEST_F(PreyRunOff, AShotDeerHeadsForThePlayerWhileItsIdleClipShows) {
     EXPECT_FALSE(agent_->is_stopped());
     EXPECT_EQ(agent_->speed, 2);
     EXPECT_TRUE(playing("deer_idle"));
+}
+
+}  // namespace
+
+namespace {
+
+// Puts an animal at x, z on the ground of the hunt scene, turned to `yaw` degrees.
+void place(HuntLevel& hunt, engine::SceneObject& animal, float x, float z, float yaw) {
+    const float y = hunt.component<engine::TerrainCollider>().height_at({x, 0, z});
+    ASSERT_TRUE(animal.get_component<engine::NavAgent>()->warp({x, y, z}));
+    animal.transform().set_rotation(engine::math::euler({0, yaw, 0}));
+}
+
+// The hunt scene's bear, a minute into the session: its bites keep their rhythm from the
+// contact; none is caught up from the game's start or from a long time apart.
+TEST(HuntSceneAnimals, ABearLateInTheGameBitesOnceAContactIsThreeSecondsOldAndNeverCatchesUp) {
+    HuntLevel hunt(3);
+    hunt.age(60);
+    hunt.confirm_objective();
+    hunt.seconds(1);
+    AnimalAiCollider* bear = hunt.active<AnimalAiCollider>("BEAR");
+    ASSERT_NE(bear, nullptr);
+    auto& body = hunt.component<kit::PlayerBody>();
+    const engine::Transform& p = hunt.player().transform();
+    const float full = body.hit_points;
+    for (const char* contact : {"first", "after half a minute apart"}) {
+        SCOPED_TRACE(contact);
+        const float before = body.hit_points;
+        const glm::vec3 at = p.position() + p.forward() * 2.0f;
+        place(hunt, bear->object(), at.x, at.z, engine::math::euler_angles(p.rotation()).y + 180);
+        hunt.seconds(1);
+        EXPECT_TRUE(bear->attack);
+        EXPECT_EQ(body.hit_points, before) << "no bite in the contact's first second";
+        hunt.seconds(2.5f);
+        EXPECT_EQ(body.hit_points, before - bear->damagePower);
+        // The bear is led away, and comes back thirty seconds later.
+        const glm::vec3 away = p.position() + p.forward() * 100.0f;  // further into the ground
+        place(hunt, bear->object(), away.x, away.z, 0);
+        hunt.frames(3);
+        EXPECT_FALSE(bear->attack);
+        hunt.age(30);
+    }
+    EXPECT_EQ(body.hit_points, full - 2 * bear->damagePower);
+}
+
+// The hunt scene's boundary stops what crosses it: a deer fleeing towards the west edge
+// between two of the posts turns back inside, and the player walking west stays inside.
+TEST(HuntSceneAnimals, TheGroundsEdgeTurnsAFleeingDeerAndStopsThePlayer) {
+    HuntLevel hunt(1);
+    hunt.confirm_objective();
+    hunt.frames(1);
+    AnimalAiCollider* deer = hunt.active<AnimalAiCollider>("Deer");
+    ASSERT_NE(deer, nullptr);
+    place(hunt, deer->object(), -175, 0, 270);  // heading west, midway between two posts
+    deer->follow = true;  // the player has come near: it flees
+    engine::log::clear_capture();
+    float furthest = 0;
+    for (int i = 0; i < 8 * 60; ++i) {
+        hunt.frames(1);
+        furthest = std::min(furthest, deer->transform().position().x);
+    }
+    EXPECT_TRUE(engine::log::was_logged("no hit mark"));
+    EXPECT_GT(furthest, -190) << "the deer stays inside the boundary";
+    EXPECT_GT(deer->transform().position().x, -190);
+
+    engine::SceneObject& player = hunt.player();
+    const float y = hunt.component<engine::TerrainCollider>().height_at({-180, 0, 30});
+    player.transform().set_position({-180, y + 0.1f, 30});
+    hunt.component<kit::CameraRig>().set_view(270, 0);
+    hunt.component<kit::PlayerInput>().move = {0, 1};
+    hunt.seconds(6);
+    EXPECT_GT(player.transform().position().x, -190) << "the player stays inside the boundary";
+    EXPECT_LT(player.transform().position().x, -185) << "after walking up to it";
 }
 
 }  // namespace

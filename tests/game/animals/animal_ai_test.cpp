@@ -2,6 +2,9 @@
 
 #include "game/animals/animal_ai.h"
 
+#include "kit/player/player_body.h"
+#include "tests/game/hunt_level.h"
+
 #include <string>
 #include <vector>
 
@@ -69,33 +72,39 @@ TEST_F(AnimalAiTest, TheDistanceToThePlayerPicksBiteChaseRunOffOrIdleAtTheExactT
     }
 }
 
-TEST_F(AnimalAiTest, BitesFallOnConsecutiveStepsUntilTheScheduleCatchesUpThenEveryThreeSeconds) {
-    animal(true, 1);
+TEST_F(AnimalAiTest, AContactLateInTheGameBitesOnItsSecondStepThenEveryThreeSecondsWithNoCatchingUp) {
+    animal(true, 30);  // out of reach
     start();
-    // The first attack step came with the start frame: any time above 0 beats the schedule's 0.
-    EXPECT_EQ(hp(), 97);
-    engine::time().time += 10 - engine::time().fixed_time;
-    engine::time().fixed_time = 10;
-    std::vector<float> hp_after;
-    for (int i = 0; i < 5; ++i) {
+    step(10);
+    EXPECT_EQ(hp(), 100);
+    jump_time(60);  // a minute into the session
+    const double contact = engine::time().fixed_time;
+    move_player({0, 0, 1});
+    std::vector<double> bites;
+    for (int i = 0; i < 400; ++i) {  // 8 s
+        const float h = hp();
         step();
-        hp_after.push_back(hp());
+        if (hp() < h) bites.push_back(engine::time().fixed_time - contact);
         // Each bite is in its frame's events, dealt by the animal.
         const auto& damage = engine_->events().damage();
-        ASSERT_EQ(damage.size(), i < 3 ? 1u : 0u);
+        ASSERT_EQ(damage.size(), hp() < h ? 1u : 0u);
         if (!damage.empty()) EXPECT_EQ(damage[0].source, animal_);
     }
-    // Schedule 3, 6 and 9 are all behind 10 s: three bites of 3 running, then none until 12 s.
-    EXPECT_EQ(hp_after, (std::vector<float>{94, 91, 88, 88, 88}));
-    int steps = 0;
-    while (hp() == 88 && steps < 200) {
-        step();
-        ++steps;
-    }
-    EXPECT_EQ(hp(), 85);
-    EXPECT_GT(engine::time().fixed_time, 12);
-    EXPECT_LT(engine::time().fixed_time, 12.03);
+    ASSERT_EQ(bites.size(), 3u) << "one bite per rhythm, none caught up from the game's first minute";
+    EXPECT_LT(bites[0], 0.05);
+    EXPECT_NEAR(bites[1] - bites[0], 3, 0.021);
+    EXPECT_NEAR(bites[2] - bites[1], 3, 0.021);
+    EXPECT_EQ(hp(), 91);
     EXPECT_TRUE(playing("wolf_attack"));  // looped while the attack lasts
+
+    // Stepping out of reach and straight back gains no bite: the one due keeps its time.
+    const double due = contact + bites[2] + 3;
+    move_player({0, 0, 30});
+    step(5);
+    move_player({0, 0, 1});
+    while (hp() == 91 && engine::time().fixed_time < due + 1) step();
+    EXPECT_GT(engine::time().fixed_time, due - 0.03);
+    EXPECT_LT(engine::time().fixed_time, due + 0.03);
 }
 
 TEST_F(AnimalAiTest, ADyingAnimalOnlyStopsItsAgent) {
@@ -111,6 +120,30 @@ TEST_F(AnimalAiTest, ADyingAnimalOnlyStopsItsAgent) {
         EXPECT_EQ(hp(), 100);
         EXPECT_EQ(animal_->transform().position(), glm::vec3(0));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The hunt scene's stalking wolf, a minute into the session: reaching the player costs at
+// most one bite in its first second, whatever the game time was when it came.
+TEST(HuntSceneAnimals, TheStalkingWolfsFirstSecondOfContactCostsOneBiteAtMost) {
+    HuntLevel hunt(6);
+    hunt.age(60);
+    hunt.confirm_objective();
+    hunt.seconds(1);
+    AnimalAi* wolf = hunt.active<AnimalAi>();
+    ASSERT_NE(wolf, nullptr);
+    auto& body = hunt.component<kit::PlayerBody>();
+    const float full = body.hit_points;
+    const engine::Transform& p = hunt.player().transform();
+    ASSERT_TRUE(wolf->get_component<engine::NavAgent>()->warp(p.position() + p.forward() * 2.0f));
+    hunt.seconds(1);
+    EXPECT_GE(body.hit_points, full - 3) << "one bite of 3 at most";
+    EXPECT_LT(body.hit_points, full) << "it does bite";
+    hunt.seconds(2.5f);
+    EXPECT_EQ(body.hit_points, full - 6) << "the next one 3 s later";
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "engine/ui/widgets.h"
 #include "engine/math/math.h"
 #include "kit/weapons/weapon.h"
+#include "tests/game/hunt_level.h"
 
 #include <gtest/gtest.h>
 
@@ -394,6 +395,76 @@ TEST_F(AnimalDamageTest, TheDeathSoundGoesByTheExactObjectName) {
         } else {
             EXPECT_TRUE(heard.empty());
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The hunt scene as shipped: the level's start-up stops time behind the objective in the
+// very frame whose delta the countdown takes first, so the HUD opens on the whole time,
+// on a fresh start and after a Restart from a running level alike.
+TEST(HuntSceneCountdown, TheFirstHudTimeOfALevelIsItsWholeTime) {
+    struct Case {
+        int level;
+        const char* hud;
+    } cases[] = {{1, "2 : 0"}, {3, "2 : 20"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        HuntLevel hunt(c.level);
+        const engine::Text* hud = hunt.component<TimeManager>().timerText;
+        ASSERT_NE(hud, nullptr);
+        EXPECT_EQ(hud->text, c.hud);
+        EXPECT_EQ(hunt.time().time_scale, 0);
+        hunt.confirm_objective();
+        hunt.seconds(2.5f);
+        EXPECT_NE(hunt.component<TimeManager>().timerText->text, c.hud) << "the countdown runs once confirmed";
+        hunt.restart();
+        EXPECT_EQ(hunt.component<TimeManager>().timerText->text, c.hud) << "after Restart";
+    }
+}
+
+// Where each level starts: the player keeps the facing it has in the scene, so each spawn
+// point lies where that facing looks into the hunting ground, towards the level's quarry.
+TEST(HuntSceneSpawns, EveryLevelStartsFacingItsAnimalsWithTheGroundAheadAndNoPredatorOnThePlayer) {
+    for (int level = 1; level <= 10; ++level) {
+        SCOPED_TRACE(level);
+        HuntLevel hunt(level);
+        hunt.confirm_objective();
+        hunt.frames(1);
+        const glm::vec3 eye = hunt.eye();
+        glm::vec3 view = hunt.camera().transform().forward();
+        view.y = 0;
+        view = glm::normalize(view);
+
+        glm::vec3 sum(0);
+        int targets = 0, in_view = 0;
+        engine::SceneObject& group = hunt.object("Level" + std::to_string(level) + "Animals");
+        for (const auto& child : group.children()) {
+            engine::SceneObject& a = *child;
+            if (!a.active_in_hierarchy() || !a.compare_tag("Animal")) continue;
+            glm::vec3 to = a.transform().position() - eye;
+            to.y = 0;
+            // No predator has the player within its notice before a step is taken.
+            const auto* by_volume = a.get_component<AnimalAiCollider>();
+            const auto* by_distance = a.get_component<AnimalAi>();
+            if ((by_volume && by_volume->AttackAbleAnimal) || (by_distance && by_distance->AttackAbleAnimal)) {
+                EXPECT_GT(glm::length(to), 30) << a.name() << " waits at the spawn point";
+            }
+            const auto* damage = a.get_component<AnimalDamage>();
+            if (!damage || !damage->targetKilling) continue;
+            ++targets;
+            sum += to;
+            if (engine::math::angle(view, glm::normalize(to)) < 40) ++in_view;
+        }
+        ASSERT_GT(targets, 0);
+        const glm::vec3 towards = glm::normalize(sum);
+        EXPECT_LT(engine::math::angle(view, towards), 20) << "the quarry lies ahead";
+        EXPECT_GE(in_view * 2, targets) << in_view << " of " << targets << " target animals in view";
+        // Ahead the ground runs on past the quarry before the boundary.
+        const float to_edge = view.z > 0.5f ? 190 - eye.z : view.z < -0.5f ? eye.z + 190 : view.x > 0 ? 190 - eye.x : eye.x + 190;
+        EXPECT_GT(to_edge, glm::length(sum) / static_cast<float>(targets));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "tests/game/npc/npc_test_scene.h"
+#include "tests/game/hunt_level.h"
 
 #include <algorithm>
 #include <cmath>
@@ -349,7 +350,7 @@ using npc_test::NpcScene;
 
 class AIHearingTest : public NpcScene {};
 
-TEST_F(AIHearingTest, AWatchWithNoTargetHearsAShotAndRunsAtThePlayerWithoutSeeingIt) {
+TEST_F(AIHearingTest, AWatchWithNoTargetDoesNotListenUntilItsSearchFindsOne) {
     ground();
     add_player({0, 0, 20});
     AI& ai = add_npc({0, 0, 0});
@@ -359,14 +360,11 @@ TEST_F(AIHearingTest, AWatchWithNoTargetHearsAShotAndRunsAtThePlayerWithoutSeein
     run(3);
     ASSERT_TRUE(walker->crouched());
     EXPECT_EQ(ai.target, nullptr);
-    EXPECT_FALSE(ai.heardPlayer);
 
     gun->shot_start_time = now();
     run(1.1f);
-    EXPECT_TRUE(ai.heardPlayer);
-    EXPECT_EQ(ai.target, &player->transform());
-    EXPECT_FLOAT_EQ(AIProbe::step_interval(ai), ai.runStepTime) << "running";
-    EXPECT_LT(glm::distance(ai.agent->destination(), player->transform().position()), 1.5f);
+    EXPECT_FALSE(ai.heardPlayer) << "with no target there is no look, and no listening with it";
+    EXPECT_EQ(ai.target, nullptr);
 }
 
 }  // namespace
@@ -409,6 +407,33 @@ TEST_F(AIDebugDrawingTest, SightLinesAreDrawnOnlyWithTheNpcsGizmosAndTheDebugSwi
     ai.drawDebugGizmos = false;
     step();
     EXPECT_TRUE(engine::debug::lines().empty()) << "shapes last one frame";
+}
+
+}  // namespace
+
+namespace {
+
+// The hunt scene's ranger, friendly, once turned by the player's fire and then left without
+// a target: a shot nearby does not bring it back, for with no target it does not look or
+// listen; only its registry search gives it one, and a ranger's never picks the player.
+TEST(HuntSceneNpc, ARangerWithNoTargetLeftDoesNotComeBackAtTheSoundOfAShot) {
+    HuntLevel hunt(3);
+    hunt.confirm_objective();
+    hunt.seconds(1);
+    AI& ranger = hunt.component<AI>();
+    ASSERT_EQ(ranger.factionNum, 1);
+    ranger.playerAttacked = true;
+    ranger.target = nullptr;
+    const glm::vec3 r = ranger.transform().position();
+    const float y = hunt.component<engine::TerrainCollider>().height_at({r.x + 12, 0, r.z});
+    hunt.player().transform().set_position({r.x + 12, y + 0.1f, r.z});
+    hunt.seconds(1);
+    kit::Weapon* gun = hunt.component<kit::WeaponHolder>().current();
+    ASSERT_NE(gun, nullptr);
+    gun->shot_start_time = hunt.time().time;  // a shot within the ranger's hearing
+    hunt.seconds(1.5f);
+    EXPECT_FALSE(ranger.heardPlayer);
+    EXPECT_EQ(ranger.target, nullptr);
 }
 
 }  // namespace

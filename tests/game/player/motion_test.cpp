@@ -12,6 +12,8 @@
 #include "kit/player/player_body.h"
 #include "kit/player/player_input.h"
 #include "kit/player/sights.h"
+#include "kit/player/walker.h"
+#include "tests/game/hunt_level.h"
 
 #include <gtest/gtest.h>
 
@@ -288,6 +290,76 @@ TEST(PlayerTemplate, TheGunFollowsTheRigsViewAndTheCameraKeepsTheRigsPitch) {
     EXPECT_NEAR(engine::math::angle(view, gun), 0, 0.5f);
     // The view points 20 degrees up: the camera kick has not eased the rig's pitch away.
     EXPECT_NEAR(std::asin(view.y) * 180 / 3.14159265f, 20, 0.5f);
+}
+
+// The hunt scene's own player, where the gun hangs under the camera that the kit's rig
+// turns: the gun still trails a turn of the view by the easing's share and catches up.
+TEST(HuntScenePlayer, TheHeldGunTrailsATurnOfTheViewThenCatchesUp) {
+    HuntLevel hunt(1);
+    hunt.confirm_objective();
+    hunt.seconds(1);
+    auto& input = hunt.component<kit::PlayerInput>();
+    engine::SceneObject& gun = hunt.object("Gun Aim");
+    auto angle = [&] { return engine::math::angle(hunt.camera().transform().forward(), gun.transform().forward()); };
+    EXPECT_LT(angle(), 0.1f);
+    struct Case {
+        const char* what;
+        glm::vec2 look;
+    } cases[] = {{"a turn", {6, 0}}, {"a look up", {0, 6}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        input.look = c.look;
+        hunt.frames(1);
+        // 6 degrees, eased by 0.35 of the way in the frame: 3.9 degrees behind the view.
+        EXPECT_NEAR(angle(), 3.9f, 0.3f);
+        hunt.seconds(1);
+        EXPECT_LT(angle(), 0.1f);
+    }
+}
+
+// The first running frame of every level, and of every level restarted, shows the view
+// from the player's own eye: the camera does not sweep in from where the scene as saved
+// put the player.
+TEST(HuntScenePlayer, TheFirstRunningFrameOfEveryLevelIsSeenFromThePlayersEye) {
+    for (int level = 1; level <= 10; ++level) {
+        SCOPED_TRACE(level);
+        HuntLevel hunt(level);
+        for (const char* start : {"started", "restarted"}) {
+            SCOPED_TRACE(start);
+            hunt.confirm_objective();
+            hunt.frames(1);
+            EXPECT_LT(glm::distance(hunt.camera().transform().position(), hunt.eye()), 1);
+            hunt.seconds(0.5f);
+            EXPECT_LT(glm::distance(hunt.camera().transform().position(), hunt.eye()), 1);
+            hunt.restart();
+        }
+    }
+}
+
+// A jump ends in a landing that lowers the gun in view, then brings it back.
+TEST(HuntScenePlayer, ALandingLowersTheGun) {
+    HuntLevel hunt(1);
+    hunt.confirm_objective();
+    hunt.seconds(1.5f);  // the start's own landing is over
+    engine::SceneObject& weapons = hunt.object("Weapons");
+    auto& input = hunt.component<kit::PlayerInput>();
+    auto& walker = hunt.component<kit::Walker>();
+    const float rest = weapons.transform().local_position().y;
+    input.jump_pressed = true;
+    hunt.frames(3);
+    input.jump_pressed = false;
+    ASSERT_TRUE(walker.jumping());
+    int frames = 0;
+    while (walker.jumping() && frames++ < 120) hunt.frames(1);
+    ASSERT_FALSE(walker.jumping());
+    float low = rest, high = rest;
+    for (int i = 0; i < 60; ++i) {
+        hunt.frames(1);
+        low = std::min(low, weapons.transform().local_position().y);
+        high = std::max(high, weapons.transform().local_position().y);
+    }
+    EXPECT_LT(low, rest - 0.005f) << "the gun dips on landing";
+    EXPECT_LT(high, rest + 0.001f) << "and never rises above where it sits";
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "engine/ui/widgets.h"
 #include "game/core/_constants.h"
 #include "game/core/_event_manager.h"
+#include "kit/player/player_body.h"
+#include "tests/game/hunt_level.h"
 
 #include <gtest/gtest.h>
 
@@ -447,6 +449,29 @@ TEST_F(GameUiTest, TheFrameRateSwitchShowsAndHidesTheDisplayAndIgnoresAMissingOn
     EXPECT_FALSE(fps.active_self());
     manager().ToggleFPSDisplay();
     EXPECT_TRUE(fps.active_self());
+}
+
+}  // namespace
+
+namespace {
+
+// The hunt scene as shipped: the last kill completes the level and a predator kills the
+// player before the completion dialogue opens. Behind the dialogue the dead player's
+// health bar keeps raising GameFailed; once the level is decided that starts nothing.
+TEST(HuntSceneEnd, ADeadPlayerBehindTheCompletionDialogueStartsNoMoreRoutines) {
+    HuntLevel hunt(1);
+    hunt.confirm_objective();
+    hunt.frames(2);
+    _EventManager::GameCompleted.raise();  // the last target kill
+    hunt.seconds(1);
+    hunt.component<kit::PlayerBody>().hit_points = 0;  // bitten to death
+    hunt.seconds(3.5f);
+    ASSERT_TRUE(hunt.object("GameCompletedDialogue").active_in_hierarchy());
+    ASSERT_EQ(hunt.time().time_scale, 0);
+    const std::size_t live = hunt.engine().scheduler().live_count();
+    hunt.frames(600);
+    EXPECT_EQ(hunt.engine().scheduler().live_count(), live);
+    EXPECT_FALSE(_Constants::GameFailed) << "the completion stands";
 }
 
 }  // namespace

@@ -148,7 +148,7 @@ TEST(HeadBob, MovesTheCameraItselfWhenTheSceneHasNoSink) {
     EXPECT_NEAR(glm::length(p.camera_object().transform().local_position() - rest), 0, 1e-3f);
 }
 
-TEST(Sights, LowersTheGunSprintingAndJumpingAndCentresItZoomed) {
+TEST(Sights, LowersTheGunSprintingAndInALandingDipAndCentresItZoomed) {
     struct Case {
         const char* what;
         bool sprint;
@@ -162,7 +162,7 @@ TEST(Sights, LowersTheGunSprintingAndJumpingAndCentresItZoomed) {
     const Case cases[] = {
         {"walking", false, false, 0, 0, {0, 0, 0}, 0},
         {"sprinting", true, false, 0, 0, {0, -defaults.sprint_drop, 0}, 0},
-        {"in a jump", false, false, 0.1f, 0, {0, -0.1f, 0}, 0},
+        {"in a landing dip", false, false, -0.1f, 0, {0, -0.1f, 0}, 0},
         {"zoomed", false, true, 0, 0, defaults.zoom_offset, 0},
         {"strafing right", false, false, 0, 1, {0, 0, 0}, -defaults.walk_strafe_roll},
     };
