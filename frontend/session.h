@@ -32,7 +32,7 @@ public:
     engine::Engine& start_engine();
     // Destroys the engine (its scene, services and store) before the session ends, for a
     // front end whose own resources must outlive the scene's.
-    void stop_engine() { engine_.reset(); }
+    void stop_engine();
     // Asks for the first scene (the one the command line names, or `scene` when given).
     void load_first_scene(const std::string& scene = {});
 
