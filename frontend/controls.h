@@ -30,13 +30,14 @@ engine::Component* first_enabled(engine::Scene& scene, std::string_view type_nam
 engine::Button* button_bound_to(engine::Scene& scene, const engine::Component& target, std::string_view handler,
                                 const std::string* arg = nullptr);
 
-// Every on-screen button with such a binding, in scene order, into `out` (cleared first).
-void buttons_bound_to(engine::Scene& scene, const engine::Component& target, std::string_view handler,
-                      const std::string* arg, std::vector<engine::Button*>& out);
-
 // The same for the first enabled component of `type_name`: null when there is none.
 engine::Button* button_bound_to(engine::Scene& scene, std::string_view type_name, std::string_view handler,
                                 const std::string* arg = nullptr);
+
+// Every on-screen button with a binding to `handler` of `target` (and `arg`), in scene
+// order, into `out` (cleared first).
+void buttons_bound_to(engine::Scene& scene, const engine::Component& target, std::string_view handler,
+                      const std::string* arg, std::vector<engine::Button*>& out);
 
 // The object that the reference field `field` of the first enabled `type_name` refers to;
 // null when there is no such component, field or object.

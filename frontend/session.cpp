@@ -74,6 +74,8 @@ engine::Engine& Session::start_engine() {
     return *engine_;
 }
 
+void Session::stop_engine() { engine_.reset(); }
+
 void Session::load_first_scene(const std::string& scene) { engine().load_scene(scene.empty() ? options_.scene : scene); }
 
 void Session::stop_engine() { engine_.reset(); }

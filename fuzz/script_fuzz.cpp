@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -29,6 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int last_line = 0;
     for (const frontend::Command& c : commands) {
         if (c.words.empty() || c.words.size() != c.quoted.size() || c.line <= last_line) std::abort();
+        // Every command the parser gives is in the harness's table, with its argument count.
+        const frontend::CommandSpec* spec = frontend::find_command(c.words);
+        if (!spec) std::abort();
+        const int names = spec->name.find(' ') == std::string_view::npos ? 1 : 2;
+        const int args = static_cast<int>(c.words.size()) - names;
+        if (args < spec->min_args || args > spec->max_args) std::abort();
         last_line = c.line;
     }
     return 0;
