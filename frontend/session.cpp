@@ -78,8 +78,6 @@ void Session::stop_engine() { engine_.reset(); }
 
 void Session::load_first_scene(const std::string& scene) { engine().load_scene(scene.empty() ? options_.scene : scene); }
 
-void Session::stop_engine() { engine_.reset(); }
-
 engine::Engine& Session::engine() {
     assert(engine_ && "Session::engine: start_engine was not called");
     return *engine_;
