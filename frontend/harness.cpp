@@ -489,6 +489,15 @@ void cmd_dump(Harness& h, const Command&) { h.out() << h.dump() << "\n"; }
 
 // ---- the expectations ----
 
+// A script's regular expression; one that does not compile is a script error.
+std::regex script_regex(const std::string& text) {
+    try {
+        return std::regex(text);
+    } catch (const std::regex_error&) {
+        throw CannotRun{"bad regular expression"};
+    }
+}
+
 void expect_text(Harness& h, const Command& c) {
     const auto& w = c.words;
     engine::SceneObject& o = referred(resolve(h.engine(), w[2]));
@@ -496,12 +505,7 @@ void expect_text(Harness& h, const Command& c) {
     if (!text) throw CannotRun{"'" + o.name() + "' has no text"};
     if (w[3] == "~" && !c.quoted[3]) {
         if (w.size() != 5) throw CannotRun{"expect text TARGET ~ \"REGEX\""};
-        std::regex re;
-        try {
-            re = std::regex(w[4]);
-        } catch (const std::regex_error&) {
-            throw CannotRun{"bad regular expression"};
-        }
+        const std::regex re = script_regex(w[4]);
         if (!std::regex_match(text->text, re)) throw ExpectFailed{"text matching /" + w[4] + "/", show(text->text)};
     } else {
         if (w.size() != 4) throw CannotRun{"expect text TARGET \"TEXT\""};
@@ -562,6 +566,24 @@ void expect_value(Harness& h, const Command& c) {
 
 void expect_log(Harness&, const Command& c) {
     if (!engine::log::was_logged(c.words[2])) throw ExpectFailed{"a log line " + show(c.words[2]), "none"};
+}
+
+// A sound is heard when the frame events kept it: the harness keeps every sound started
+// since the script began, across frames and scenes (see Harness::run).
+void expect_heard(Harness& h, const Command& c) {
+    const auto& w = c.words;
+    if (w[2] != "~" || c.quoted[2]) throw CannotRun{"expect heard ~ \"REGEX\" [NAME]"};
+    const std::regex re = script_regex(w[3]);
+    const std::string* from = w.size() > 4 ? &w[4] : nullptr;
+    const engine::KeptSound* last = nullptr;
+    for (const engine::KeptSound& s : h.engine().events().kept_sounds()) {
+        if (from && !s.from(*from)) continue;
+        if (std::regex_match(s.clip, re)) return;
+        last = &s;
+    }
+    throw ExpectFailed{"a sound matching /" + w[3] + "/" + (from ? " from " + *from : std::string()),
+                       last ? fmt::format("none; the last one {} from {}", show(last->clip), show(last->source))
+                            : std::string("none")};
 }
 
 void expect_position(Harness& h, const Command& c) {
@@ -634,6 +656,7 @@ const std::vector<CommandSpec> kCommands = {
     {"expect pref", 2, 3, "expect pref KEY [OP] INT", expect_pref},
     {"expect value", 2, 3, "expect value NAME [OP] VALUE", expect_value},
     {"expect log", 1, 1, "expect log \"TEXT\"", expect_log},
+    {"expect heard", 2, 3, "expect heard ~ \"REGEX\" [NAME]", expect_heard},
     {"expect position", 4, 5, "expect position NAME X Y Z [TOL]", expect_position},
     {"expect distance", 3, 4, "expect distance NAME1 NAME2 [OP] METRES", expect_distance},
     {"expect angle", 3, 4, "expect angle NAME1 NAME2 [OP] DEGREES", expect_angle},
@@ -715,6 +738,9 @@ void Harness::frames(long n) {
 
 int Harness::run(const std::vector<Command>& commands) {
     engine::log::clear_capture();
+    // Every sound from here on is kept for `expect heard`, the first scene's included.
+    engine_.events().clear_kept_sounds();
+    engine_.events().keep_sounds(true);
     for (const Command& c : commands) {
         try {
             const CommandSpec* spec = find_command(c.words);
@@ -773,6 +799,7 @@ std::string Harness::dump() const {
             j["buttons"].push_back({{"object", o->name()}, {"handlers", handlers}});
         }
     }
+    j["events"] = engine_.events().to_json();  // the last frame's
     return json_text(j);
 }
 

@@ -55,6 +55,8 @@ TEST(ShippedLevelEvents, AHitOnTheTargetDeerAndTheScriptsDamageAreInTheLastFrame
     EXPECT_EQ(j["hits"][0]["kind"], "flesh");
     EXPECT_EQ(j["hits"][0]["object"], engine::object_path(*hit.object));
     EXPECT_TRUE(j["damage"][0]["source"].is_null());
+    // The script's dump prints the same list.
+    EXPECT_EQ(nlohmann::json::parse(harness.dump())["events"], j);
 
     // The deer's death sound, kept from the scene with the path to its source.
     bool death_heard = false;
