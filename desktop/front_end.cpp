@@ -195,9 +195,9 @@ private:
         watch.started = [this](engine::Scene& scene) {
             feedback_.reset();
             // Read again at every scene, so a setting stored by a script or another run counts.
-            const bool sound_was_on = settings_.sound_on;
+            const int volume_was = settings_.volume;
             settings_ = PlayerSettings::load(engine_->prefs());
-            if (sound_ && settings_.sound_on != sound_was_on) set_sound(settings_.sound_on);
+            if (sound_ && settings_.volume != volume_was) set_sound(settings_.volume);
             if (settings_.left_handed) mirror_controls(scene);
         };
         engine_->draw = [this](engine::Scene& scene) {
@@ -278,14 +278,15 @@ private:
         settings_ = edited;
         settings_.save(engine_->prefs());
         if (before.left_handed != settings_.left_handed) mirror_controls(engine_->scene());
-        if (before.sound_on != settings_.sound_on) set_sound(settings_.sound_on);
+        if (before.volume != settings_.volume) set_sound(settings_.volume);
     }
 
-    void set_sound(bool on) {
+    void set_sound(int volume) {
         engine::Audio* audio = engine::Audio::current();
         if (!audio) return;
-        if (on) audio->open_device();
-        else audio->close_device();
+        audio->set_master_volume(static_cast<float>(volume) / 100.0f);
+        if (volume <= 0) audio->close_device();
+        else if (!audio->device_open()) audio->open_device();
     }
 
     bool load_failed() {
@@ -400,7 +401,7 @@ private:
         show_panel_opener_ = true;
         target_fbo_ = 0;
         sound_ = true;
-        if (settings_.sound_on) set_sound(true);
+        if (settings_.sound_on()) set_sound(settings_.volume);
         target_size_ = drawable_size();
         engine::Canvas::set_screen_size(glm::vec2(target_size_));
         // A script plays in the window, then the game ends with its verdict.

@@ -25,7 +25,11 @@ struct PlayerSettings {
     int zoom_look_sensitivity = 50;   // [10, 400] percent, while the view is zoomed
     bool invert_y = false;            // dragging up looks down
     bool left_handed = false;         // the gameplay controls mirrored left to right
-    bool sound_on = true;
+    // [0, 100] percent, in steps of kVolumeStep; 0 closes the audio device. Kept under the
+    // key that once held sound on (1) or off (0), so a stored 1 reads as full volume.
+    int volume = 100;
+    static constexpr int kVolumeStep = 5;
+    bool sound_on() const { return volume > 0; }
 
     // The stored settings; absent keys keep their defaults, stored values out of range are
     // logged and brought into range.

@@ -2,6 +2,7 @@
 
 #include "headless/controls.h"
 
+#include "engine/audio/audio.h"
 #include "engine/log/log.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/physics_world.h"
@@ -486,6 +487,40 @@ int Harness::execute(const Command& c) {
         } else if (what == "log") {
             if (w.size() != 3) throw CannotRun{"expect log \"TEXT\""};
             if (!engine::log::was_logged(w[2])) throw ExpectFailed{"a log line " + show(w[2]), "none"};
+        } else if (what == "heard") {
+            if ((w.size() != 4 && w.size() != 5) || w[2] != "~" || c.quoted[2])
+                throw CannotRun{"expect heard ~ \"REGEX\" [NAME]"};
+            std::regex re;
+            try {
+                re = std::regex(w[3]);
+            } catch (const std::regex_error&) {
+                throw CannotRun{"bad regular expression"};
+            }
+            // The sources that count: the object named NAME and everything below it. Heard
+            // entries are compared by address only, as their objects may be gone.
+            std::set<const engine::SceneObject*> from;
+            if (w.size() == 5) {
+                engine::SceneObject* o = engine_.scene().find(w[4], true);
+                if (!o) throw CannotRun{"no object named '" + w[4] + "'"};
+                std::vector<const engine::SceneObject*> open{o};
+                while (!open.empty()) {
+                    const engine::SceneObject* top = open.back();
+                    open.pop_back();
+                    from.insert(top);
+                    open.insert(open.end(), top->children().begin(), top->children().end());
+                }
+            }
+            bool found = false;
+            std::string last;
+            if (const engine::Audio* audio = engine::Audio::current())
+                for (const engine::Heard& h : audio->heard()) {
+                    if (!from.empty() && !from.count(h.source_object)) continue;
+                    last = h.clip;
+                    if (std::regex_match(h.clip, re)) found = true;
+                }
+            if (!found)
+                throw ExpectFailed{"a sound matching /" + w[3] + "/" + (w.size() == 5 ? " from " + w[4] : ""),
+                                   last.empty() ? "none" : "the last one " + show(last)};
         } else {
             throw CannotRun{"unknown expectation '" + what + "'"};
         }
