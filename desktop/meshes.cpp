@@ -528,6 +528,14 @@ RigLayout rig_layout(std::string_view name) {
     return r;
 }
 
+void fit_unit_box(MeshData& mesh, RigLayout& rig) {
+    bounds(mesh);
+    const Fit f = fit_for(mesh);
+    apply_fit(mesh, f);
+    for (glm::vec3& p : rig.pivot) p = f(p);
+    rig.leg_length *= f.scale.y;
+}
+
 MeshData generate_mesh(std::string_view name) {
     MeshData m = build_mesh(name);
     apply_fit(m, fit_of(name));

@@ -72,6 +72,10 @@ bool is_known_mesh(std::string_view name);
 // The joints of a named mesh; Rig::None for rigid ones.
 RigLayout rig_layout(std::string_view name);
 
+// Stretches a mesh (and its joints) to fill the unit box the way generated meshes do: x and
+// z out to +-0.5 about the origin, the lowest point (if above 0) down to 0 and the top at 1.
+void fit_unit_box(MeshData& mesh, RigLayout& rig);
+
 // Daylight that a static mesh can have worked into its colours once, instead of every frame.
 struct Sunlight {
     glm::vec3 direction{0, 1, 0};  // towards the sun, unit length

@@ -4,6 +4,7 @@
 #include "desktop/world_renderer.h"
 
 #include "desktop/meshes.h"
+#include "desktop/model_files.h"
 #include "desktop/world_scene.h"
 #include "engine/physics/colliders.h"
 #include "engine/scene/engine.h"
@@ -23,6 +24,8 @@
 
 namespace desktop {
 namespace {
+
+constexpr float kViewModelFov = 72;  // degrees, the held gun's view
 
 const char* kLitVertex = R"(#version 330 core
 layout(location = 0) in vec3 a_position;
@@ -230,7 +233,7 @@ struct WorldRenderer::Impl {
     GpuMesh& mesh(const std::string& name) {
         auto it = meshes.find(name);
         if (it != meshes.end()) return it->second;
-        return meshes.emplace(name, upload(generate_mesh(name))).first->second;
+        return meshes.emplace(name, upload(model_mesh(name))).first->second;
     }
 
     // Points a mesh's instance attributes at `first` in the frame's instance buffer.
@@ -461,11 +464,14 @@ struct WorldRenderer::Impl {
             glDepthMask(GL_TRUE);
             glDisable(GL_BLEND);
 
-            // The held gun over everything, with a near plane of its own so it never clips.
+            // The held gun over everything, in a depth range of its own so it never clips,
+            // and with a field of view of its own: a wide one, so the gun sits at the
+            // screen's edge as it does in the hand, and a zoom narrowing the world's view
+            // does not blow the gun up.
             if (!list.view_models.empty() || !list.flashes.empty()) {
                 glClear(GL_DEPTH_BUFFER_BIT);
                 ViewSetup close = view;
-                close.projection = camera_projection(view.fov, viewport.y > 0 ? float(viewport.x) / float(viewport.y) : 1,
+                close.projection = camera_projection(kViewModelFov, viewport.y > 0 ? float(viewport.x) / float(viewport.y) : 1,
                                                      0.01f, 50.0f);
                 close.view_projection = close.projection * close.view;
                 set_lit_uniforms(close, 0);
