@@ -91,6 +91,15 @@ void bake_lighting(MeshData& mesh, const Sunlight& light);
 // and the glow round the sun in its vertex colours; it reaches a little below the horizon.
 MeshData sky_dome_mesh(glm::vec3 zenith, glm::vec3 horizon, const Sunlight& light);
 
+// Hills beyond the ground's edge, so the world does not end at its boundary: two rings
+// about `centre` (world x, z) from `inner` metres out, a green one and a hazy blue range
+// behind it, rising from below `ground_y`, lit by `light`. World space.
+MeshData horizon_mesh(glm::vec2 centre, float inner, float ground_y, const Sunlight& light);
+
+// Clouds: flat clusters of puffs in a ring about the origin, hundreds of metres out and up,
+// white on top and greyer underneath; drawn about the eye like the sky.
+MeshData cloud_mesh(const Sunlight& light);
+
 // The ground of a terrain collider in world space, on the collider's own triangles (the
 // same cell split the physics and height_at use), coloured by height and slope, its
 // vertices ordered in squares of `chunk_cells` cells a side so a view can skip squares.

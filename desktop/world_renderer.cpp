@@ -104,6 +104,7 @@ const glm::vec3 kHorizon{0.72f, 0.8f, 0.88f};
 const Sunlight kDaylight{kSunDirection, kSunColor, kSkyAmbient, kGroundAmbient};
 constexpr int kCoarseCells = 4;         // cells a side of one face of the far ground
 constexpr float kNearGround = 70;       // m: squares nearer than this are drawn in full
+constexpr float kHillHaze = 0.4f;  // the hills' share of the ground's haze
 constexpr float kFogDensity = 0.0042f;  // 1/m: hills a couple of hundred metres off fade into the haze
 
 struct GpuMesh {
@@ -157,7 +158,7 @@ GLuint link(const char* vertex, const char* fragment, std::string* error) {
 
 struct WorldRenderer::Impl {
     GLuint lit = 0, instance_vbo = 0;
-    GpuMesh sky;
+    GpuMesh sky, clouds;
     GLuint line = 0, line_vao = 0, line_vbo = 0;
     GLint line_view_projection = -1;
     std::size_t line_capacity = 0;
@@ -169,6 +170,7 @@ struct WorldRenderer::Impl {
         std::vector<MeshChunk> chunks;
         GpuMesh coarse;                        // the same squares, four cells to a face
         std::vector<MeshChunk> coarse_chunks;  // in the order of `chunks`
+        GpuMesh horizon;                       // the hills beyond its edge
         // What it was built from, to notice another terrain at the same address.
         const float* samples = nullptr;
         std::size_t sample_count = 0;
@@ -189,9 +191,10 @@ struct WorldRenderer::Impl {
 
     ~Impl() {
         for (auto& [name, m] : meshes) release(m);
-        for (auto& [t, m] : terrains) release(m.mesh), release(m.coarse);
+        for (auto& [t, m] : terrains) release(m.mesh), release(m.coarse), release(m.horizon);
         if (instance_vbo) glDeleteBuffers(1, &instance_vbo);
         release(sky);
+        release(clouds);
         if (line_vbo) glDeleteBuffers(1, &line_vbo);
         if (line_vao) glDeleteVertexArrays(1, &line_vao);
         if (line) glDeleteProgram(line);
@@ -295,6 +298,10 @@ struct WorldRenderer::Impl {
             bake_lighting(far, kDaylight);
             tm.coarse = upload(far);
             tm.coarse_chunks = far.chunks;
+            release(tm.horizon);
+            const glm::vec2 centre = (glm::vec2(ground.min.x, ground.min.z) + glm::vec2(ground.max.x, ground.max.z)) * 0.5f;
+            const float inner = std::max(ground.max.x - ground.min.x, ground.max.z - ground.min.z) * 0.5f;
+            tm.horizon = upload(horizon_mesh(centre, inner, ground.min.y, kDaylight));
             tm.samples = t->samples().data();
             tm.sample_count = t->samples().size();
             tm.version = version;
@@ -304,6 +311,7 @@ struct WorldRenderer::Impl {
             if (!it->second.seen) {
                 release(it->second.mesh);
                 release(it->second.coarse);
+                release(it->second.horizon);
                 it = terrains.erase(it);
             } else {
                 ++it;
@@ -440,15 +448,28 @@ struct WorldRenderer::Impl {
         const float dome = std::max(view.far_clip * 0.9f, view.near_clip * 2);
         instances.push_back({glm::translate(glm::mat4(1), view.eye) * glm::scale(glm::mat4(1), glm::vec3(dome)),
                              glm::vec4(1)});
+        // The clouds keep their distance like the sky, but stay at their height.
+        instances.push_back({glm::translate(glm::mat4(1), glm::vec3(view.eye.x, 0, view.eye.z)), glm::vec4(1)});
         upload_instances();
 
         if (view.has_camera) {
             set_lit_uniforms(view, kFogDensity);
             glUniform1i(u.unlit, 1);  // the ground's light is in its colours
             for (const auto& [t, tm] : terrains) draw_ground(tm, view, terrain_first);
+            // The hills are far by nature: a thinner haze, or they would vanish in it.
+            set_lit_uniforms(view, kFogDensity * kHillHaze);
+            glUniform1i(u.unlit, 1);
+            for (const auto& [t, tm] : terrains)
+                if (tm.horizon.vao) draw_instances(tm.horizon, terrain_first, 1);
+            set_lit_uniforms(view, kFogDensity);
             glUniform1i(u.unlit, 0);
             for (const auto& [name, first] : groups) draw_instances(mesh(*name), first, list.rigid[*name].size());
             draw_posed(list.posed, posed_first);
+        }
+        if (view.has_camera) {
+            set_lit_uniforms(view, 0);
+            glUniform1i(u.unlit, 1);
+            draw_instances(clouds, sky_first + 1, 1);
         }
         draw_sky(view, sky_first);
         if (view.has_camera) {
@@ -530,6 +551,7 @@ bool WorldRenderer::init(std::string* error) {
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(LineVertex), reinterpret_cast<void*>(offsetof(LineVertex, color)));
     glBindVertexArray(0);
     impl->sky = impl->upload(sky_dome_mesh(kZenith, kHorizon, kDaylight));
+    impl->clouds = impl->upload(cloud_mesh(kDaylight));
     glGenBuffers(1, &impl->instance_vbo);
     // The props every hunting ground has, built now rather than in the first frame.
     for (const char* name : {"box", "sphere", "tree", "rock", "post"}) impl->mesh(name);
