@@ -199,6 +199,7 @@ private:
             settings_ = PlayerSettings::load(engine_->prefs());
             if (sound_ && settings_.volume != volume_was) set_sound(settings_.volume);
             if (settings_.left_handed) mirror_controls(scene);
+            world_->set_high_quality(settings_.high_quality);
         };
         engine_->draw = [this](engine::Scene& scene) {
             if (!drawing_) return;
@@ -279,6 +280,7 @@ private:
         settings_.save(engine_->prefs());
         if (before.left_handed != settings_.left_handed) mirror_controls(engine_->scene());
         if (before.volume != settings_.volume) set_sound(settings_.volume);
+        world_->set_high_quality(settings_.high_quality);
     }
 
     void set_sound(int volume) {

@@ -348,6 +348,27 @@ void build_tree(Builder& b) {
     }
 }
 
+void build_bush(Builder& b) {
+    const float blobs[5][4] = {{0, 0.45f, 0, 0.5f}, {0.3f, 0.35f, 0.15f, 0.35f}, {-0.3f, 0.35f, -0.1f, 0.36f},
+                               {0.05f, 0.3f, 0.3f, 0.32f}, {0, 0.65f, -0.05f, 0.3f}};
+    float k = 0.85f;
+    for (const auto& c : blobs) {
+        b.ellipsoid({c[0], c[1], c[2]}, glm::vec3(c[3], c[3] * 0.85f, c[3]), shade(k), 0, 6, 4, 0.15f, 21);
+        k = k > 1.0f ? 0.85f : k + 0.07f;
+    }
+}
+
+// A tuft of grass: five thin blades leaning out from a point.
+void build_grass(Builder& b) {
+    for (int i = 0; i < 5; ++i) {
+        const float a = 2 * kPi * static_cast<float>(i) / 5 + 0.4f * Builder::hash(61, i);
+        const glm::vec3 out(std::cos(a), 0, std::sin(a)), side(-std::sin(a), 0, std::cos(a));
+        const float h = 0.6f + 0.4f * Builder::hash(67, i);
+        const glm::vec3 tip = out * 0.35f + glm::vec3(0, h, 0);
+        b.triangle(side * 0.06f, -side * 0.06f, tip, tip - out * 0.5f - glm::vec3(0, 0.3f, 0), shade(0.9f + 0.1f * static_cast<float>(i % 2)), 0);
+    }
+}
+
 void build_rock(Builder& b) {
     b.ellipsoid({0, 0.42f, 0}, {0.5f, 0.58f, 0.5f}, kTinted, 0, 7, 4, 0.18f, 7);
 }
@@ -480,8 +501,8 @@ void build_species(Builder& b, std::string_view name, const Quadruped& q) {
 }  // namespace
 
 bool is_known_mesh(std::string_view name) {
-    static constexpr std::array<std::string_view, 19> kNames = {
-        "box", "sphere", "capsule", "tree", "rock", "post", "deer", "fox", "hippo", "wolf",
+    static constexpr std::array<std::string_view, 21> kNames = {
+        "box", "sphere", "capsule", "tree", "rock", "post", "bush", "grass", "deer", "fox", "hippo", "wolf",
         "bear", "gorilla", "cheetah", "poacher", "ranger", "sniper", "rifle", "smg", "shotgun"};
     return name == "pistol" || std::find(kNames.begin(), kNames.end(), name) != kNames.end();
 }
@@ -498,6 +519,12 @@ MeshData build_mesh(std::string_view name) {
         build_gun(b, name);
     else if (name == "tree") build_tree(b);
     else if (name == "rock") build_rock(b);
+    else if (name == "bush") build_bush(b);
+    else if (name == "grass") {
+        build_grass(b);
+        // Lit as the ground it grows from: blades facing every way would flicker dark.
+        for (MeshVertex& v : m.vertices) v.normal = {0, 1, 0};
+    }
     else if (name == "post") build_post(b);
     else if (name == "sphere") b.ellipsoid({0, 0.5f, 0}, {0.5f, 0.5f, 0.5f}, kTinted, 0, 10, 6);
     else if (name == "capsule") build_capsule(b);
@@ -704,7 +731,7 @@ MeshData cloud_mesh(const Sunlight& light) {
             const float u = (static_cast<float>(p) - (puffs - 1) * 0.5f) * 0.8f;
             const float r = scale * (0.7f + 0.5f * Builder::hash(53, c * 8 + p));
             const glm::vec3 centre = at + along * (u * scale) + glm::vec3(0, r * 0.15f * Builder::hash(59, c * 8 + p), 0);
-            b.ellipsoid(centre, {r, r * 0.42f, r * 0.8f}, {1, 1, 1, 0}, 0, 7, 4);
+            b.ellipsoid(centre, {r, r * 0.42f, r * 0.8f}, {1, 1, 1, 0}, 0, 6, 3);
         }
     }
     bounds(m);

@@ -72,6 +72,7 @@ PlayerSettings PlayerSettings::load(const engine::PrefStore& prefs) {
     s.invert_y = stored_flag(prefs, kInvertYKey, s.invert_y);
     s.left_handed = stored_flag(prefs, kLeftHandedKey, s.left_handed);
     s.volume = stored_volume(prefs, kSoundOnKey, s.volume);
+    s.high_quality = stored_flag(prefs, kQualityKey, s.high_quality);
     return s;
 }
 
@@ -81,6 +82,7 @@ void PlayerSettings::save(engine::PrefStore& prefs) const {
     prefs.set_int(std::string(kInvertYKey), invert_y ? 1 : 0);
     prefs.set_int(std::string(kLeftHandedKey), left_handed ? 1 : 0);
     prefs.set_int(std::string(kSoundOnKey), volume);
+    prefs.set_int(std::string(kQualityKey), high_quality ? 1 : 0);
 }
 
 float PlayerSettings::look_factor_x(bool zoomed) const {

@@ -18,6 +18,7 @@ struct PlayerSettings {
     static constexpr std::string_view kInvertYKey = "settings.invertY";
     static constexpr std::string_view kLeftHandedKey = "settings.leftHanded";
     static constexpr std::string_view kSoundOnKey = "settings.soundOn";
+    static constexpr std::string_view kQualityKey = "settings.quality";
     static constexpr int kMinSensitivity = 10;   // percent
     static constexpr int kMaxSensitivity = 400;  // percent
 
@@ -30,6 +31,7 @@ struct PlayerSettings {
     int volume = 100;
     static constexpr int kVolumeStep = 5;
     bool sound_on() const { return volume > 0; }
+    bool high_quality = false;  // the drawing's quality: low (0, the default) or high (1)
 
     // The stored settings; absent keys keep their defaults, stored values out of range are
     // logged and brought into range.

@@ -44,6 +44,11 @@ bool SettingsPanel::draw(PlayerSettings& s, glm::vec2 screen) {
         ImGui::PopItemWidth();
         ImGui::Checkbox("Invert look up and down", &s.invert_y);
         ImGui::Checkbox("Left-handed controls", &s.left_handed);
+        ImGui::TextUnformatted("Quality");
+        ImGui::SameLine();
+        if (ImGui::RadioButton("Low", !s.high_quality)) s.high_quality = false;
+        ImGui::SameLine();
+        if (ImGui::RadioButton("High (grass and flowers)", s.high_quality)) s.high_quality = true;
         ImGui::Spacing();
         if (ImGui::Button("Close", ImVec2(-1, 0))) keep = false;
     }

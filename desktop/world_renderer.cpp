@@ -13,6 +13,7 @@
 
 #include <epoxy/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
@@ -46,10 +47,12 @@ uniform float u_fog_density;
 uniform int u_unlit;
 out vec4 v_color;
 out float v_fog;
+out vec3 v_world;
 void main() {
     mat4 m = i_model;
     if (u_posed != 0) m = m * u_parts[int(a_part + 0.5)];
     vec4 world = m * vec4(a_position, 1.0);
+    v_world = world.xyz;
     gl_Position = u_view_projection * world;
     vec3 base = mix(a_color.rgb, a_color.rgb * i_color.rgb, a_color.a);
     float d = distance(world.xyz, u_eye) * u_fog_density;
@@ -69,12 +72,26 @@ void main() {
 }
 )";
 
+// The ground's detail: a speckle of lighter and darker patches at two scales, fixed to the
+// world, fading out with distance so far ground stays calm.
 const char* kLitFragment = R"(#version 330 core
 in vec4 v_color;
 in float v_fog;
+in vec3 v_world;
 uniform vec3 u_fog_color;
+uniform vec3 u_eye;
+uniform int u_detail;
 out vec4 o_color;
-void main() { o_color = vec4(mix(v_color.rgb, u_fog_color, v_fog), v_color.a); }
+float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+void main() {
+    vec3 c = v_color.rgb;
+    if (u_detail != 0) {
+        float near = 1.0 - clamp(distance(v_world, u_eye) / 60.0, 0.0, 1.0);
+        float fine = hash(floor(v_world.xz * 3.0)), coarse = hash(floor(v_world.xz * 0.5) + 17.0);
+        c *= 1.0 + near * ((fine - 0.5) * 0.08 + (coarse - 0.5) * 0.1);
+    }
+    o_color = vec4(mix(c, u_fog_color, v_fog), v_color.a);
+}
 )";
 
 const char* kLineVertex = R"(#version 330 core
@@ -104,7 +121,8 @@ const glm::vec3 kHorizon{0.72f, 0.8f, 0.88f};
 const Sunlight kDaylight{kSunDirection, kSunColor, kSkyAmbient, kGroundAmbient};
 constexpr int kCoarseCells = 4;         // cells a side of one face of the far ground
 constexpr float kNearGround = 70;       // m: squares nearer than this are drawn in full
-constexpr float kHillHaze = 0.4f;  // the hills' share of the ground's haze
+constexpr float kHillHaze = 0.4f;
+constexpr float kBushReach = 120;  // m from the eye  // the hills' share of the ground's haze
 constexpr float kFogDensity = 0.0042f;  // 1/m: hills a couple of hundred metres off fade into the haze
 
 struct GpuMesh {
@@ -171,6 +189,7 @@ struct WorldRenderer::Impl {
         GpuMesh coarse;                        // the same squares, four cells to a face
         std::vector<MeshChunk> coarse_chunks;  // in the order of `chunks`
         GpuMesh horizon;                       // the hills beyond its edge
+        std::vector<Instance> bushes;          // scattered over it, standing on it
         // What it was built from, to notice another terrain at the same address.
         const float* samples = nullptr;
         std::size_t sample_count = 0;
@@ -186,7 +205,7 @@ struct WorldRenderer::Impl {
 
     struct Uniforms {
         GLint view_projection, parts, posed, eye, sun_direction, sun_color, sky_ambient, ground_ambient, fog_density,
-            unlit, fog_color;
+            unlit, fog_color, detail;
     } u{};
 
     ~Impl() {
@@ -275,6 +294,67 @@ struct WorldRenderer::Impl {
         if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances.data());
     }
 
+    bool high_quality = false;
+
+    // Bushes over the ground, the same ones every time: one in some cells of an 18 m grid,
+    // kept off the ground's outer edge.
+    static std::vector<Instance> scatter_bushes(const engine::TerrainCollider& t, glm::vec3 lo, glm::vec3 hi) {
+        std::vector<Instance> out;
+        constexpr float kCell = 18;
+        for (float x = lo.x + kCell; x < hi.x - kCell; x += kCell)
+            for (float z = lo.z + kCell; z < hi.z - kCell; z += kCell) {
+                const uint32_t h = static_cast<uint32_t>(std::lround(x)) * 73856093u ^ static_cast<uint32_t>(std::lround(z)) * 19349663u;
+                if (h % 3 != 0) continue;
+                const float u = static_cast<float>((h >> 8) % 1000) / 1000.0f, w = static_cast<float>((h >> 18) % 1000) / 1000.0f;
+                glm::vec3 at(x + (u - 0.5f) * kCell * 0.8f, 0, z + (w - 0.5f) * kCell * 0.8f);
+                at.y = t.height_at(at) - 0.1f;
+                const float size = 1.0f + 1.4f * u;
+                const glm::mat4 m = glm::translate(glm::mat4(1), at) * glm::rotate(glm::mat4(1), w * 6.28f, glm::vec3(0, 1, 0)) *
+                                    glm::scale(glm::mat4(1), glm::vec3(size * 1.3f, size, size * 1.3f));
+                out.push_back({m, glm::vec4(0.24f + 0.08f * w, 0.42f + 0.1f * u, 0.16f, 1)});
+            }
+        return out;
+    }
+
+    // A soft dark patch under every animal and person: a sun overhead's shadow, cheaply.
+    static void add_shadows(WorldList& l) {
+        for (const PosedDraw& d : l.posed) {
+            const glm::vec3 at(d.instance.model[3]);
+            const float wide = glm::length(glm::vec3(d.instance.model * d.parts[PartBody][0]));
+            const float deep = glm::length(glm::vec3(d.instance.model * d.parts[PartBody][2]));
+            glm::mat4 m = glm::translate(glm::mat4(1), at + glm::vec3(0, 0.03f, 0)) *
+                          glm::mat4_cast(glm::quat_cast(glm::mat3(d.instance.model))) *
+                          glm::scale(glm::mat4(1), glm::vec3(wide * 1.1f, 0.02f, deep * 0.9f)) *
+                          glm::translate(glm::mat4(1), glm::vec3(0, -0.5f, 0));
+            l.puffs.push_back({m, glm::vec4(0.05f, 0.08f, 0.03f, 0.35f)});
+        }
+    }
+
+    // Grass tufts round the eye on the high setting, shrinking away towards their edge.
+    static void add_grass(WorldList& l, glm::vec3 eye) {
+        constexpr float kCell = 1.6f, kReach = 24;
+        std::vector<Instance>& grass = l.rigid["grass"];
+        const engine::TerrainCollider* ground = l.terrains.empty() ? nullptr : l.terrains.front();
+        if (!ground) return;
+        const int n = static_cast<int>(kReach / kCell);
+        const int cx = static_cast<int>(std::floor(eye.x / kCell)), cz = static_cast<int>(std::floor(eye.z / kCell));
+        for (int i = -n; i <= n; ++i)
+            for (int k = -n; k <= n; ++k) {
+                const int gx = cx + i, gz = cz + k;
+                const uint32_t h = static_cast<uint32_t>(gx) * 73856093u ^ static_cast<uint32_t>(gz) * 19349663u;
+                const float u = static_cast<float>((h >> 4) % 1000) / 1000.0f, w = static_cast<float>((h >> 14) % 1000) / 1000.0f;
+                glm::vec3 at((static_cast<float>(gx) + u) * kCell, 0, (static_cast<float>(gz) + w) * kCell);
+                const float d = glm::length(glm::vec2(at.x - eye.x, at.z - eye.z));
+                if (d > kReach) continue;
+                at.y = ground->height_at(at);
+                const float s = (0.25f + 0.25f * u) * std::min(1.0f, (kReach - d) / 6.0f);
+                const bool flower = h % 23 == 0;
+                grass.push_back({glm::translate(glm::mat4(1), at) * glm::rotate(glm::mat4(1), u * 6.28f, glm::vec3(0, 1, 0)) *
+                                     glm::scale(glm::mat4(1), glm::vec3(s)),
+                                 flower ? glm::vec4(0.95f, 0.85f, 0.3f, 1) : glm::vec4(0.36f + 0.1f * w, 0.55f + 0.1f * u, 0.2f, 1)});
+            }
+    }
+
     // The ground, built once per terrain from its collider and rebuilt only if that changes.
     void refresh_terrains() {
         for (auto& [t, m] : terrains) m.seen = false;
@@ -302,6 +382,7 @@ struct WorldRenderer::Impl {
             const glm::vec2 centre = (glm::vec2(ground.min.x, ground.min.z) + glm::vec2(ground.max.x, ground.max.z)) * 0.5f;
             const float inner = std::max(ground.max.x - ground.min.x, ground.max.z - ground.min.z) * 0.5f;
             tm.horizon = upload(horizon_mesh(centre, inner, ground.min.y, kDaylight));
+            tm.bushes = scatter_bushes(*t, ground.min, ground.max);
             tm.samples = t->samples().data();
             tm.sample_count = t->samples().size();
             tm.version = version;
@@ -331,6 +412,7 @@ struct WorldRenderer::Impl {
         glUniform1f(u.fog_density, fog_density);
         glUniform1i(u.posed, 0);
         glUniform1i(u.unlit, 0);
+        glUniform1i(u.detail, 0);
     }
 
     void draw_posed(const std::vector<PosedDraw>& draws, std::size_t first) {
@@ -421,11 +503,21 @@ struct WorldRenderer::Impl {
         list.clear();
         if (view.has_camera) {
             collect_world(scene, list);
+            refresh_terrains();
+            // Bushes near enough to matter: far ones are specks in the haze.
+            std::vector<Instance>& bushes = list.rigid["bush"];
+            for (const auto& [t, tm] : terrains)
+                for (const Instance& b : tm.bushes)
+                    if (glm::distance(glm::vec2(b.model[3].x, b.model[3].z), glm::vec2(view.eye.x, view.eye.z)) < kBushReach)
+                        bushes.push_back(b);
+            add_shadows(list);
+            if (high_quality) add_grass(list, view.eye);
             cull_to_view(list, view.view_projection);
             if (engine::Engine::exists())
                 collect_effects(kit::Effects::instance(), engine::Engine::current().time().time, list);
+        } else {
+            refresh_terrains();
         }
-        refresh_terrains();
 
         // Every instance of the frame in one upload; draws then point into it.
         instances.clear();
@@ -455,7 +547,9 @@ struct WorldRenderer::Impl {
         if (view.has_camera) {
             set_lit_uniforms(view, kFogDensity);
             glUniform1i(u.unlit, 1);  // the ground's light is in its colours
+            glUniform1i(u.detail, 1);
             for (const auto& [t, tm] : terrains) draw_ground(tm, view, terrain_first);
+            glUniform1i(u.detail, 0);
             // The hills are far by nature: a thinner haze, or they would vanish in it.
             set_lit_uniforms(view, kFogDensity * kHillHaze);
             glUniform1i(u.unlit, 1);
@@ -537,6 +631,7 @@ bool WorldRenderer::init(std::string* error) {
     u.fog_density = glGetUniformLocation(p, "u_fog_density");
     u.unlit = glGetUniformLocation(p, "u_unlit");
     u.fog_color = glGetUniformLocation(p, "u_fog_color");
+    u.detail = glGetUniformLocation(p, "u_detail");
     impl->line = link(kLineVertex, kLineFragment, error);
     if (!impl->line) return false;
     impl->line_view_projection = glGetUniformLocation(impl->line, "u_view_projection");
@@ -572,6 +667,8 @@ void WorldRenderer::draw(engine::Scene& scene, glm::ivec2 viewport_px) {
     }
     impl_->draw(scene, viewport_px);
 }
+
+void WorldRenderer::set_high_quality(bool high) { impl_->high_quality = high; }
 
 const WorldRenderer::FrameStats& WorldRenderer::last_frame() const {
     static const FrameStats none;

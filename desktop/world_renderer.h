@@ -28,6 +28,9 @@ public:
     // A scene without a camera is drawn as sky only.
     void draw(engine::Scene& scene, glm::ivec2 viewport_px);
 
+    // The high setting adds grass and flowers round the player.
+    void set_high_quality(bool high);
+
     // What the last draw cost, for the frame-time display and the benchmark.
     struct FrameStats {
         int draw_calls = 0;

@@ -11,6 +11,8 @@
 #include "engine/scene/scene.h"
 #include "kit/player/camera.h"
 #include "kit/weapons/effects.h"
+#include "kit/weapons/weapon.h"
+#include "engine/time/time.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -153,6 +155,23 @@ std::string_view tree_kind(glm::vec3 at, glm::vec3& size) {
     return "tree";
 }
 
+// The reload motion of a held gun: it tips down and rolls towards the player while the
+// gun reloads, easing in and out. `blend` runs 0..1 and is kept per gun between frames.
+glm::mat4 reload_motion(const engine::Model& m, glm::vec3 size) {
+    static std::unordered_map<const kit::Weapon*, float> blends;
+    const auto* gun = m.object().get_component_in_parent<kit::Weapon>();
+    if (!gun) return glm::mat4(1);
+    float& blend = blends[gun];
+    const float dt = engine::Engine::exists() ? engine::Engine::current().time().unscaled_frame_time : 0.0f;
+    blend = std::clamp(blend + (gun->reloading() ? dt : -dt) * 4.0f, 0.0f, 1.0f);
+    if (blend <= 0) return glm::mat4(1);
+    const float k = blend * blend * (3 - 2 * blend);  // smooth at both ends
+    const glm::vec3 pivot(0, size.y * 0.5f, -size.z * 0.2f);
+    return glm::translate(glm::mat4(1), glm::vec3(0, -0.06f * k, 0) + pivot) *
+           glm::rotate(glm::mat4(1), glm::radians(28.0f * k), glm::vec3(1, 0, 0)) *
+           glm::rotate(glm::mat4(1), glm::radians(-20.0f * k), glm::vec3(0, 0, 1)) * glm::translate(glm::mat4(1), -pivot);
+}
+
 // Where the first-person hands hold a gun of `size`, in the gun's own space.
 glm::mat4 hands_on(const glm::mat4& gun, glm::vec3 size) {
     return gun * glm::translate(glm::mat4(1), glm::vec3(0, size.y * 0.3f, -size.z * 0.12f));
@@ -194,7 +213,8 @@ void collect_world(engine::Scene& scene, WorldList& out) {
                 engine::log::warn("world renderer: '{}' names mesh '{}', which is drawn as a box", m->object().name(),
                                   m->mesh);
         }
-        const glm::mat4 placed = m->transform().local_to_world() * glm::translate(glm::mat4(1), m->offset);
+        glm::mat4 placed = m->transform().local_to_world() * glm::translate(glm::mat4(1), m->offset);
+        if (m->view_model) placed = placed * reload_motion(*m, m->size);
         std::string gun = is_gun_mesh(mesh) ? gun_model(*m) : std::string();
         const RigLayout rig = model_rig(gun.empty() ? mesh : gun);
         if (m->view_model || rig.rig != Rig::None) {

@@ -32,6 +32,7 @@ TEST(PlayerSettings, AnEmptyStoreGivesTheDefaultsAndSavedSettingsComeBackAfterAR
         changed.invert_y = true;
         changed.left_handed = true;
         changed.volume = 35;
+        changed.high_quality = true;
         changed.save(store);
     }
     engine::PrefStore reopened(file);
