@@ -1,6 +1,7 @@
 #include "desktop/front_end.h"
 
 #include "desktop/feedback.h"
+#include "desktop/shop_stats.h"
 #include "desktop/frame_stats.h"
 #include "desktop/input_map.h"
 #include "desktop/player_settings.h"
@@ -185,6 +186,7 @@ private:
                                                                    ? engine::PrefStore::default_file("hunt")
                                                                    : std::filesystem::path(options_.prefs_file)));
         settings_ = PlayerSettings::load(engine_->prefs());
+        shop_stats_.load(engine_->data_dir());
         input_ = std::make_unique<InputMapper>(*engine_);
         input_->set_settings(&settings_);
         input_->set_capture = [](bool on) {
@@ -260,6 +262,7 @@ private:
         collect_widgets(engine_->scene(), shapes_);
         collect_labels(engine_->gui(), shapes_);
         feedback_.collect(shapes_, screen, now);
+        shop_stats_.collect(engine_->scene(), shapes_, screen);
         paint(shapes_, *ImGui::GetBackgroundDrawList(), game_fonts_);
         if (show_panel_opener_) {
             const bool was_open = panel_.open();
@@ -512,6 +515,7 @@ private:
     PlayerSettings settings_;
     SettingsPanel panel_;
     Feedback feedback_;
+    ShopStats shop_stats_;
     std::vector<UiShape> shapes_;
     GLuint target_fbo_ = 0;
     glm::ivec2 target_size_{1280, 720};

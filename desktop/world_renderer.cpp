@@ -82,7 +82,12 @@ uniform vec3 u_fog_color;
 uniform vec3 u_eye;
 uniform int u_detail;
 out vec4 o_color;
-float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+// A hash of a cell without sin(), which software rasterisers pay dearly for.
+float hash(vec2 p) {
+    vec3 q = fract(vec3(p.xyx) * 0.1031);
+    q += dot(q, q.yzx + 33.33);
+    return fract((q.x + q.y) * q.z);
+}
 void main() {
     vec3 c = v_color.rgb;
     if (u_detail != 0) {
