@@ -719,19 +719,19 @@ MeshData horizon_mesh(glm::vec2 centre, float inner, float ground_y, const Sunli
 MeshData cloud_mesh(const Sunlight& light) {
     MeshData m;
     Builder b(m);
-    constexpr int kClouds = 14;
+    constexpr int kClouds = 11;
     for (int c = 0; c < kClouds; ++c) {
         const float a = 2 * kPi * (static_cast<float>(c) + Builder::hash(31, c) * 0.6f) / kClouds;
         const float dist = 520 + 200 * Builder::hash(37, c), height = 200 + 100 * Builder::hash(41, c);
         const glm::vec3 at(std::cos(a) * dist, height, std::sin(a) * dist);
         const glm::vec3 along = glm::normalize(glm::vec3(-std::sin(a), 0, std::cos(a)));
-        const int puffs = 3 + static_cast<int>(Builder::hash(43, c) * 4);
+        const int puffs = 3 + static_cast<int>(Builder::hash(43, c) * 3);
         const float scale = 22 + 18 * Builder::hash(47, c);
         for (int p = 0; p < puffs; ++p) {
             const float u = (static_cast<float>(p) - (puffs - 1) * 0.5f) * 0.8f;
             const float r = scale * (0.7f + 0.5f * Builder::hash(53, c * 8 + p));
             const glm::vec3 centre = at + along * (u * scale) + glm::vec3(0, r * 0.15f * Builder::hash(59, c * 8 + p), 0);
-            b.ellipsoid(centre, {r, r * 0.42f, r * 0.8f}, {1, 1, 1, 0}, 0, 6, 3);
+            b.ellipsoid(centre, {r, r * 0.42f, r * 0.8f}, {1, 1, 1, 0}, 0, 5, 3);
         }
     }
     bounds(m);

@@ -48,7 +48,7 @@ bool SettingsPanel::draw(PlayerSettings& s, glm::vec2 screen) {
         ImGui::SameLine();
         if (ImGui::RadioButton("Low", !s.high_quality)) s.high_quality = false;
         ImGui::SameLine();
-        if (ImGui::RadioButton("High (grass and flowers)", s.high_quality)) s.high_quality = true;
+        if (ImGui::RadioButton("High (bushes, grass, flowers)", s.high_quality)) s.high_quality = true;
         ImGui::Spacing();
         if (ImGui::Button("Close", ImVec2(-1, 0))) keep = false;
     }

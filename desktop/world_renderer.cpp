@@ -28,7 +28,10 @@ namespace {
 
 constexpr float kViewModelFov = 72;  // degrees, the held gun's view
 
-const char* kLitVertex = R"(#version 330 core
+// The lit shaders come in two builds: plain, and with DETAIL for the ground's speckle on
+// the high setting. A uniform switch would not do: a software rasteriser runs both sides
+// of a branch, so every pixel of every mesh would pay for the speckle.
+const char* kLitVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec4 a_color;
@@ -47,12 +50,16 @@ uniform float u_fog_density;
 uniform int u_unlit;
 out vec4 v_color;
 out float v_fog;
+#ifdef DETAIL
 out vec3 v_world;
+#endif
 void main() {
     mat4 m = i_model;
     if (u_posed != 0) m = m * u_parts[int(a_part + 0.5)];
     vec4 world = m * vec4(a_position, 1.0);
+#ifdef DETAIL
     v_world = world.xyz;
+#endif
     gl_Position = u_view_projection * world;
     vec3 base = mix(a_color.rgb, a_color.rgb * i_color.rgb, a_color.a);
     float d = distance(world.xyz, u_eye) * u_fog_density;
@@ -72,29 +79,30 @@ void main() {
 }
 )";
 
-// The ground's detail: a speckle of lighter and darker patches at two scales, fixed to the
+// With DETAIL, the ground's speckle: lighter and darker patches at two scales, fixed to the
 // world, fading out with distance so far ground stays calm.
-const char* kLitFragment = R"(#version 330 core
+const char* kLitFragment = R"(
 in vec4 v_color;
 in float v_fog;
-in vec3 v_world;
 uniform vec3 u_fog_color;
-uniform vec3 u_eye;
-uniform int u_detail;
 out vec4 o_color;
+#ifdef DETAIL
+in vec3 v_world;
+uniform vec3 u_eye;
 // A hash of a cell without sin(), which software rasterisers pay dearly for.
 float hash(vec2 p) {
     vec3 q = fract(vec3(p.xyx) * 0.1031);
     q += dot(q, q.yzx + 33.33);
     return fract((q.x + q.y) * q.z);
 }
+#endif
 void main() {
     vec3 c = v_color.rgb;
-    if (u_detail != 0) {
-        float near = 1.0 - clamp(distance(v_world, u_eye) / 60.0, 0.0, 1.0);
-        float fine = hash(floor(v_world.xz * 3.0)), coarse = hash(floor(v_world.xz * 0.5) + 17.0);
-        c *= 1.0 + near * ((fine - 0.5) * 0.08 + (coarse - 0.5) * 0.1);
-    }
+#ifdef DETAIL
+    float near = 1.0 - clamp(distance(v_world, u_eye) / 60.0, 0.0, 1.0);
+    float fine = hash(floor(v_world.xz * 3.0)), coarse = hash(floor(v_world.xz * 0.5) + 17.0);
+    c *= 1.0 + near * ((fine - 0.5) * 0.08 + (coarse - 0.5) * 0.1);
+#endif
     o_color = vec4(mix(c, u_fog_color, v_fog), v_color.a);
 }
 )";
@@ -210,8 +218,15 @@ struct WorldRenderer::Impl {
 
     struct Uniforms {
         GLint view_projection, parts, posed, eye, sun_direction, sun_color, sky_ambient, ground_ambient, fog_density,
-            unlit, fog_color, detail;
-    } u{};
+            unlit, fog_color;
+    } u{}, u_plain{}, u_detail{};
+    GLuint lit_plain = 0, lit_detail = 0;
+
+    // Makes the plain or the speckled build of the lit shaders the one drawn with.
+    void use_lit(bool detail) {
+        lit = detail ? lit_detail : lit_plain;
+        u = detail ? u_detail : u_plain;
+    }
 
     ~Impl() {
         for (auto& [name, m] : meshes) release(m);
@@ -222,7 +237,8 @@ struct WorldRenderer::Impl {
         if (line_vbo) glDeleteBuffers(1, &line_vbo);
         if (line_vao) glDeleteVertexArrays(1, &line_vao);
         if (line) glDeleteProgram(line);
-        if (lit) glDeleteProgram(lit);
+        if (lit_plain) glDeleteProgram(lit_plain);
+        if (lit_detail) glDeleteProgram(lit_detail);
     }
 
     static void release(GpuMesh& m) {
@@ -417,7 +433,6 @@ struct WorldRenderer::Impl {
         glUniform1f(u.fog_density, fog_density);
         glUniform1i(u.posed, 0);
         glUniform1i(u.unlit, 0);
-        glUniform1i(u.detail, 0);
     }
 
     void draw_posed(const std::vector<PosedDraw>& draws, std::size_t first) {
@@ -509,14 +524,16 @@ struct WorldRenderer::Impl {
         if (view.has_camera) {
             collect_world(scene, list);
             refresh_terrains();
-            // Bushes near enough to matter: far ones are specks in the haze.
-            std::vector<Instance>& bushes = list.rigid["bush"];
-            for (const auto& [t, tm] : terrains)
-                for (const Instance& b : tm.bushes)
-                    if (glm::distance(glm::vec2(b.model[3].x, b.model[3].z), glm::vec2(view.eye.x, view.eye.z)) < kBushReach)
-                        bushes.push_back(b);
             add_shadows(list);
-            if (high_quality) add_grass(list, view.eye);
+            if (high_quality) {
+                // Bushes near enough to matter: far ones are specks in the haze.
+                std::vector<Instance>& bushes = list.rigid["bush"];
+                for (const auto& [t, tm] : terrains)
+                    for (const Instance& b : tm.bushes)
+                        if (glm::distance(glm::vec2(b.model[3].x, b.model[3].z), glm::vec2(view.eye.x, view.eye.z)) < kBushReach)
+                            bushes.push_back(b);
+                add_grass(list, view.eye);
+            }
             cull_to_view(list, view.view_projection);
             if (engine::Engine::exists())
                 collect_effects(kit::Effects::instance(), engine::Engine::current().time().time, list);
@@ -552,9 +569,13 @@ struct WorldRenderer::Impl {
         if (view.has_camera) {
             set_lit_uniforms(view, kFogDensity);
             glUniform1i(u.unlit, 1);  // the ground's light is in its colours
-            glUniform1i(u.detail, 1);
+            if (high_quality) {
+                use_lit(true);
+                set_lit_uniforms(view, kFogDensity);
+                glUniform1i(u.unlit, 1);
+            }
             for (const auto& [t, tm] : terrains) draw_ground(tm, view, terrain_first);
-            glUniform1i(u.detail, 0);
+            use_lit(false);
             // The hills are far by nature: a thinner haze, or they would vanish in it.
             set_lit_uniforms(view, kFogDensity * kHillHaze);
             glUniform1i(u.unlit, 1);
@@ -621,22 +642,25 @@ WorldRenderer::~WorldRenderer() = default;
 
 bool WorldRenderer::init(std::string* error) {
     auto impl = std::make_unique<Impl>();
-    impl->lit = link(kLitVertex, kLitFragment, error);
-    if (!impl->lit) return false;
-    auto& u = impl->u;
-    GLuint p = impl->lit;
-    u.view_projection = glGetUniformLocation(p, "u_view_projection");
-    u.parts = glGetUniformLocation(p, "u_parts");
-    u.posed = glGetUniformLocation(p, "u_posed");
-    u.eye = glGetUniformLocation(p, "u_eye");
-    u.sun_direction = glGetUniformLocation(p, "u_sun_direction");
-    u.sun_color = glGetUniformLocation(p, "u_sun_color");
-    u.sky_ambient = glGetUniformLocation(p, "u_sky_ambient");
-    u.ground_ambient = glGetUniformLocation(p, "u_ground_ambient");
-    u.fog_density = glGetUniformLocation(p, "u_fog_density");
-    u.unlit = glGetUniformLocation(p, "u_unlit");
-    u.fog_color = glGetUniformLocation(p, "u_fog_color");
-    u.detail = glGetUniformLocation(p, "u_detail");
+    for (const bool detail : {false, true}) {
+        const std::string head = std::string("#version 330 core\n") + (detail ? "#define DETAIL\n" : "");
+        const GLuint p = link((head + kLitVertex).c_str(), (head + kLitFragment).c_str(), error);
+        if (!p) return false;
+        (detail ? impl->lit_detail : impl->lit_plain) = p;
+        auto& u = detail ? impl->u_detail : impl->u_plain;
+        u.view_projection = glGetUniformLocation(p, "u_view_projection");
+        u.parts = glGetUniformLocation(p, "u_parts");
+        u.posed = glGetUniformLocation(p, "u_posed");
+        u.eye = glGetUniformLocation(p, "u_eye");
+        u.sun_direction = glGetUniformLocation(p, "u_sun_direction");
+        u.sun_color = glGetUniformLocation(p, "u_sun_color");
+        u.sky_ambient = glGetUniformLocation(p, "u_sky_ambient");
+        u.ground_ambient = glGetUniformLocation(p, "u_ground_ambient");
+        u.fog_density = glGetUniformLocation(p, "u_fog_density");
+        u.unlit = glGetUniformLocation(p, "u_unlit");
+        u.fog_color = glGetUniformLocation(p, "u_fog_color");
+    }
+    impl->use_lit(false);
     impl->line = link(kLineVertex, kLineFragment, error);
     if (!impl->line) return false;
     impl->line_view_projection = glGetUniformLocation(impl->line, "u_view_projection");

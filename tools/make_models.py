@@ -101,7 +101,7 @@ class Model:
         for f in ((0, 1, 3, 2), (4, 5, 7, 6), (0, 2, 6, 4), (1, 3, 7, 5), (0, 1, 5, 4), (2, 3, 7, 6)):
             self.quad(p[f[0]], p[f[1]], p[f[2]], p[f[3]], c, colour, part, tint)
 
-    def ellipsoid(self, c, r, colour, part='body', tint=FIXED, slices=10, stacks=6, jitter=0.0, seed=0):
+    def ellipsoid(self, c, r, colour, part='body', tint=FIXED, slices=8, stacks=5, jitter=0.0, seed=0):
         ring = {}
         for s in range(stacks + 1):
             v = math.pi * s / stacks
@@ -119,7 +119,7 @@ class Model:
                 self.triangle(a, b, d, c, colour, part, tint)
                 self.triangle(a, d, e, c, colour, part, tint)
 
-    def frustum(self, base, top, r0, r1, colour, part='body', tint=FIXED, sides=8, squash=1.0):
+    def frustum(self, base, top, r0, r1, colour, part='body', tint=FIXED, sides=6, squash=1.0):
         axis = sub(top, base)
         if length(axis) < 1e-9:
             return
@@ -278,17 +278,17 @@ class Shape:
 def quadruped(name, s, belly=1.2):
     m = Model(name)
     m.part('body', s.body_c)
-    m.ellipsoid(s.body_c, s.body_r, shade(1.0), 'body', TINT, 12, 7)
+    m.ellipsoid(s.body_c, s.body_r, shade(1.0), 'body', TINT, 8, 5)
     # The chest: the trunk's front a little fuller; the belly lighter.
     front = add(s.body_c, (0, 0.02 * s.chest, s.body_r[2] * 0.45))
     m.ellipsoid(front, (s.body_r[0] * 1.02 * s.chest, s.body_r[1] * 1.02 * s.chest, s.body_r[2] * 0.55), shade(1.0), 'body',
-                TINT, 10, 6)
+                TINT, 8, 5)
     m.ellipsoid(add(s.body_c, (0, -s.body_r[1] * 0.4, 0)), (s.body_r[0] * 0.82, s.body_r[1] * 0.62, s.body_r[2] * 0.8),
                 shade(belly), 'body', TINT, 10, 5)
     # Head and neck move together about the neck's base.
     m.part('head', s.neck_from)
     m.frustum(s.neck_from, s.head_c, s.neck_r * 1.25, s.neck_r, shade(1.0), 'head', TINT, 8)
-    m.ellipsoid(s.head_c, s.head_r, shade(1.0), 'head', TINT, 10, 6)
+    m.ellipsoid(s.head_c, s.head_r, shade(1.0), 'head', TINT, 8, 5)
     eye = add(s.head_c, (s.head_r[0] * 0.78, s.head_r[1] * 0.3, s.head_r[2] * 0.35))
     for sx in (1, -1):
         m.ellipsoid(hadamard(eye, (sx, 1, 1)), (0.014, 0.014, 0.014), BLACK, 'head', FIXED, 5, 3)
@@ -382,7 +382,7 @@ def wolf():
     m = quadruped('wolf', s, belly=1.4)
     snout(m, s, 0.13, 0.045, shade(1.25), down=0.15)
     ears(m, s, 0.08, 0.035, back=0.2, spread=0.55, tilt=0.2)
-    m.ellipsoid((0, 0.55, 0.22), (0.17, 0.17, 0.14), shade(1.05), 'body', TINT, 9, 5)   # the ruff
+    m.ellipsoid((0, 0.55, 0.22), (0.17, 0.17, 0.14), shade(1.05), 'body', TINT, 8, 4)   # the ruff
     bushy_tail(m, s, 3, 0.045, 0.06)
     return m
 
@@ -398,7 +398,7 @@ def cheetah():
     for sx in (1, -1):
         m.box(add(s.head_c, (sx * 0.045, -0.025, 0.06)), (0.006, 0.03, 0.006), BLACK, 'head', FIXED)
     # Spots over the back, flanks and legs.
-    for i in range(46):
+    for i in range(32):
         u, v = hash01(3, i), hash01(5, i)
         a = (u - 0.5) * 2.9
         z = s.body_c[2] - s.body_r[2] * 0.85 + v * s.body_r[2] * 1.7
@@ -425,7 +425,7 @@ def hippo():
               head_r=(0.4, 0.32, 0.38), neck_r=0.45, tail_root=(0, 0.95, -1.33), tail_dir=(0, -0.2, -0.12), tail_r=0.04)
     m = quadruped('hippo', s, belly=1.15)
     # The broad muzzle, its pink mouth line, nostrils and eyes on top, small ears.
-    m.ellipsoid((0, 0.82, 1.5), (0.42, 0.3, 0.28), shade(1.0), 'head', TINT, 10, 6)
+    m.ellipsoid((0, 0.82, 1.5), (0.42, 0.3, 0.28), shade(1.0), 'head', TINT, 8, 5)
     m.box((0, 0.66, 1.62), (0.36, 0.03, 0.14), PINK, 'head', FIXED)
     for sx in (1, -1):
         m.ellipsoid((sx * 0.13, 1.1, 1.68), (0.05, 0.03, 0.04), BLACK, 'head', FIXED, 6, 3)
@@ -443,7 +443,7 @@ def bear():
               head_c=(0, 1.05, 0.92), head_r=(0.24, 0.22, 0.24), neck_r=0.3, tail_root=(0, 1.05, -0.9),
               tail_dir=(0, -0.06, -0.06))
     m = quadruped('bear', s, belly=1.1)
-    m.ellipsoid((0, 1.3, 0.3), (0.42, 0.22, 0.36), shade(1.0), 'body', TINT, 10, 6)   # the shoulder hump
+    m.ellipsoid((0, 1.3, 0.3), (0.42, 0.22, 0.36), shade(1.0), 'body', TINT, 8, 5)   # the shoulder hump
     snout(m, s, 0.2, 0.1, (0.62, 0.48, 0.34), FIXED, down=0.2)
     round_ears(m, s, 0.07)
     m.ellipsoid(add(s.tail_root, s.tail_dir), (0.07, 0.07, 0.06), shade(1.0), 'tail', TINT, 6, 4)
@@ -456,8 +456,8 @@ def gorilla():
               shoulder_z=0.2, leg_x=0.3, leg_r=0.13, shin_r=0.1, foot=DARK, neck_from=(0, 1.3, 0.25),
               head_c=(0, 1.42, 0.42), head_r=(0.17, 0.19, 0.17), neck_r=0.16, tail_root=(0, 0.9, -0.45), tail_dir=(0, 0, -0.01))
     m = quadruped('gorilla', s, belly=0.85)
-    m.ellipsoid((0, 1.28, 0.12), (0.5, 0.25, 0.3), shade(1.0), 'body', TINT, 10, 6)       # heavy shoulders
-    m.ellipsoid((0, 1.12, -0.28), (0.3, 0.18, 0.2), (0.62, 0.62, 0.63), 'body', FIXED, 9, 5)  # the silver back
+    m.ellipsoid((0, 1.28, 0.12), (0.5, 0.25, 0.3), shade(1.0), 'body', TINT, 8, 5)       # heavy shoulders
+    m.ellipsoid((0, 1.12, -0.28), (0.3, 0.18, 0.2), (0.62, 0.62, 0.63), 'body', FIXED, 8, 4)  # the silver back
     face = add(s.head_c, (0, -0.03, 0.13))
     m.ellipsoid(face, (0.12, 0.12, 0.07), (0.13, 0.12, 0.12), 'head', FIXED, 8, 5)
     m.box(add(s.head_c, (0, 0.07, 0.15)), (0.13, 0.025, 0.04), (0.1, 0.09, 0.09), 'head', FIXED)  # brow ridge
@@ -489,7 +489,7 @@ def person(name, shirt, trousers, hat, extra):
         m.ellipsoid((x * 1.05, 0.82, 0.04), (0.04, 0.05, 0.045), SKIN, part, FIXED, 6, 4)
     m.part('head', (0, 1.5, 0))
     m.frustum((0, 1.48, 0), (0, 1.58, 0), 0.05, 0.05, SKIN, 'head', FIXED, 6)
-    m.ellipsoid((0, 1.67, 0.01), (0.1, 0.12, 0.11), SKIN, 'head', FIXED, 9, 6)
+    m.ellipsoid((0, 1.67, 0.01), (0.1, 0.12, 0.11), SKIN, 'head', FIXED, 8, 5)
     for sx in (1, -1):
         m.box((sx * 0.04, 1.69, 0.105), (0.014, 0.01, 0.006), BLACK, 'head', FIXED)
     extra(m)
@@ -507,7 +507,7 @@ def person(name, shirt, trousers, hat, extra):
 def poacher():
     def extra(m):
         # A dark balaclava over the head and a bandolier across the chest.
-        m.ellipsoid((0, 1.7, 0.0), (0.106, 0.1, 0.115), (0.1, 0.1, 0.1), 'head', FIXED, 9, 5)
+        m.ellipsoid((0, 1.7, 0.0), (0.106, 0.1, 0.115), (0.1, 0.1, 0.1), 'head', FIXED, 8, 4)
         with m.transformed(about((0.0, 1.18, 0.0), rotation('z', -30))):
             m.box((0.0, 1.18, 0.0), (0.035, 0.33, 0.145), (0.28, 0.2, 0.12), 'body', FIXED)
     def hat(m):
@@ -702,7 +702,7 @@ def tree_oak():
     blobs = ((0, 5.4, 0, 1.9), (1.2, 4.7, 0.3, 1.3), (-1.1, 4.9, -0.4, 1.35), (0.2, 4.6, 1.1, 1.2), (-0.2, 4.7, -1.1, 1.2),
              (0.3, 6.4, 0.2, 1.2))
     for i, (x, y, z, r) in enumerate(blobs):
-        m.ellipsoid((x, y, z), (r, r * 0.85, r), shade(0.85 + 0.05 * (i % 3)), 'body', TINT, 8, 5, 0.12, 11 + i)
+        m.ellipsoid((x, y, z), (r, r * 0.85, r), shade(0.85 + 0.05 * (i % 3)), 'body', TINT, 6, 4, 0.12, 11 + i)
     return m
 
 
