@@ -1,6 +1,7 @@
 #include "desktop/front_end.h"
 
 #include "desktop/feedback.h"
+#include "desktop/shop_stats.h"
 #include "desktop/frame_stats.h"
 #include "desktop/input_map.h"
 #include "desktop/player_settings.h"
@@ -154,6 +155,7 @@ private:
     void start_engine() {
         engine_ = &session_.start_engine();
         settings_ = PlayerSettings::load(engine_->prefs());
+        shop_stats_.load(engine_->data_dir());
         input_ = std::make_unique<InputMapper>(*engine_);
         input_->set_settings(&settings_);
         input_->set_capture = [](bool on) {
@@ -164,10 +166,11 @@ private:
         watch.started = [this](engine::Scene& scene) {
             feedback_.reset();
             // Read again at every scene, so a setting stored by a script or another run counts.
-            const bool sound_was_on = settings_.sound_on;
+            const int volume_was = settings_.volume;
             settings_ = PlayerSettings::load(engine_->prefs());
-            if (sound_ && settings_.sound_on != sound_was_on) set_sound(settings_.sound_on);
+            if (sound_ && settings_.volume != volume_was) set_sound(settings_.volume);
             if (settings_.left_handed) mirror_controls(scene);
+            world_->set_high_quality(settings_.high_quality);
         };
         engine_->draw = [this](engine::Scene& scene) {
             if (!drawing_) return;
@@ -228,6 +231,7 @@ private:
         collect_widgets(engine_->scene(), shapes_);
         collect_labels(engine_->gui(), shapes_);
         feedback_.collect(shapes_, screen, now);
+        shop_stats_.collect(engine_->scene(), shapes_, screen);
         paint(shapes_, *ImGui::GetBackgroundDrawList(), game_fonts_);
         if (show_panel_opener_) {
             const bool was_open = panel_.open();
@@ -247,14 +251,16 @@ private:
         settings_ = edited;
         settings_.save(engine_->prefs());
         if (before.left_handed != settings_.left_handed) mirror_controls(engine_->scene());
-        if (before.sound_on != settings_.sound_on) set_sound(settings_.sound_on);
+        if (before.volume != settings_.volume) set_sound(settings_.volume);
+        world_->set_high_quality(settings_.high_quality);
     }
 
-    void set_sound(bool on) {
+    void set_sound(int volume) {
         engine::Audio* audio = engine::Audio::current();
         if (!audio) return;
-        if (on) audio->open_device();
-        else audio->close_device();
+        audio->set_master_volume(static_cast<float>(volume) / 100.0f);
+        if (volume <= 0) audio->close_device();
+        else if (!audio->device_open()) audio->open_device();
     }
 
     bool load_failed() {
@@ -367,7 +373,7 @@ private:
         show_panel_opener_ = true;
         target_fbo_ = 0;
         sound_ = true;
-        if (settings_.sound_on) set_sound(true);
+        if (settings_.sound_on()) set_sound(settings_.volume);
         target_size_ = drawable_size();
         engine::Canvas::set_screen_size(glm::vec2(target_size_));
         // A script plays in the window, then the game ends with its verdict.
@@ -477,6 +483,7 @@ private:
     PlayerSettings settings_;
     SettingsPanel panel_;
     Feedback feedback_;
+    ShopStats shop_stats_;
     std::vector<UiShape> shapes_;
     GLuint target_fbo_ = 0;
     glm::ivec2 target_size_{1280, 720};

@@ -348,6 +348,27 @@ void build_tree(Builder& b) {
     }
 }
 
+void build_bush(Builder& b) {
+    const float blobs[5][4] = {{0, 0.45f, 0, 0.5f}, {0.3f, 0.35f, 0.15f, 0.35f}, {-0.3f, 0.35f, -0.1f, 0.36f},
+                               {0.05f, 0.3f, 0.3f, 0.32f}, {0, 0.65f, -0.05f, 0.3f}};
+    float k = 0.85f;
+    for (const auto& c : blobs) {
+        b.ellipsoid({c[0], c[1], c[2]}, glm::vec3(c[3], c[3] * 0.85f, c[3]), shade(k), 0, 6, 4, 0.15f, 21);
+        k = k > 1.0f ? 0.85f : k + 0.07f;
+    }
+}
+
+// A tuft of grass: five thin blades leaning out from a point.
+void build_grass(Builder& b) {
+    for (int i = 0; i < 5; ++i) {
+        const float a = 2 * kPi * static_cast<float>(i) / 5 + 0.4f * Builder::hash(61, i);
+        const glm::vec3 out(std::cos(a), 0, std::sin(a)), side(-std::sin(a), 0, std::cos(a));
+        const float h = 0.6f + 0.4f * Builder::hash(67, i);
+        const glm::vec3 tip = out * 0.35f + glm::vec3(0, h, 0);
+        b.triangle(side * 0.06f, -side * 0.06f, tip, tip - out * 0.5f - glm::vec3(0, 0.3f, 0), shade(0.9f + 0.1f * static_cast<float>(i % 2)), 0);
+    }
+}
+
 void build_rock(Builder& b) {
     b.ellipsoid({0, 0.42f, 0}, {0.5f, 0.58f, 0.5f}, kTinted, 0, 7, 4, 0.18f, 7);
 }
@@ -480,8 +501,8 @@ void build_species(Builder& b, std::string_view name, const Quadruped& q) {
 }  // namespace
 
 bool is_known_mesh(std::string_view name) {
-    static constexpr std::array<std::string_view, 19> kNames = {
-        "box", "sphere", "capsule", "tree", "rock", "post", "deer", "fox", "hippo", "wolf",
+    static constexpr std::array<std::string_view, 21> kNames = {
+        "box", "sphere", "capsule", "tree", "rock", "post", "bush", "grass", "deer", "fox", "hippo", "wolf",
         "bear", "gorilla", "cheetah", "poacher", "ranger", "sniper", "rifle", "smg", "shotgun"};
     return name == "pistol" || std::find(kNames.begin(), kNames.end(), name) != kNames.end();
 }
@@ -498,6 +519,12 @@ MeshData build_mesh(std::string_view name) {
         build_gun(b, name);
     else if (name == "tree") build_tree(b);
     else if (name == "rock") build_rock(b);
+    else if (name == "bush") build_bush(b);
+    else if (name == "grass") {
+        build_grass(b);
+        // Lit as the ground it grows from: blades facing every way would flicker dark.
+        for (MeshVertex& v : m.vertices) v.normal = {0, 1, 0};
+    }
     else if (name == "post") build_post(b);
     else if (name == "sphere") b.ellipsoid({0, 0.5f, 0}, {0.5f, 0.5f, 0.5f}, kTinted, 0, 10, 6);
     else if (name == "capsule") build_capsule(b);
@@ -526,6 +553,14 @@ RigLayout rig_layout(std::string_view name) {
     for (glm::vec3& p : r.pivot) p = f(p);
     r.leg_length *= f.scale.y;
     return r;
+}
+
+void fit_unit_box(MeshData& mesh, RigLayout& rig) {
+    bounds(mesh);
+    const Fit f = fit_for(mesh);
+    apply_fit(mesh, f);
+    for (glm::vec3& p : rig.pivot) p = f(p);
+    rig.leg_length *= f.scale.y;
 }
 
 MeshData generate_mesh(std::string_view name) {
@@ -636,6 +671,77 @@ void bake_lighting(MeshData& mesh, const Sunlight& light) {
         glm::vec3 ambient = glm::mix(light.ground_ambient, light.sky_ambient, v.normal.y * 0.5f + 0.5f);
         v.color = glm::vec4(glm::vec3(v.color) * (ambient + light.color * sun), 0);
     }
+}
+
+MeshData horizon_mesh(glm::vec2 centre, float inner, float ground_y, const Sunlight& light) {
+    MeshData m;
+    Builder b(m);
+    constexpr int kSlices = 96;
+    struct Ring {
+        float from, to, low, high;  // m out from the inner edge, and heights above ground_y
+        glm::vec3 foot, top;        // colours
+        float seed;
+    };
+    const Ring rings[2] = {{0, 260, -6, 38, {0.33f, 0.5f, 0.2f}, {0.5f, 0.6f, 0.3f}, 1.3f},
+                           {180, 520, -10, 110, {0.38f, 0.5f, 0.46f}, {0.5f, 0.58f, 0.62f}, 4.1f}};
+    for (const Ring& r : rings) {
+        // The ridge height round the ring: a few waves of their own lengths, never below 0.3.
+        auto ridge = [&](int slice) {
+            const float a = 2 * kPi * static_cast<float>(slice % kSlices) / kSlices;
+            const float w = 0.5f + 0.25f * std::sin(3 * a + r.seed) + 0.15f * std::sin(7 * a + 2 * r.seed) +
+                            0.1f * std::sin(17 * a + 3 * r.seed);
+            return std::max(0.3f, w);
+        };
+        auto point = [&](int slice, float out, float h) {
+            const float a = 2 * kPi * static_cast<float>(slice % kSlices) / kSlices;
+            const float radius = inner + out;
+            return glm::vec3(centre.x + std::cos(a) * radius, ground_y + h, centre.y + std::sin(a) * radius);
+        };
+        const float mid = r.from + (r.to - r.from) * 0.45f;
+        for (int sl = 0; sl < kSlices; ++sl) {
+            const float h0 = r.low + (r.high - r.low) * ridge(sl), h1 = r.low + (r.high - r.low) * ridge(sl + 1);
+            const glm::vec3 a0 = point(sl, r.from, r.low), a1 = point(sl + 1, r.from, r.low);
+            const glm::vec3 c0 = point(sl, mid, h0), c1 = point(sl + 1, mid, h1);
+            const glm::vec3 e0 = point(sl, r.to, r.low * 2), e1 = point(sl + 1, r.to, r.low * 2);
+            const float k = std::clamp((h0 + h1) * 0.5f / r.high, 0.0f, 1.0f);
+            const glm::vec4 col(glm::mix(r.foot, r.top, k), 0);
+            // Inside points chosen under the surface so the faces look up and out.
+            const glm::vec3 below = point(sl, mid, r.low * 3 - 50);
+            b.quad(a0, a1, c1, c0, below, col, 0);
+            b.quad(c0, c1, e1, e0, below, glm::vec4(glm::vec3(col) * 0.85f, 0), 0);
+        }
+    }
+    bounds(m);
+    bake_lighting(m, light);
+    return m;
+}
+
+MeshData cloud_mesh(const Sunlight& light) {
+    MeshData m;
+    Builder b(m);
+    constexpr int kClouds = 11;
+    for (int c = 0; c < kClouds; ++c) {
+        const float a = 2 * kPi * (static_cast<float>(c) + Builder::hash(31, c) * 0.6f) / kClouds;
+        const float dist = 520 + 200 * Builder::hash(37, c), height = 200 + 100 * Builder::hash(41, c);
+        const glm::vec3 at(std::cos(a) * dist, height, std::sin(a) * dist);
+        const glm::vec3 along = glm::normalize(glm::vec3(-std::sin(a), 0, std::cos(a)));
+        const int puffs = 3 + static_cast<int>(Builder::hash(43, c) * 3);
+        const float scale = 22 + 18 * Builder::hash(47, c);
+        for (int p = 0; p < puffs; ++p) {
+            const float u = (static_cast<float>(p) - (puffs - 1) * 0.5f) * 0.8f;
+            const float r = scale * (0.7f + 0.5f * Builder::hash(53, c * 8 + p));
+            const glm::vec3 centre = at + along * (u * scale) + glm::vec3(0, r * 0.15f * Builder::hash(59, c * 8 + p), 0);
+            b.ellipsoid(centre, {r, r * 0.42f, r * 0.8f}, {1, 1, 1, 0}, 0, 5, 3);
+        }
+    }
+    bounds(m);
+    // Lit softly: mostly ambient, so the tops are white and the bellies a pale grey.
+    Sunlight soft = light;
+    soft.color = light.color * 0.35f;
+    soft.sky_ambient = glm::vec3(0.95f);
+    soft.ground_ambient = glm::vec3(0.72f, 0.75f, 0.8f);
+    bake_lighting(m, soft);
+    return m;
 }
 
 MeshData sky_dome_mesh(glm::vec3 zenith, glm::vec3 horizon, const Sunlight& light) {

@@ -72,6 +72,10 @@ bool is_known_mesh(std::string_view name);
 // The joints of a named mesh; Rig::None for rigid ones.
 RigLayout rig_layout(std::string_view name);
 
+// Stretches a mesh (and its joints) to fill the unit box the way generated meshes do: x and
+// z out to +-0.5 about the origin, the lowest point (if above 0) down to 0 and the top at 1.
+void fit_unit_box(MeshData& mesh, RigLayout& rig);
+
 // Daylight that a static mesh can have worked into its colours once, instead of every frame.
 struct Sunlight {
     glm::vec3 direction{0, 1, 0};  // towards the sun, unit length
@@ -86,6 +90,15 @@ void bake_lighting(MeshData& mesh, const Sunlight& light);
 // A sky dome of radius 1 about the origin, its gradient from `horizon` up to `zenith`
 // and the glow round the sun in its vertex colours; it reaches a little below the horizon.
 MeshData sky_dome_mesh(glm::vec3 zenith, glm::vec3 horizon, const Sunlight& light);
+
+// Hills beyond the ground's edge, so the world does not end at its boundary: two rings
+// about `centre` (world x, z) from `inner` metres out, a green one and a hazy blue range
+// behind it, rising from below `ground_y`, lit by `light`. World space.
+MeshData horizon_mesh(glm::vec2 centre, float inner, float ground_y, const Sunlight& light);
+
+// Clouds: flat clusters of puffs in a ring about the origin, hundreds of metres out and up,
+// white on top and greyer underneath; drawn about the eye like the sky.
+MeshData cloud_mesh(const Sunlight& light);
 
 // The ground of a terrain collider in world space, on the collider's own triangles (the
 // same cell split the physics and height_at use), coloured by height and slope, its

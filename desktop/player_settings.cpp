@@ -30,6 +30,18 @@ bool stored_flag(const engine::PrefStore& prefs, std::string_view key, bool fall
     return prefs.has_key(k) ? prefs.get_int(k, fallback ? 1 : 0) != 0 : fallback;
 }
 
+// The volume under the old sound switch's key: 0 stays off, the switch's 1 (on) is full
+// volume, and other values are percentages, rounded to the slider's steps.
+int stored_volume(const engine::PrefStore& prefs, std::string_view key, int fallback) {
+    const std::string k(key);
+    if (!prefs.has_key(k)) return fallback;
+    const int v = prefs.get_int(k, fallback);
+    if (v == 1) return 100;
+    const int kept = std::clamp(v, 0, 100) / PlayerSettings::kVolumeStep * PlayerSettings::kVolumeStep;
+    if (v < 0 || v > 100) engine::log::warn("settings: stored {} of {} is out of range; using {}", k, v, kept);
+    return kept;
+}
+
 bool bound_to_controller(const std::vector<engine::Binding>& list) {
     for (const engine::Binding& b : list)
         if (b.target && b.target->type() && b.target->type()->name == kControllerType) return true;
@@ -59,7 +71,8 @@ PlayerSettings PlayerSettings::load(const engine::PrefStore& prefs) {
     s.zoom_look_sensitivity = stored_percent(prefs, kZoomLookSensitivityKey, s.zoom_look_sensitivity);
     s.invert_y = stored_flag(prefs, kInvertYKey, s.invert_y);
     s.left_handed = stored_flag(prefs, kLeftHandedKey, s.left_handed);
-    s.sound_on = stored_flag(prefs, kSoundOnKey, s.sound_on);
+    s.volume = stored_volume(prefs, kSoundOnKey, s.volume);
+    s.high_quality = stored_flag(prefs, kQualityKey, s.high_quality);
     return s;
 }
 
@@ -68,7 +81,8 @@ void PlayerSettings::save(engine::PrefStore& prefs) const {
     prefs.set_int(std::string(kZoomLookSensitivityKey), zoom_look_sensitivity);
     prefs.set_int(std::string(kInvertYKey), invert_y ? 1 : 0);
     prefs.set_int(std::string(kLeftHandedKey), left_handed ? 1 : 0);
-    prefs.set_int(std::string(kSoundOnKey), sound_on ? 1 : 0);
+    prefs.set_int(std::string(kSoundOnKey), volume);
+    prefs.set_int(std::string(kQualityKey), high_quality ? 1 : 0);
 }
 
 float PlayerSettings::look_factor_x(bool zoomed) const {

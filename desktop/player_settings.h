@@ -18,6 +18,7 @@ struct PlayerSettings {
     static constexpr std::string_view kInvertYKey = "settings.invertY";
     static constexpr std::string_view kLeftHandedKey = "settings.leftHanded";
     static constexpr std::string_view kSoundOnKey = "settings.soundOn";
+    static constexpr std::string_view kQualityKey = "settings.quality";
     static constexpr int kMinSensitivity = 10;   // percent
     static constexpr int kMaxSensitivity = 400;  // percent
 
@@ -25,7 +26,12 @@ struct PlayerSettings {
     int zoom_look_sensitivity = 50;   // [10, 400] percent, while the view is zoomed
     bool invert_y = false;            // dragging up looks down
     bool left_handed = false;         // the gameplay controls mirrored left to right
-    bool sound_on = true;
+    // [0, 100] percent, in steps of kVolumeStep; 0 closes the audio device. Kept under the
+    // key that once held sound on (1) or off (0), so a stored 1 reads as full volume.
+    int volume = 100;
+    static constexpr int kVolumeStep = 5;
+    bool sound_on() const { return volume > 0; }
+    bool high_quality = false;  // the drawing's quality: low (0, the default) or high (1)
 
     // The stored settings; absent keys keep their defaults, stored values out of range are
     // logged and brought into range.

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <string>
 
 namespace desktop {
 
@@ -35,10 +36,19 @@ bool SettingsPanel::draw(PlayerSettings& s, glm::vec2 screen) {
                          PlayerSettings::kMaxSensitivity, "%d %%", ImGuiSliderFlags_AlwaysClamp);
         ImGui::SliderInt("Zoomed sensitivity", &s.zoom_look_sensitivity, PlayerSettings::kMinSensitivity,
                          PlayerSettings::kMaxSensitivity, "%d %%", ImGuiSliderFlags_AlwaysClamp);
+        int steps = s.volume / PlayerSettings::kVolumeStep;
+        if (ImGui::SliderInt("Volume", &steps, 0, 100 / PlayerSettings::kVolumeStep,
+                             steps == 0 ? "off" : (std::to_string(steps * PlayerSettings::kVolumeStep) + " %%").c_str(),
+                             ImGuiSliderFlags_AlwaysClamp))
+            s.volume = steps * PlayerSettings::kVolumeStep;
         ImGui::PopItemWidth();
         ImGui::Checkbox("Invert look up and down", &s.invert_y);
         ImGui::Checkbox("Left-handed controls", &s.left_handed);
-        ImGui::Checkbox("Sound", &s.sound_on);
+        ImGui::TextUnformatted("Quality");
+        ImGui::SameLine();
+        if (ImGui::RadioButton("Low", !s.high_quality)) s.high_quality = false;
+        ImGui::SameLine();
+        if (ImGui::RadioButton("High (bushes, grass, flowers)", s.high_quality)) s.high_quality = true;
         ImGui::Spacing();
         if (ImGui::Button("Close", ImVec2(-1, 0))) keep = false;
     }

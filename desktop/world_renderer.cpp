@@ -4,6 +4,7 @@
 #include "desktop/world_renderer.h"
 
 #include "desktop/meshes.h"
+#include "desktop/model_files.h"
 #include "desktop/world_scene.h"
 #include "engine/physics/colliders.h"
 #include "engine/scene/engine.h"
@@ -12,6 +13,7 @@
 
 #include <epoxy/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
@@ -24,7 +26,12 @@
 namespace desktop {
 namespace {
 
-const char* kLitVertex = R"(#version 330 core
+constexpr float kViewModelFov = 72;  // degrees, the held gun's view
+
+// The lit shaders come in two builds: plain, and with DETAIL for the ground's speckle on
+// the high setting. A uniform switch would not do: a software rasteriser runs both sides
+// of a branch, so every pixel of every mesh would pay for the speckle.
+const char* kLitVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec4 a_color;
@@ -43,10 +50,16 @@ uniform float u_fog_density;
 uniform int u_unlit;
 out vec4 v_color;
 out float v_fog;
+#ifdef DETAIL
+out vec3 v_world;
+#endif
 void main() {
     mat4 m = i_model;
     if (u_posed != 0) m = m * u_parts[int(a_part + 0.5)];
     vec4 world = m * vec4(a_position, 1.0);
+#ifdef DETAIL
+    v_world = world.xyz;
+#endif
     gl_Position = u_view_projection * world;
     vec3 base = mix(a_color.rgb, a_color.rgb * i_color.rgb, a_color.a);
     float d = distance(world.xyz, u_eye) * u_fog_density;
@@ -66,12 +79,32 @@ void main() {
 }
 )";
 
-const char* kLitFragment = R"(#version 330 core
+// With DETAIL, the ground's speckle: lighter and darker patches at two scales, fixed to the
+// world, fading out with distance so far ground stays calm.
+const char* kLitFragment = R"(
 in vec4 v_color;
 in float v_fog;
 uniform vec3 u_fog_color;
 out vec4 o_color;
-void main() { o_color = vec4(mix(v_color.rgb, u_fog_color, v_fog), v_color.a); }
+#ifdef DETAIL
+in vec3 v_world;
+uniform vec3 u_eye;
+// A hash of a cell without sin(), which software rasterisers pay dearly for.
+float hash(vec2 p) {
+    vec3 q = fract(vec3(p.xyx) * 0.1031);
+    q += dot(q, q.yzx + 33.33);
+    return fract((q.x + q.y) * q.z);
+}
+#endif
+void main() {
+    vec3 c = v_color.rgb;
+#ifdef DETAIL
+    float near = 1.0 - clamp(distance(v_world, u_eye) / 60.0, 0.0, 1.0);
+    float fine = hash(floor(v_world.xz * 3.0)), coarse = hash(floor(v_world.xz * 0.5) + 17.0);
+    c *= 1.0 + near * ((fine - 0.5) * 0.08 + (coarse - 0.5) * 0.1);
+#endif
+    o_color = vec4(mix(c, u_fog_color, v_fog), v_color.a);
+}
 )";
 
 const char* kLineVertex = R"(#version 330 core
@@ -101,6 +134,8 @@ const glm::vec3 kHorizon{0.72f, 0.8f, 0.88f};
 const Sunlight kDaylight{kSunDirection, kSunColor, kSkyAmbient, kGroundAmbient};
 constexpr int kCoarseCells = 4;         // cells a side of one face of the far ground
 constexpr float kNearGround = 70;       // m: squares nearer than this are drawn in full
+constexpr float kHillHaze = 0.4f;
+constexpr float kBushReach = 120;  // m from the eye  // the hills' share of the ground's haze
 constexpr float kFogDensity = 0.0042f;  // 1/m: hills a couple of hundred metres off fade into the haze
 
 struct GpuMesh {
@@ -154,7 +189,7 @@ GLuint link(const char* vertex, const char* fragment, std::string* error) {
 
 struct WorldRenderer::Impl {
     GLuint lit = 0, instance_vbo = 0;
-    GpuMesh sky;
+    GpuMesh sky, clouds;
     GLuint line = 0, line_vao = 0, line_vbo = 0;
     GLint line_view_projection = -1;
     std::size_t line_capacity = 0;
@@ -166,6 +201,8 @@ struct WorldRenderer::Impl {
         std::vector<MeshChunk> chunks;
         GpuMesh coarse;                        // the same squares, four cells to a face
         std::vector<MeshChunk> coarse_chunks;  // in the order of `chunks`
+        GpuMesh horizon;                       // the hills beyond its edge
+        std::vector<Instance> bushes;          // scattered over it, standing on it
         // What it was built from, to notice another terrain at the same address.
         const float* samples = nullptr;
         std::size_t sample_count = 0;
@@ -182,17 +219,26 @@ struct WorldRenderer::Impl {
     struct Uniforms {
         GLint view_projection, parts, posed, eye, sun_direction, sun_color, sky_ambient, ground_ambient, fog_density,
             unlit, fog_color;
-    } u{};
+    } u{}, u_plain{}, u_detail{};
+    GLuint lit_plain = 0, lit_detail = 0;
+
+    // Makes the plain or the speckled build of the lit shaders the one drawn with.
+    void use_lit(bool detail) {
+        lit = detail ? lit_detail : lit_plain;
+        u = detail ? u_detail : u_plain;
+    }
 
     ~Impl() {
         for (auto& [name, m] : meshes) release(m);
-        for (auto& [t, m] : terrains) release(m.mesh), release(m.coarse);
+        for (auto& [t, m] : terrains) release(m.mesh), release(m.coarse), release(m.horizon);
         if (instance_vbo) glDeleteBuffers(1, &instance_vbo);
         release(sky);
+        release(clouds);
         if (line_vbo) glDeleteBuffers(1, &line_vbo);
         if (line_vao) glDeleteVertexArrays(1, &line_vao);
         if (line) glDeleteProgram(line);
-        if (lit) glDeleteProgram(lit);
+        if (lit_plain) glDeleteProgram(lit_plain);
+        if (lit_detail) glDeleteProgram(lit_detail);
     }
 
     static void release(GpuMesh& m) {
@@ -230,7 +276,7 @@ struct WorldRenderer::Impl {
     GpuMesh& mesh(const std::string& name) {
         auto it = meshes.find(name);
         if (it != meshes.end()) return it->second;
-        return meshes.emplace(name, upload(generate_mesh(name))).first->second;
+        return meshes.emplace(name, upload(model_mesh(name))).first->second;
     }
 
     // Points a mesh's instance attributes at `first` in the frame's instance buffer.
@@ -269,6 +315,67 @@ struct WorldRenderer::Impl {
         if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances.data());
     }
 
+    bool high_quality = false;
+
+    // Bushes over the ground, the same ones every time: one in some cells of an 18 m grid,
+    // kept off the ground's outer edge.
+    static std::vector<Instance> scatter_bushes(const engine::TerrainCollider& t, glm::vec3 lo, glm::vec3 hi) {
+        std::vector<Instance> out;
+        constexpr float kCell = 18;
+        for (float x = lo.x + kCell; x < hi.x - kCell; x += kCell)
+            for (float z = lo.z + kCell; z < hi.z - kCell; z += kCell) {
+                const uint32_t h = static_cast<uint32_t>(std::lround(x)) * 73856093u ^ static_cast<uint32_t>(std::lround(z)) * 19349663u;
+                if (h % 3 != 0) continue;
+                const float u = static_cast<float>((h >> 8) % 1000) / 1000.0f, w = static_cast<float>((h >> 18) % 1000) / 1000.0f;
+                glm::vec3 at(x + (u - 0.5f) * kCell * 0.8f, 0, z + (w - 0.5f) * kCell * 0.8f);
+                at.y = t.height_at(at) - 0.1f;
+                const float size = 1.0f + 1.4f * u;
+                const glm::mat4 m = glm::translate(glm::mat4(1), at) * glm::rotate(glm::mat4(1), w * 6.28f, glm::vec3(0, 1, 0)) *
+                                    glm::scale(glm::mat4(1), glm::vec3(size * 1.3f, size, size * 1.3f));
+                out.push_back({m, glm::vec4(0.24f + 0.08f * w, 0.42f + 0.1f * u, 0.16f, 1)});
+            }
+        return out;
+    }
+
+    // A soft dark patch under every animal and person: a sun overhead's shadow, cheaply.
+    static void add_shadows(WorldList& l) {
+        for (const PosedDraw& d : l.posed) {
+            const glm::vec3 at(d.instance.model[3]);
+            const float wide = glm::length(glm::vec3(d.instance.model * d.parts[PartBody][0]));
+            const float deep = glm::length(glm::vec3(d.instance.model * d.parts[PartBody][2]));
+            glm::mat4 m = glm::translate(glm::mat4(1), at + glm::vec3(0, 0.03f, 0)) *
+                          glm::mat4_cast(glm::quat_cast(glm::mat3(d.instance.model))) *
+                          glm::scale(glm::mat4(1), glm::vec3(wide * 1.1f, 0.02f, deep * 0.9f)) *
+                          glm::translate(glm::mat4(1), glm::vec3(0, -0.5f, 0));
+            l.puffs.push_back({m, glm::vec4(0.05f, 0.08f, 0.03f, 0.35f)});
+        }
+    }
+
+    // Grass tufts round the eye on the high setting, shrinking away towards their edge.
+    static void add_grass(WorldList& l, glm::vec3 eye) {
+        constexpr float kCell = 1.6f, kReach = 24;
+        std::vector<Instance>& grass = l.rigid["grass"];
+        const engine::TerrainCollider* ground = l.terrains.empty() ? nullptr : l.terrains.front();
+        if (!ground) return;
+        const int n = static_cast<int>(kReach / kCell);
+        const int cx = static_cast<int>(std::floor(eye.x / kCell)), cz = static_cast<int>(std::floor(eye.z / kCell));
+        for (int i = -n; i <= n; ++i)
+            for (int k = -n; k <= n; ++k) {
+                const int gx = cx + i, gz = cz + k;
+                const uint32_t h = static_cast<uint32_t>(gx) * 73856093u ^ static_cast<uint32_t>(gz) * 19349663u;
+                const float u = static_cast<float>((h >> 4) % 1000) / 1000.0f, w = static_cast<float>((h >> 14) % 1000) / 1000.0f;
+                glm::vec3 at((static_cast<float>(gx) + u) * kCell, 0, (static_cast<float>(gz) + w) * kCell);
+                const float d = glm::length(glm::vec2(at.x - eye.x, at.z - eye.z));
+                if (d > kReach) continue;
+                at.y = ground->height_at(at);
+                const float s = (0.25f + 0.25f * u) * std::min(1.0f, (kReach - d) / 6.0f);
+                const bool flower = h % 23 == 0;
+                grass.push_back({glm::translate(glm::mat4(1), at) * glm::rotate(glm::mat4(1), u * 6.28f, glm::vec3(0, 1, 0)) *
+                                     glm::scale(glm::mat4(1), glm::vec3(s)),
+                                 flower ? glm::vec4(0.95f, 0.85f, 0.3f, 1) : glm::vec4(0.36f + 0.1f * w, 0.55f + 0.1f * u, 0.2f, 1)});
+            }
+    }
+
     // The ground, built once per terrain from its collider and rebuilt only if that changes.
     void refresh_terrains() {
         for (auto& [t, m] : terrains) m.seen = false;
@@ -292,6 +399,11 @@ struct WorldRenderer::Impl {
             bake_lighting(far, kDaylight);
             tm.coarse = upload(far);
             tm.coarse_chunks = far.chunks;
+            release(tm.horizon);
+            const glm::vec2 centre = (glm::vec2(ground.min.x, ground.min.z) + glm::vec2(ground.max.x, ground.max.z)) * 0.5f;
+            const float inner = std::max(ground.max.x - ground.min.x, ground.max.z - ground.min.z) * 0.5f;
+            tm.horizon = upload(horizon_mesh(centre, inner, ground.min.y, kDaylight));
+            tm.bushes = scatter_bushes(*t, ground.min, ground.max);
             tm.samples = t->samples().data();
             tm.sample_count = t->samples().size();
             tm.version = version;
@@ -301,6 +413,7 @@ struct WorldRenderer::Impl {
             if (!it->second.seen) {
                 release(it->second.mesh);
                 release(it->second.coarse);
+                release(it->second.horizon);
                 it = terrains.erase(it);
             } else {
                 ++it;
@@ -410,11 +523,23 @@ struct WorldRenderer::Impl {
         list.clear();
         if (view.has_camera) {
             collect_world(scene, list);
+            refresh_terrains();
+            add_shadows(list);
+            if (high_quality) {
+                // Bushes near enough to matter: far ones are specks in the haze.
+                std::vector<Instance>& bushes = list.rigid["bush"];
+                for (const auto& [t, tm] : terrains)
+                    for (const Instance& b : tm.bushes)
+                        if (glm::distance(glm::vec2(b.model[3].x, b.model[3].z), glm::vec2(view.eye.x, view.eye.z)) < kBushReach)
+                            bushes.push_back(b);
+                add_grass(list, view.eye);
+            }
             cull_to_view(list, view.view_projection);
             if (engine::Engine::exists())
                 collect_effects(kit::Effects::instance(), engine::Engine::current().time().time, list);
+        } else {
+            refresh_terrains();
         }
-        refresh_terrains();
 
         // Every instance of the frame in one upload; draws then point into it.
         instances.clear();
@@ -437,15 +562,34 @@ struct WorldRenderer::Impl {
         const float dome = std::max(view.far_clip * 0.9f, view.near_clip * 2);
         instances.push_back({glm::translate(glm::mat4(1), view.eye) * glm::scale(glm::mat4(1), glm::vec3(dome)),
                              glm::vec4(1)});
+        // The clouds keep their distance like the sky, but stay at their height.
+        instances.push_back({glm::translate(glm::mat4(1), glm::vec3(view.eye.x, 0, view.eye.z)), glm::vec4(1)});
         upload_instances();
 
         if (view.has_camera) {
             set_lit_uniforms(view, kFogDensity);
             glUniform1i(u.unlit, 1);  // the ground's light is in its colours
+            if (high_quality) {
+                use_lit(true);
+                set_lit_uniforms(view, kFogDensity);
+                glUniform1i(u.unlit, 1);
+            }
             for (const auto& [t, tm] : terrains) draw_ground(tm, view, terrain_first);
+            use_lit(false);
+            // The hills are far by nature: a thinner haze, or they would vanish in it.
+            set_lit_uniforms(view, kFogDensity * kHillHaze);
+            glUniform1i(u.unlit, 1);
+            for (const auto& [t, tm] : terrains)
+                if (tm.horizon.vao) draw_instances(tm.horizon, terrain_first, 1);
+            set_lit_uniforms(view, kFogDensity);
             glUniform1i(u.unlit, 0);
             for (const auto& [name, first] : groups) draw_instances(mesh(*name), first, list.rigid[*name].size());
             draw_posed(list.posed, posed_first);
+        }
+        if (view.has_camera) {
+            set_lit_uniforms(view, 0);
+            glUniform1i(u.unlit, 1);
+            draw_instances(clouds, sky_first + 1, 1);
         }
         draw_sky(view, sky_first);
         if (view.has_camera) {
@@ -461,11 +605,14 @@ struct WorldRenderer::Impl {
             glDepthMask(GL_TRUE);
             glDisable(GL_BLEND);
 
-            // The held gun over everything, with a near plane of its own so it never clips.
+            // The held gun over everything, in a depth range of its own so it never clips,
+            // and with a field of view of its own: a wide one, so the gun sits at the
+            // screen's edge as it does in the hand, and a zoom narrowing the world's view
+            // does not blow the gun up.
             if (!list.view_models.empty() || !list.flashes.empty()) {
                 glClear(GL_DEPTH_BUFFER_BIT);
                 ViewSetup close = view;
-                close.projection = camera_projection(view.fov, viewport.y > 0 ? float(viewport.x) / float(viewport.y) : 1,
+                close.projection = camera_projection(kViewModelFov, viewport.y > 0 ? float(viewport.x) / float(viewport.y) : 1,
                                                      0.01f, 50.0f);
                 close.view_projection = close.projection * close.view;
                 set_lit_uniforms(close, 0);
@@ -495,21 +642,25 @@ WorldRenderer::~WorldRenderer() = default;
 
 bool WorldRenderer::init(std::string* error) {
     auto impl = std::make_unique<Impl>();
-    impl->lit = link(kLitVertex, kLitFragment, error);
-    if (!impl->lit) return false;
-    auto& u = impl->u;
-    GLuint p = impl->lit;
-    u.view_projection = glGetUniformLocation(p, "u_view_projection");
-    u.parts = glGetUniformLocation(p, "u_parts");
-    u.posed = glGetUniformLocation(p, "u_posed");
-    u.eye = glGetUniformLocation(p, "u_eye");
-    u.sun_direction = glGetUniformLocation(p, "u_sun_direction");
-    u.sun_color = glGetUniformLocation(p, "u_sun_color");
-    u.sky_ambient = glGetUniformLocation(p, "u_sky_ambient");
-    u.ground_ambient = glGetUniformLocation(p, "u_ground_ambient");
-    u.fog_density = glGetUniformLocation(p, "u_fog_density");
-    u.unlit = glGetUniformLocation(p, "u_unlit");
-    u.fog_color = glGetUniformLocation(p, "u_fog_color");
+    for (const bool detail : {false, true}) {
+        const std::string head = std::string("#version 330 core\n") + (detail ? "#define DETAIL\n" : "");
+        const GLuint p = link((head + kLitVertex).c_str(), (head + kLitFragment).c_str(), error);
+        if (!p) return false;
+        (detail ? impl->lit_detail : impl->lit_plain) = p;
+        auto& u = detail ? impl->u_detail : impl->u_plain;
+        u.view_projection = glGetUniformLocation(p, "u_view_projection");
+        u.parts = glGetUniformLocation(p, "u_parts");
+        u.posed = glGetUniformLocation(p, "u_posed");
+        u.eye = glGetUniformLocation(p, "u_eye");
+        u.sun_direction = glGetUniformLocation(p, "u_sun_direction");
+        u.sun_color = glGetUniformLocation(p, "u_sun_color");
+        u.sky_ambient = glGetUniformLocation(p, "u_sky_ambient");
+        u.ground_ambient = glGetUniformLocation(p, "u_ground_ambient");
+        u.fog_density = glGetUniformLocation(p, "u_fog_density");
+        u.unlit = glGetUniformLocation(p, "u_unlit");
+        u.fog_color = glGetUniformLocation(p, "u_fog_color");
+    }
+    impl->use_lit(false);
     impl->line = link(kLineVertex, kLineFragment, error);
     if (!impl->line) return false;
     impl->line_view_projection = glGetUniformLocation(impl->line, "u_view_projection");
@@ -524,6 +675,7 @@ bool WorldRenderer::init(std::string* error) {
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(LineVertex), reinterpret_cast<void*>(offsetof(LineVertex, color)));
     glBindVertexArray(0);
     impl->sky = impl->upload(sky_dome_mesh(kZenith, kHorizon, kDaylight));
+    impl->clouds = impl->upload(cloud_mesh(kDaylight));
     glGenBuffers(1, &impl->instance_vbo);
     // The props every hunting ground has, built now rather than in the first frame.
     for (const char* name : {"box", "sphere", "tree", "rock", "post"}) impl->mesh(name);
@@ -544,6 +696,8 @@ void WorldRenderer::draw(engine::Scene& scene, glm::ivec2 viewport_px) {
     }
     impl_->draw(scene, viewport_px);
 }
+
+void WorldRenderer::set_high_quality(bool high) { impl_->high_quality = high; }
 
 const WorldRenderer::FrameStats& WorldRenderer::last_frame() const {
     static const FrameStats none;

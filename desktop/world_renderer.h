@@ -1,6 +1,7 @@
 // Draws the 3D world a scene holds, as its main camera sees it: terrain, sky, trees and
 // rocks, animals and NPCs posed by their playing clips, the held gun, gunfire marks and
-// the debug lines. Every mesh is generated in code from the objects' Model components.
+// the debug lines, with hills and clouds round the world. Meshes come from the model files
+// of the data folder, or are generated in code, for the objects' Model components.
 #pragma once
 
 #include <glm/glm.hpp>
@@ -27,6 +28,10 @@ public:
     // Draws the scene into the current framebuffer's viewport of `viewport_px` pixels.
     // A scene without a camera is drawn as sky only.
     void draw(engine::Scene& scene, glm::ivec2 viewport_px);
+
+    // The high setting adds bushes, grass and flowers round the player and the near ground's
+    // speckle.
+    void set_high_quality(bool high);
 
     // What the last draw cost, for the frame-time display and the benchmark.
     struct FrameStats {

@@ -1,19 +1,25 @@
 #include "desktop/world_scene.h"
 
 #include "desktop/meshes.h"
+#include "desktop/model_files.h"
 #include "engine/anim/animation.h"
 #include "engine/debug/debug_draw.h"
 #include "engine/log/log.h"
 #include "engine/physics/colliders.h"
 #include "engine/render/model.h"
+#include "engine/scene/engine.h"
 #include "engine/scene/scene.h"
 #include "kit/player/camera.h"
 #include "kit/weapons/effects.h"
+#include "kit/weapons/weapon.h"
+#include "engine/time/time.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <set>
 
 namespace desktop {
@@ -106,7 +112,72 @@ void cull_to_view(WorldList& list, const glm::mat4& view_projection) {
                      list.posed.end());
 }
 
-std::string_view drawn_mesh(std::string_view name) { return is_known_mesh(name) ? name : "box"; }
+std::string_view drawn_mesh(std::string_view name) {
+    return is_known_mesh(name) || has_model_file(name) ? name : "box";
+}
+
+namespace {
+
+bool is_gun_mesh(std::string_view mesh) {
+    return mesh == "sniper" || mesh == "rifle" || mesh == "smg" || mesh == "shotgun" || mesh == "pistol";
+}
+
+// The model file of the gun a gun mesh belongs to ("gun_ak47" for the AK47), so each gun
+// looks like itself: the gun is the Model's object, or its parent when the Model sits on
+// the gun's "Mesh" child. Empty when there is no such file.
+std::string gun_model(const engine::Model& m) {
+    for (const engine::SceneObject* o = &m.object(); o; o = o->parent()) {
+        std::string key = "gun_";
+        for (char c : o->name()) key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (has_model_file(key)) return key;
+        if (o->name() != "Mesh") break;
+    }
+    return {};
+}
+
+// Trees come in kinds: each tree of the scene takes one by where it stands, with the
+// proportions that kind keeps (a wide, flat acacia, a round broadleaf).
+std::string_view tree_kind(glm::vec3 at, glm::vec3& size) {
+    const uint32_t h = static_cast<uint32_t>(std::lround(at.x * 7.31f)) * 73856093u ^
+                       static_cast<uint32_t>(std::lround(at.z * 3.17f)) * 19349663u;
+    switch (h % 5) {
+        case 1:
+        case 3:
+            if (!has_model_file("tree_broadleaf")) break;
+            size *= glm::vec3(1.5f, 0.85f, 1.5f);
+            return "tree_broadleaf";
+        case 4:
+            if (!has_model_file("tree_acacia")) break;
+            size *= glm::vec3(2.2f, 0.6f, 2.2f);
+            return "tree_acacia";
+        default: break;
+    }
+    return "tree";
+}
+
+// The reload motion of a held gun: it tips down and rolls towards the player while the
+// gun reloads, easing in and out. `blend` runs 0..1 and is kept per gun between frames.
+glm::mat4 reload_motion(const engine::Model& m, glm::vec3 size) {
+    static std::unordered_map<const kit::Weapon*, float> blends;
+    const auto* gun = m.object().get_component_in_parent<kit::Weapon>();
+    if (!gun) return glm::mat4(1);
+    float& blend = blends[gun];
+    const float dt = engine::Engine::exists() ? engine::Engine::current().time().unscaled_frame_time : 0.0f;
+    blend = std::clamp(blend + (gun->reloading() ? dt : -dt) * 4.0f, 0.0f, 1.0f);
+    if (blend <= 0) return glm::mat4(1);
+    const float k = blend * blend * (3 - 2 * blend);  // smooth at both ends
+    const glm::vec3 pivot(0, size.y * 0.5f, -size.z * 0.2f);
+    return glm::translate(glm::mat4(1), glm::vec3(0, -0.06f * k, 0) + pivot) *
+           glm::rotate(glm::mat4(1), glm::radians(28.0f * k), glm::vec3(1, 0, 0)) *
+           glm::rotate(glm::mat4(1), glm::radians(-20.0f * k), glm::vec3(0, 0, 1)) * glm::translate(glm::mat4(1), -pivot);
+}
+
+// Where the first-person hands hold a gun of `size`, in the gun's own space.
+glm::mat4 hands_on(const glm::mat4& gun, glm::vec3 size) {
+    return gun * glm::translate(glm::mat4(1), glm::vec3(0, size.y * 0.3f, -size.z * 0.12f));
+}
+
+}  // namespace
 
 void WorldList::clear() {
     for (auto& [name, list] : rigid) list.clear();
@@ -126,6 +197,10 @@ std::size_t WorldList::rigid_count() const {
 
 void collect_world(engine::Scene& scene, WorldList& out) {
     out.clear();
+    if (engine::Engine::exists()) {
+        const std::filesystem::path& data = engine::Engine::current().data_dir();
+        set_model_folder(data.empty() ? data : data / "models");
+    }
     static std::vector<engine::Model*> models;  // the render thread's scratch list, reused
     models.clear();
     scene.find_components(models);
@@ -138,18 +213,31 @@ void collect_world(engine::Scene& scene, WorldList& out) {
                 engine::log::warn("world renderer: '{}' names mesh '{}', which is drawn as a box", m->object().name(),
                                   m->mesh);
         }
-        const glm::mat4 placed = m->transform().local_to_world() * glm::translate(glm::mat4(1), m->offset);
-        const RigLayout rig = rig_layout(mesh);
+        glm::mat4 placed = m->transform().local_to_world() * glm::translate(glm::mat4(1), m->offset);
+        if (m->view_model) placed = placed * reload_motion(*m, m->size);
+        std::string gun = is_gun_mesh(mesh) ? gun_model(*m) : std::string();
+        const RigLayout rig = model_rig(gun.empty() ? mesh : gun);
         if (m->view_model || rig.rig != Rig::None) {
             PosedDraw d;
-            d.mesh = std::string(mesh);
+            d.mesh = gun.empty() ? std::string(mesh) : gun;
             d.instance = {placed, m->color};
             engine::Pose pose;
             if (const auto* anim = m->object().get_component_in_parent<engine::Animation>()) pose = character_pose(*anim);
             pose_parts(rig, m->size, pose, d.parts);
+            if (m->view_model && has_model_file("hands")) {
+                PosedDraw hands;
+                hands.mesh = "hands";
+                hands.instance = {hands_on(placed, m->size), glm::vec4(1)};
+                pose_parts(RigLayout{}, glm::vec3(1), engine::Pose{}, hands.parts);
+                out.view_models.push_back(std::move(hands));
+            }
             (m->view_model ? out.view_models : out.posed).push_back(std::move(d));
+        } else if (!gun.empty()) {
+            out.rigid[gun].push_back({placed * glm::scale(glm::mat4(1), m->size), m->color});
         } else {
-            out.rigid[std::string(mesh)].push_back({placed * glm::scale(glm::mat4(1), m->size), m->color});
+            glm::vec3 size = m->size;
+            const std::string_view kind = mesh == "tree" ? tree_kind(glm::vec3(placed[3]), size) : mesh;
+            out.rigid[std::string(kind)].push_back({placed * glm::scale(glm::mat4(1), size), m->color});
         }
     }
     static std::vector<engine::TerrainCollider*> terrains;

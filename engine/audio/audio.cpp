@@ -262,6 +262,8 @@ bool Audio::mix(Voice& v, float* out, int frames, float gain_left, float gain_ri
     return true;
 }
 
+void Audio::set_master_volume(float volume) { master_volume_ = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 1.0f; }
+
 void Audio::render(float* out, int frames) {
     if (frames <= 0) return;
     if (out) std::fill(out, out + 2 * static_cast<size_t>(frames), 0.0f);
@@ -273,7 +275,7 @@ void Audio::render(float* out, int frames) {
         float left = 0, right = 0;
         if (listening && !v.source->mute) {
             float pan = 0;
-            const float gain = gain_of(*v.source, pan) * v.volume_scale;
+            const float gain = gain_of(*v.source, pan) * v.volume_scale * master_volume_;
             left = gain * (pan > 0 ? 1 - kPanDepth * pan : 1.0f);
             right = gain * (pan < 0 ? 1 + kPanDepth * pan : 1.0f);
         }

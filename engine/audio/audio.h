@@ -44,6 +44,11 @@ public:
     void close_device();
     bool device_open() const;
 
+    // The player's volume over everything the device plays, [0, 1]; what is heard() does
+    // not depend on it.
+    void set_master_volume(float volume);
+    float master_volume() const { return master_volume_; }
+
     // What started playing in the current scene, oldest first: at most kHeardKept entries
     // (the older half goes when it is full), cleared when the scene ends.
     static constexpr std::size_t kHeardKept = 4096;
@@ -95,6 +100,7 @@ private:
     std::vector<Heard> heard_;
     std::vector<float> scratch_;
     uint64_t next_order_ = 0;
+    float master_volume_ = 1;
     double owed_frames_ = 0;  // fraction of an output frame the last frames did not cover
     std::unique_ptr<Device> device_;
 };

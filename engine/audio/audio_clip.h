@@ -1,6 +1,7 @@
 // Audio clips: mono sound held in memory as float samples. The game's clips are
-// synthesised when an engine starts (gunshots, animal cries, footsteps, UI sounds and the
-// forest ambience), so there are no sound files to ship.
+// synthesised when an engine starts (gunshots, reloads, animal calls, growls and cries,
+// footsteps, thuds, UI sounds and the forest ambience); a file in the data folder's sounds/
+// with a clip's name replaces the synthesised one.
 #pragma once
 
 #include "engine/assets/assets.h"
@@ -21,6 +22,7 @@ public:
 
     std::vector<float> samples;  // mono, in [-1, 1]
     int frequency = kFrequency;  // Hz
+    std::string file;            // the sound file it was read from; empty when made in code
 
     int sample_count() const { return static_cast<int>(samples.size()); }
     // s, at the clip's own rate.

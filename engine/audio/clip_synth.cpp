@@ -282,10 +282,11 @@ Buffer cry(const Cry& p, uint64_t seed) {
 
 // --- footsteps --------------------------------------------------------------------------
 
-// A step in grass: a heel and then a toe of crunching blades, over a soft thump.
-Buffer footstep(int variant, uint64_t seed) {
+// A step in grass: a heel and then a toe of crunching blades, over a soft thump. A running
+// step is shorter, lands harder and crunches more.
+Buffer footstep(int variant, uint64_t seed, bool running = false) {
     Noise noise(seed);
-    Buffer b(static_cast<size_t>(samples_for(0.24f)));
+    Buffer b(static_cast<size_t>(samples_for(running ? 0.18f : 0.24f)));
     struct Grain {
         int start;
         float gain, fall, level;
@@ -294,7 +295,8 @@ Buffer footstep(int variant, uint64_t seed) {
     const int count = 6 + variant % 3;
     for (int g = 0; g < count; ++g) {
         const bool heel = g < count / 2;
-        const float at = g == 0 ? 0.0f : heel ? noise.range(0.0f, 0.04f) : noise.range(0.06f, 0.12f);
+        const float spread = running ? 0.6f : 1.0f;
+        const float at = g == 0 ? 0.0f : heel ? noise.range(0.0f, 0.04f) * spread : noise.range(0.06f, 0.12f) * spread;
         const float decay = noise.range(0.004f, 0.016f);
         grains[static_cast<size_t>(g)] = {samples_for(at) - 1, noise.range(0.4f, 1.0f) * (heel ? 1.0f : 0.7f),
                                           std::exp(-1 / (decay * kRate)), 0};
@@ -311,10 +313,10 @@ Buffer footstep(int variant, uint64_t seed) {
         }
         blades.run(noise());
         const float crunch = (blades.peak() + 0.3f * blades.high) * env;
-        const float thump = thud.low(noise()) * 8.0f * attack_decay(time_at(i), 0.004f, 0.035f);
-        b[static_cast<size_t>(i)] = crunch + 0.5f * thump;
+        const float thump = thud.low(noise()) * 8.0f * attack_decay(time_at(i), 0.004f, running ? 0.045f : 0.035f);
+        b[static_cast<size_t>(i)] = crunch + (running ? 0.9f : 0.5f) * thump;
     }
-    finish(b, 0.6f);
+    finish(b, running ? 0.7f : 0.6f);
     return b;
 }
 
@@ -347,26 +349,84 @@ void scrape(Buffer& b, Noise& noise, float from, float to, float gain, float hz)
     }
 }
 
-Buffer reload(uint64_t seed) {
+// A reload as a list of moves: metal impacts and scrapes at their times.
+struct Move {
+    enum Kind { Impact, Scrape } kind;
+    float at, to_or_tick, gain, hz1, hz2, ring;  // a scrape uses at, to, gain, hz1
+};
+
+Buffer mechanism(float length, const std::vector<Move>& moves, uint64_t seed) {
     Noise noise(seed);
-    Buffer b(static_cast<size_t>(samples_for(1.05f)));
-    impact(b, noise, 0.04f, 0.5f, 0.006f, 2900, 4300, 0.010f);  // the catch
-    scrape(b, noise, 0.08f, 0.30f, 0.25f, 1800);                // the magazine slides out
-    impact(b, noise, 0.32f, 0.35f, 0.010f, 1200, 2100, 0.020f);
-    scrape(b, noise, 0.45f, 0.58f, 0.25f, 2100);                // and the new one in
-    impact(b, noise, 0.60f, 1.00f, 0.008f, 1500, 2600, 0.025f); // seated
-    impact(b, noise, 0.78f, 0.60f, 0.005f, 3200, 5100, 0.012f); // bolt back
-    impact(b, noise, 0.90f, 0.90f, 0.006f, 2400, 3900, 0.020f); // bolt home
+    Buffer b(static_cast<size_t>(samples_for(length)));
+    for (const Move& m : moves) {
+        if (m.kind == Move::Impact) impact(b, noise, m.at, m.gain, m.to_or_tick, m.hz1, m.hz2, m.ring);
+        else scrape(b, noise, m.at, m.to_or_tick, m.gain, m.hz1);
+    }
     finish(b, 0.8f);
     return b;
 }
 
-Buffer empty_click(uint64_t seed) {
+constexpr Move::Kind I = Move::Impact, S = Move::Scrape;
+
+// A rifle's magazine change and charging handle (also the NPCs' reload).
+const std::vector<Move> kRifleReload{
+    {I, 0.04f, 0.006f, 0.5f, 2900, 4300, 0.010f},  // the catch
+    {S, 0.08f, 0.30f, 0.25f, 1800, 0, 0},          // the magazine slides out
+    {I, 0.32f, 0.010f, 0.35f, 1200, 2100, 0.020f},
+    {S, 0.45f, 0.58f, 0.25f, 2100, 0, 0},          // and the new one in
+    {I, 0.60f, 0.008f, 1.00f, 1500, 2600, 0.025f}, // seated
+    {I, 0.78f, 0.005f, 0.60f, 3200, 5100, 0.012f}, // handle back
+    {I, 0.90f, 0.006f, 0.90f, 2400, 3900, 0.020f}, // and home
+};
+// A bolt action: the bolt lifted and drawn back, a round pressed in, pushed home and locked.
+const std::vector<Move> kSniperReload{
+    {I, 0.05f, 0.004f, 0.7f, 3600, 5400, 0.012f},  // bolt up
+    {S, 0.10f, 0.32f, 0.35f, 2400, 0, 0},          // drawn back
+    {I, 0.33f, 0.006f, 0.9f, 2600, 4100, 0.018f},  // at its stop; the case flies
+    {I, 0.55f, 0.010f, 0.4f, 1100, 1900, 0.030f},  // a round into the magazine
+    {I, 0.75f, 0.010f, 0.4f, 1150, 2000, 0.030f},
+    {S, 0.95f, 1.12f, 0.35f, 2200, 0, 0},          // forward
+    {I, 1.13f, 0.006f, 1.0f, 2300, 3800, 0.022f},  // home
+    {I, 1.25f, 0.004f, 0.7f, 3400, 5200, 0.012f},  // and down
+};
+// Shells pushed one by one into the tube, then the pump racked.
+const std::vector<Move> kShotgunReload{
+    {I, 0.05f, 0.012f, 0.6f, 900, 1500, 0.035f},   {S, 0.06f, 0.16f, 0.15f, 1500, 0, 0},
+    {I, 0.30f, 0.012f, 0.6f, 950, 1550, 0.035f},   {S, 0.31f, 0.41f, 0.15f, 1500, 0, 0},
+    {I, 0.55f, 0.012f, 0.6f, 920, 1520, 0.035f},   {S, 0.56f, 0.66f, 0.15f, 1500, 0, 0},
+    {S, 0.85f, 0.97f, 0.45f, 1300, 0, 0},          // pump back
+    {I, 0.98f, 0.008f, 1.0f, 1300, 2300, 0.030f},
+    {S, 1.03f, 1.13f, 0.45f, 1500, 0, 0},          // and forward
+    {I, 1.14f, 0.008f, 1.0f, 1700, 2900, 0.025f},
+};
+// A pistol's magazine dropped and slapped home, the slide let go.
+const std::vector<Move> kPistolReload{
+    {I, 0.03f, 0.004f, 0.6f, 3800, 5600, 0.008f},  // the release
+    {S, 0.05f, 0.17f, 0.2f, 2300, 0, 0},
+    {S, 0.35f, 0.45f, 0.2f, 2500, 0, 0},
+    {I, 0.46f, 0.007f, 1.0f, 1900, 3100, 0.018f},  // slapped home
+    {I, 0.70f, 0.005f, 0.9f, 3300, 5000, 0.014f},  // the slide forward
+};
+
+// The hammer or striker falling on nothing; `hz` sets how small and tinny the gun sounds.
+Buffer empty_click(float hz, uint64_t seed) {
+    return mechanism(0.12f, {{I, 0.000f, 0.003f, 1.0f, hz, hz * 1.53f, 0.008f}, {I, 0.012f, 0.002f, 0.4f, hz * 0.76f, hz * 1.2f, 0.006f}},
+                     seed);
+}
+
+// A bullet striking an animal, or a body hitting the ground: a dull, short low thump.
+Buffer thud(uint64_t seed) {
     Noise noise(seed);
-    Buffer b(static_cast<size_t>(samples_for(0.12f)));
-    impact(b, noise, 0.000f, 1.0f, 0.003f, 3400, 5200, 0.008f);  // the hammer falls
-    impact(b, noise, 0.012f, 0.4f, 0.002f, 2600, 4100, 0.006f);  // on nothing
-    finish(b, 0.6f);
+    Buffer b(static_cast<size_t>(samples_for(0.25f)));
+    Oscillator body;
+    OnePole dull(420), slap(2600);
+    Decay sweep(0.03f), level(0.06f), crack(0.004f);
+    for (float& v : b) {
+        const float n = noise();
+        v = body.sine(70 + 60 * sweep.next()) * level.next() + 0.9f * dull.low(n) * 3 * level.level +
+            0.25f * slap.high(n) * crack.next();
+    }
+    finish(b, 0.8f);
     return b;
 }
 
@@ -512,6 +572,20 @@ const Cry kWolf{1.0f, {{0, 900}, {0.08f, 700}, {0.3f, 750}, {1.0f, 380}}, 5, 0.0
 const Cry kBear{1.2f, {{0, 140}, {0.25f, 120}, {1.2f, 70}}, 4, 0.02f, 400, 1000, 3, 0.5f, 30, 0.4f, 0.04f, 0.45f};
 const Cry kGorilla{1.1f, {{0, 260}, {0.4f, 220}, {1.1f, 120}}, 4, 0.02f, 500, 1200, 3.5f, 0.25f, 4, 0.7f, 0.03f, 0.35f};
 const Cry kCheetah{0.6f, {{0, 1100}, {0.15f, 900}, {0.6f, 500}}, 20, 0.04f, 1600, 3200, 4, 0.2f, 0, 0, 0.01f, 0.25f};
+// Calls when an animal notices the player: a deer's alarm bark, a fox's yelp, a wolf's
+// short howl, a bear's huff, a hippo's honking grunts, a gorilla's hoots, a cheetah's chirp.
+const Cry kDeerCall{0.35f, {{0, 700}, {0.05f, 900}, {0.35f, 420}}, 0, 0, 1100, 2600, 3, 0.45f, 0, 0, 0.005f, 0.15f};
+const Cry kFoxCall{0.4f, {{0, 1200}, {0.06f, 1700}, {0.4f, 900}}, 15, 0.04f, 1700, 3300, 4, 0.3f, 9, 0.6f, 0.005f, 0.1f};
+const Cry kWolfCall{1.6f, {{0, 420}, {0.3f, 620}, {1.1f, 600}, {1.6f, 420}}, 5, 0.015f, 700, 1600, 5, 0.08f, 0, 0, 0.15f, 0.5f};
+const Cry kBearCall{0.7f, {{0, 160}, {0.2f, 190}, {0.7f, 110}}, 3, 0.02f, 420, 1000, 3, 0.65f, 9, 0.6f, 0.02f, 0.25f};
+const Cry kHippoCall{1.2f, {{0, 120}, {0.6f, 150}, {1.2f, 90}}, 2, 0.02f, 350, 800, 3, 0.3f, 4, 0.85f, 0.03f, 0.2f};
+const Cry kGorillaCall{0.9f, {{0, 330}, {0.45f, 420}, {0.9f, 360}}, 4, 0.02f, 600, 1200, 4, 0.2f, 5, 0.8f, 0.02f, 0.2f};
+const Cry kCheetahCall{0.35f, {{0, 1500}, {0.08f, 1900}, {0.35f, 1300}}, 25, 0.05f, 2000, 3600, 5, 0.15f, 0, 0, 0.005f, 0.12f};
+// Growls while a predator chases: low, rough and pulsing.
+const Cry kWolfGrowl{1.2f, {{0, 120}, {0.6f, 140}, {1.2f, 110}}, 4, 0.02f, 450, 1300, 3, 0.55f, 32, 0.6f, 0.08f, 0.3f};
+const Cry kBearGrowl{1.5f, {{0, 85}, {0.7f, 100}, {1.5f, 75}}, 3, 0.02f, 330, 850, 3, 0.65f, 26, 0.6f, 0.1f, 0.4f};
+const Cry kGorillaGrowl{1.1f, {{0, 140}, {0.5f, 170}, {1.1f, 120}}, 4, 0.02f, 520, 1200, 3, 0.5f, 20, 0.6f, 0.08f, 0.3f};
+const Cry kCheetahGrowl{1.0f, {{0, 180}, {0.5f, 200}, {1.0f, 170}}, 6, 0.03f, 1200, 2800, 2.5f, 0.75f, 40, 0.55f, 0.06f, 0.3f};
 const Cry kWolfBite{0.7f, {{0, 150}, {0.5f, 180}, {0.7f, 130}}, 6, 0.02f, 500, 1400, 3, 0.55f, 28, 0.5f, 0.05f, 0.12f, 0.5f, 0.3f};
 const Cry kBearBite{1.0f, {{0, 100}, {0.4f, 130}, {1.0f, 80}}, 4, 0.02f, 350, 900, 3, 0.6f, 22, 0.5f, 0.08f, 0.2f, 0.75f, 0.3f};
 const Cry kGorillaBite{0.8f, {{0, 170}, {0.3f, 220}, {0.8f, 140}}, 5, 0.02f, 600, 1300, 3, 0.45f, 18, 0.45f, 0.04f, 0.15f, 0.6f, 0.25f};
@@ -539,6 +613,17 @@ const std::vector<Recipe>& recipes() {
         {"death_bear", [](uint64_t s) { return cry(kBear, s); }},
         {"death_gorilla", [](uint64_t s) { return cry(kGorilla, s); }},
         {"death_cheetah", [](uint64_t s) { return cry(kCheetah, s); }},
+        {"call_deer", [](uint64_t s) { return cry(kDeerCall, s); }},
+        {"call_fox", [](uint64_t s) { return cry(kFoxCall, s); }},
+        {"call_wolf", [](uint64_t s) { return cry(kWolfCall, s); }},
+        {"call_bear", [](uint64_t s) { return cry(kBearCall, s); }},
+        {"call_hippo", [](uint64_t s) { return cry(kHippoCall, s); }},
+        {"call_gorilla", [](uint64_t s) { return cry(kGorillaCall, s); }},
+        {"call_cheetah", [](uint64_t s) { return cry(kCheetahCall, s); }},
+        {"growl_wolf", [](uint64_t s) { return cry(kWolfGrowl, s); }},
+        {"growl_bear", [](uint64_t s) { return cry(kBearGrowl, s); }},
+        {"growl_gorilla", [](uint64_t s) { return cry(kGorillaGrowl, s); }},
+        {"growl_cheetah", [](uint64_t s) { return cry(kCheetahGrowl, s); }},
         {"attack_wolf", [](uint64_t s) { return cry(kWolfBite, s); }},
         {"attack_bear", [](uint64_t s) { return cry(kBearBite, s); }},
         {"attack_gorilla", [](uint64_t s) { return cry(kGorillaBite, s); }},
@@ -547,8 +632,20 @@ const std::vector<Recipe>& recipes() {
         {"footstep_grass_2", [](uint64_t s) { return footstep(1, s); }},
         {"footstep_grass_3", [](uint64_t s) { return footstep(2, s); }},
         {"footstep_grass_4", [](uint64_t s) { return footstep(3, s); }},
-        {"reload", reload},
-        {"empty_click", empty_click},
+        {"reload", [](uint64_t s) { return mechanism(1.05f, kRifleReload, s); }},
+        {"reload_rifle", [](uint64_t s) { return mechanism(1.05f, kRifleReload, s); }},
+        {"reload_sniper", [](uint64_t s) { return mechanism(1.4f, kSniperReload, s); }},
+        {"reload_shotgun", [](uint64_t s) { return mechanism(1.3f, kShotgunReload, s); }},
+        {"reload_pistol", [](uint64_t s) { return mechanism(0.85f, kPistolReload, s); }},
+        {"empty_click", [](uint64_t s) { return empty_click(3400, s); }},
+        {"empty_sniper", [](uint64_t s) { return empty_click(2600, s); }},
+        {"empty_rifle", [](uint64_t s) { return empty_click(3100, s); }},
+        {"empty_shotgun", [](uint64_t s) { return empty_click(2200, s); }},
+        {"empty_pistol", [](uint64_t s) { return empty_click(4200, s); }},
+        {"hit_flesh", thud},
+        {"footstep_run_1", [](uint64_t s) { return footstep(0, s, true); }},
+        {"footstep_run_2", [](uint64_t s) { return footstep(1, s, true); }},
+        {"footstep_run_3", [](uint64_t s) { return footstep(2, s, true); }},
         {"button_click", button_click},
         {"alert", alert},
         {"level_complete", level_complete},

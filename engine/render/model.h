@@ -16,7 +16,8 @@ public:
     // Generated mesh by name: "box", "sphere", "capsule", "tree", "rock", "post", the animal
     // species ("deer", "fox", "hippo", "wolf", "bear", "gorilla", "cheetah"), "poacher",
     // "ranger", and the gun models ("sniper", "rifle", "smg", "shotgun", "pistol").
-    // A front end draws a name it does not know as a box.
+    // A front end draws the model file of that name when it has one (assets/models/), and a
+    // name it knows neither way as a box.
     std::string mesh = "box";
     glm::vec4 color{1, 1, 1, 1};  // rgba 0..1
     glm::vec3 size{1, 1, 1};      // metres, applied before the object's own transform

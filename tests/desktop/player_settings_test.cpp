@@ -31,7 +31,8 @@ TEST(PlayerSettings, AnEmptyStoreGivesTheDefaultsAndSavedSettingsComeBackAfterAR
         changed.zoom_look_sensitivity = 20;
         changed.invert_y = true;
         changed.left_handed = true;
-        changed.sound_on = false;
+        changed.volume = 35;
+        changed.high_quality = true;
         changed.save(store);
     }
     engine::PrefStore reopened(file);
@@ -52,6 +53,20 @@ TEST(PlayerSettings, StoredSensitivitiesOutOfRangeAreBroughtIntoRangeAndLogged) 
     EXPECT_EQ(s.look_sensitivity, desktop::PlayerSettings::kMaxSensitivity);
     EXPECT_EQ(s.zoom_look_sensitivity, desktop::PlayerSettings::kMinSensitivity);
     EXPECT_TRUE(engine::log::was_logged("settings: stored settings.lookSensitivity of 100000 is out of range; using 400"));
+}
+
+TEST(PlayerSettings, TheVolumeReadsTheOldSoundSwitchAndStoredPercentages) {
+    engine::log::set_terminal(false);
+    engine::PrefStore store(temp_store("volume"));
+    // {stored under the old switch's key, volume read}: the switch's off and on, percentages,
+    // values between the slider's steps and out of range.
+    const std::pair<int, int> cases[] = {{0, 0}, {1, 100}, {100, 100}, {40, 40}, {43, 40}, {-7, 0}, {250, 100}};
+    for (const auto& [stored, volume] : cases) {
+        store.set_int("settings.soundOn", stored);
+        const auto s = desktop::PlayerSettings::load(store);
+        EXPECT_EQ(s.volume, volume) << "stored " << stored;
+        EXPECT_EQ(s.sound_on(), volume > 0);
+    }
 }
 
 TEST(PlayerSettings, TheZoomedSensitivityAppliesWhileZoomedAndInvertFlipsOnlyUpAndDown) {

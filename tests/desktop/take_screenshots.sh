@@ -37,4 +37,15 @@ shot gameplay_left_handed GamePlay landscape "pref settings.leftHanded 1" "frame
 shot gameplay_paused GamePlay landscape "frames 2" "tap _GameUIController.OK" "wait 0.5" "tap _GameUIController.GamePaused" "frames 2"
 shot gameplay_hit GamePlay landscape "frames 2" "tap _GameUIController.OK" "wait 0.5" "hit @animal"
 shot gameplay_hurt GamePlay landscape "frames 2" "tap _GameUIController.OK" "wait 0.5" "damage 30" "frames 1"
+shot gameplay_high GamePlay landscape "pref settings.quality 1" "set _Constants.level 3" "frames 2" "tap _GameUIController.OK" "wait 1.5"
+shot gameplay_reload GamePlay landscape "set _Constants.constSelectedGunType Rifle" "frames 2" "tap _GameUIController.OK" "wait 0.5" "tap _PlayerUIController.Reload 0" "wait 0.3"
+
+# The species and people close up: the game's data with the scenes of tests/desktop/zoo/.
+zoo="$tmp/zoo"
+mkdir -p "$zoo/scenes"
+for entry in "$assets"/*; do [ "$(basename "$entry")" = scenes ] || ln -s "$(cd "$(dirname "$entry")" && pwd)/$(basename "$entry")" "$zoo/"; done
+cp "$(dirname "$0")"/zoo/*.json "$zoo/scenes/"
+assets="$zoo"
+shot animals Animals landscape "frames 1"
+shot animals_big_and_people BigAndPeople landscape "frames 1"
 exit $status

@@ -24,6 +24,11 @@ const char* const kGameClips[] = {
     "attack_wolf", "attack_bear", "attack_gorilla", "attack_cheetah",
     "footstep_grass_1", "footstep_grass_2", "footstep_grass_3", "footstep_grass_4",
     "reload", "empty_click", "button_click", "alert", "level_complete", "level_failed", "ambience_forest",
+    "reload_sniper", "reload_rifle", "reload_shotgun", "reload_pistol",
+    "empty_sniper", "empty_rifle", "empty_shotgun", "empty_pistol", "hit_flesh",
+    "footstep_run_1", "footstep_run_2", "footstep_run_3",
+    "call_deer", "call_fox", "call_wolf", "call_bear", "call_hippo", "call_gorilla", "call_cheetah",
+    "growl_wolf", "growl_bear", "growl_gorilla", "growl_cheetah",
 };
 
 TEST(SynthesisedClips, EveryGameClipIsStoredAtStartUpAudibleBoundedAndTheSameEachTime) {

@@ -1,0 +1,21 @@
+// Sound files beside the synthesised clips: a WAV (PCM of 8, 16, 24 or 32 bits, or 32-bit
+// float) or an Ogg Vorbis file, any rate and channel count, read into a mono clip.
+#pragma once
+
+#include "engine/audio/audio_clip.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace engine {
+
+// The file as a clip named `name`; nullptr with `error` saying what is wrong with it.
+std::unique_ptr<AudioClip> read_sound_file(const std::filesystem::path& file, const std::string& name,
+                                           std::string& error);
+
+// The file in `folder` that stands for clip `name` (name.ogg, else name.wav); empty when
+// there is none.
+std::filesystem::path sound_file_for(const std::filesystem::path& folder, const std::string& name);
+
+}  // namespace engine

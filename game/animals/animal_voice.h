@@ -1,0 +1,47 @@
+// An animal's voice in the world: it calls when it notices the player, a predator growls
+// while it chases, its bite is heard when it lands, and a bullet striking it thuds. It only
+// listens to the animal's state (its behaviour's flags, its life, the player's last damage),
+// so the behaviour itself stays as it is; the sounds come from the animal's own source.
+#pragma once
+
+#include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_source.h"
+#include "engine/scene/component.h"
+#include "engine/scene/type_registry.h"
+
+class AnimalAiCollider;
+class AnimalAi;
+class AnimalDamage;
+namespace kit {
+class PlayerBody;
+}
+
+class AnimalVoice : public engine::Component {
+public:
+    engine::AudioClip* callSound = nullptr;   // when it notices the player
+    engine::AudioClip* growlSound = nullptr;  // over and over while a predator chases
+    engine::AudioClip* biteSound = nullptr;   // when its bite hurts the player
+    engine::AudioClip* hitSound = nullptr;    // when a bullet strikes it
+    float growlInterval = 2.5f;               // s between growls
+    float noticeDistance = 20;                // m, for a behaviour without detection volumes
+    float biteDistance = 3;                   // m, for a behaviour without an attack volume
+
+    void on_start() override;
+    void on_frame() override;
+
+private:
+    engine::AudioSource* source_ = nullptr;
+    AnimalAiCollider* senses_ = nullptr;  // the trigger-driven behaviour, or
+    AnimalAi* distance_ai_ = nullptr;     // the distance-driven one
+    AnimalDamage* life_ = nullptr;
+    kit::PlayerBody* player_ = nullptr;
+    bool noticed_ = false;
+    float life_seen_ = 0;
+    double damage_seen_ = -1;
+    double next_growl_ = 0;
+
+    void play(engine::AudioClip* clip);
+};
+
+HUNT_COMPONENT(AnimalVoice, HUNT_FIELD(callSound), HUNT_FIELD(growlSound), HUNT_FIELD(biteSound), HUNT_FIELD(hitSound),
+               HUNT_FIELD(growlInterval), HUNT_FIELD(noticeDistance), HUNT_FIELD(biteDistance));

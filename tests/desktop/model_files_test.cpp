@@ -1,0 +1,123 @@
+#include "desktop/model_files.h"
+
+#include "engine/log/log.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kModels = fs::path(HUNT_ASSETS) / "models";
+
+// What the game draws from files: the species, both kinds of people, the nine guns, the
+// hands and the scenery.
+const char* const kShipped[] = {
+    "deer", "fox", "wolf", "cheetah", "hippo", "gorilla", "bear", "poacher", "ranger",
+    "gun_sniper", "gun_sniper2", "gun_accuracyl96", "gun_sniperbarrett", "gun_ak47", "gun_m4", "gun_mp5",
+    "gun_shotgun", "gun_m1911", "hands", "tree", "tree_broadleaf", "tree_acacia", "rock", "bush",
+};
+
+TEST(ModelFiles, EveryShippedModelReadsWithItsPartsAndFitsTheUnitBoxLikeTheGeneratedMesh) {
+    std::set<std::string> on_disk;
+    for (const auto& e : fs::directory_iterator(kModels)) on_disk.insert(e.path().stem().string());
+    desktop::set_model_folder(kModels);
+    for (const char* name : kShipped) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(on_disk.erase(name));
+        desktop::MeshData mesh;
+        desktop::RigLayout rig;
+        std::string error;
+        const desktop::Rig kind = desktop::rig_layout(name).rig;
+        ASSERT_TRUE(desktop::read_model_file(kModels / (std::string(name) + ".gltf"), kind, mesh, rig, error)) << error;
+        EXPECT_EQ(rig.rig, kind);
+        ASSERT_TRUE(desktop::has_model_file(name));
+        mesh = desktop::model_mesh(name);
+        rig = desktop::model_rig(name);
+        ASSERT_FALSE(mesh.vertices.empty());
+        EXPECT_EQ(mesh.vertices.size() % 3, 0u);
+        EXPECT_LT(mesh.vertices.size() / 3, 6000u);  // a phone draws dozens of these
+        std::set<int> parts;
+        for (const desktop::MeshVertex& v : mesh.vertices) {
+            parts.insert(static_cast<int>(v.part));
+            EXPECT_NEAR(glm::length(v.normal), 1.0f, 1e-3f);
+        }
+        if (std::string(name) == "hands") continue;  // drawn at its own size, held by the gun
+        EXPECT_NEAR(std::max(-mesh.min.x, mesh.max.x), 0.5f, 1e-4f);
+        EXPECT_NEAR(std::max(-mesh.min.z, mesh.max.z), 0.5f, 1e-4f);
+        EXPECT_NEAR(mesh.max.y, 1.0f, 1e-4f);
+        // Feet may sink a hair into the ground; a rock is half buried on purpose.
+        if (std::string(name) != "rock") {
+            EXPECT_GE(mesh.min.y, -0.02f);
+        }
+        if (kind == desktop::Rig::None) {
+            EXPECT_EQ(parts, std::set<int>{desktop::PartBody});
+            continue;
+        }
+        // Every limb has a shape of its own, and turns about a joint inside the body's box.
+        for (int p : {desktop::PartBody, desktop::PartHead, desktop::PartLegFrontLeft, desktop::PartLegFrontRight,
+                      desktop::PartLegBackLeft, desktop::PartLegBackRight}) {
+            EXPECT_TRUE(parts.count(p)) << "part " << p;
+            EXPECT_LE(std::abs(rig.pivot[p].x), 0.5f);
+            EXPECT_GT(rig.pivot[p].y, 0.0f);
+            EXPECT_LE(rig.pivot[p].y, 1.0f);
+        }
+        EXPECT_GT(rig.leg_length, 0.2f);
+        EXPECT_LT(rig.leg_length, 0.95f);
+    }
+    EXPECT_TRUE(on_disk.empty()) << "a model file no test checks: " << *on_disk.begin();
+}
+
+TEST(ModelFiles, ABrokenFileIsRefusedWithItsReasonAndTheGeneratedMeshIsDrawnInstead) {
+    engine::log::set_terminal(false);
+    const fs::path dir = fs::temp_directory_path() / "hunt_model_files";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    auto write = [&](const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; };
+    // A deer without its head, a fox whose accessor reaches past its buffer, a wolf that is
+    // not JSON, a rock of no triangles.
+    write("deer.gltf", R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"name":"body"}]})");
+    write("fox.gltf", R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],
+        "nodes":[{"name":"body","mesh":0}],"meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],
+        "accessors":[{"bufferView":0,"componentType":5126,"count":30,"type":"VEC3","min":[0,0,0],"max":[1,1,1]}],
+        "bufferViews":[{"buffer":0,"byteLength":36}],
+        "buffers":[{"byteLength":36,"uri":"data:application/octet-stream;base64,AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAA"}]})");
+    write("wolf.gltf", "{ not json");
+    write("rock.gltf", R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"name":"body"}]})");
+    const std::pair<const char*, const char*> cases[] = {
+        {"deer", "no node named \"head\""},
+        {"fox", "an accessor reaches past the end of its buffer"},
+        {"rock", "no triangles"},
+    };
+    for (const auto& [name, reason] : cases) {
+        desktop::MeshData mesh;
+        desktop::RigLayout rig;
+        std::string error;
+        EXPECT_FALSE(desktop::read_model_file(dir / (std::string(name) + ".gltf"), desktop::rig_layout(name).rig, mesh,
+                                              rig, error));
+        EXPECT_EQ(error, reason) << name;
+    }
+    engine::log::clear_capture();
+    desktop::set_model_folder(dir);
+    for (const char* name : {"deer", "fox", "wolf", "rock"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(desktop::has_model_file(name));
+        EXPECT_EQ(desktop::model_mesh(name).vertices.size(), desktop::generate_mesh(name).vertices.size());
+        EXPECT_EQ(desktop::model_rig(name).pivot[desktop::PartHead], desktop::rig_layout(name).pivot[desktop::PartHead]);
+    }
+    EXPECT_TRUE(engine::log::was_logged("model file " + (dir / "deer.gltf").string() +
+                                        ": no node named \"head\"; the generated mesh is drawn instead"));
+    bool told_wolf = false;
+    for (const engine::log::Line& line : engine::log::captured())
+        told_wolf |= line.text.find("model file " + (dir / "wolf.gltf").string() + ": ") != std::string::npos;
+    EXPECT_TRUE(told_wolf);
+    desktop::set_model_folder({});
+    fs::remove_all(dir);
+}
+
+}  // namespace
