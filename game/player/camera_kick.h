@@ -106,4 +106,4 @@ private:
     double land_start_ = 0;           // landStartTime at full precision
 };
 
-HUNT_COMPONENT(CameraKick, HUNT_FIELD(gun), HUNT_FIELD(playerObj), HUNT_FIELD(weaponObj));
+HUNT_COMPONENT(CameraKick, HUNT_FIELD(gun), HUNT_FIELD(playerObj).required(), HUNT_FIELD(weaponObj));

@@ -37,5 +37,5 @@ private:
     void click();
 };
 
-HUNT_COMPONENT(MainMenuUIManager, HUNT_FIELD(_exitDialogue), HUNT_FIELD(splash), HUNT_FIELD(buttonSound),
+HUNT_COMPONENT(MainMenuUIManager, HUNT_FIELD(_exitDialogue), HUNT_FIELD(splash).required(), HUNT_FIELD(buttonSound),
                HUNT_FIELD(audioSource), HUNT_HANDLER(Exit_show));
