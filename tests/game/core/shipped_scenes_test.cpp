@@ -70,6 +70,7 @@ TEST(ShippedScenes, AShippedSceneMissingARequiredReferenceOrOutOfRangeIsRefusedN
          "element 1: a required reference is not set"},
         {"GamePlay", "game_ui", "_GameUIManager", "objectiveDialogue", std::nullopt, "a required reference is not set"},
         {"GamePlay", "player_hud", "_PlayerUIManager", "playerInputObject", std::nullopt, "a required reference is not set"},
+        {"GamePlay", "player_hud", "TouchControls", "player", std::nullopt, "a required reference is not set"},
         {"GamePlay", "level9_spawner", "NpcSpawner", "max_alive", -1, "expected a number of at least 0, found -1"},
         {"GamePlay", "level4_poacher1", "AI", "randomSpawnChance", 1.5, "expected a number from 0 to 1, found 1.5"},
         {"GamePlay", "level4_poacher1", "AI", "factionNum", 4, "expected a number from 1 to 3, found 4"},
