@@ -121,12 +121,24 @@ struct FieldTraits<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<
     static nlohmann::json write(const T& v) { return v; }
 };
 
+namespace field_detail {
+// The number as a T; one beyond what T holds (1e300 for a float) is refused, not made
+// infinite (a narrowing past the range is undefined, too).
+template <typename T>
+T finite_number(const nlohmann::json& j, const char* expected) {
+    if (!j.is_number()) wrong_type(expected, j);
+    const double d = j.get<double>();
+    if (!(std::abs(d) <= static_cast<double>(std::numeric_limits<T>::max()))) wrong_type(expected, j);
+    return static_cast<T>(d);
+}
+}  // namespace field_detail
+
 template <typename T>
 struct FieldTraits<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static const char* type_name() { return "number"; }
     static void read(const nlohmann::json& j, T& v, FieldContext&) {
         if (!j.is_number()) field_detail::wrong_type("number", j);
-        v = static_cast<T>(j.get<double>());
+        v = field_detail::finite_number<T>(j, "number in range");
     }
     static nlohmann::json write(const T& v) { return v; }
 };
@@ -146,10 +158,13 @@ struct VecTraits {
     template <typename V>
     static void read(const nlohmann::json& j, V& v, const char* name) {
         if (!j.is_array() || j.size() != static_cast<size_t>(N)) field_detail::wrong_type(name, j);
+        V out = v;  // all or nothing: a bad entry leaves the field as it was
         for (int i = 0; i < N; ++i) {
             if (!j[i].is_number()) field_detail::wrong_type(name, j);
-            v[i] = j[i].get<float>();
+            if (!(std::abs(j[i].get<double>()) <= std::numeric_limits<float>::max())) field_detail::wrong_type(name, j);
+            out[i] = j[i].get<float>();
         }
+        v = out;
     }
     template <typename V>
     static nlohmann::json write(const V& v) {

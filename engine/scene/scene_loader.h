@@ -24,7 +24,13 @@
 //
 // A file that does not parse, names an unknown component or field, gives a field the
 // wrong type or refers to a missing id is rejected whole, with a message that names the
-// file, the object and the field.
+// file, the object and the field. So is one that breaks what a component's declaration
+// asks of its fields (type_registry.h): once every template is expanded, every override
+// applied and every reference resolved, a field declared required must be set (an array
+// of them non-empty, without a null entry) and a number with a range must lie within it,
+// whether the file gave it or the component's default stands:
+//   "GamePlay.json: object 'manager': component 'TimeManager': field 'timerText':
+//    a required reference is not set"
 #pragma once
 
 #include <nlohmann/json.hpp>

@@ -70,7 +70,8 @@ using element_t = typename Element<V>::type;
 template <typename V>
 constexpr bool is_number_v = std::is_arithmetic_v<V> && !std::is_same_v<V, bool>;
 
-// The message for a number outside [f.min, f.max], or empty; `whole` prints it as an integer.
+// The message for a number outside [f.min, f.max], or empty; it shows the value as an
+// integer when `whole`, as a float when `single`.
 std::string out_of_range(double value, bool whole, bool single, const FieldInfo& f);
 
 template <typename V>
@@ -105,13 +106,13 @@ public:
         info_.required = true;
         return *this;
     }
-    // The least value the component works with (inclusive); the upper side stays open.
+    // The least value the component works with (inclusive); alone, the upper side is open.
     FieldDeclaration& at_least(double lo) {
         static_assert(field_detail::is_number_v<E>, "at_least() is for numbers and arrays of numbers");
         info_.min = lo;
         return *this;
     }
-    // The greatest value the component works with (inclusive); the lower side stays open.
+    // The greatest value the component works with (inclusive); alone, the lower side is open.
     FieldDeclaration& at_most(double hi) {
         static_assert(field_detail::is_number_v<E>, "at_most() is for numbers and arrays of numbers");
         info_.max = hi;

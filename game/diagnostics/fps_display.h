@@ -26,4 +26,4 @@ public:
     static std::string format(float msec, float fps);
 };
 
-HUNT_COMPONENT(FPSDisplay, HUNT_FIELD(fpsText));
+HUNT_COMPONENT(FPSDisplay, HUNT_FIELD(fpsText).required());

@@ -4,7 +4,6 @@
 #include "game/core/_constants.h"
 
 #include <array>
-#include <cassert>
 
 namespace {
 constexpr std::array<int, 10> kKillTargets = {1, 3, 5, 7, 4, 6, 3, 5, 8, 10};
@@ -25,7 +24,6 @@ void GameController::on_start() {
         engine::log::info("GameController: level {} has no spawn point or animal group", level);
         return;
     }
-    assert(fps && "GameController needs the player object");
     if (playerPosiotns[index] && fps) fps->transform().set_position(playerPosiotns[index]->transform().position());
     if (levelAnimies[index]) levelAnimies[index]->set_active(true);
 }

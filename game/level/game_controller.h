@@ -20,4 +20,5 @@ public:
     static int kill_target(int level);
 };
 
-HUNT_COMPONENT(GameController, HUNT_FIELD(playerPosiotns), HUNT_FIELD(levelAnimies), HUNT_FIELD(fps));
+HUNT_COMPONENT(GameController, HUNT_FIELD(playerPosiotns).required(), HUNT_FIELD(levelAnimies).required(),
+               HUNT_FIELD(fps).required());

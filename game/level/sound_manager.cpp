@@ -1,13 +1,15 @@
 #include "game/level/sound_manager.h"
 
+#include "engine/log/log.h"
 #include "engine/scene/scene_object.h"
 
-#include <cassert>
-
-void SoundManager::on_start() { audioSource = get_component<engine::AudioSource>(); }
+void SoundManager::on_start() {
+    audioSource = get_component<engine::AudioSource>();
+    if (!audioSource)
+        engine::log::warn("SoundManager on '{}': no audio source on its object; deaths are silent", object().name());
+}
 
 void SoundManager::PlayAnimalSound(std::string animalName) {
-    assert(audioSource && "SoundManager needs an audio source on its object");
     if (!audioSource) return;
     const std::pair<const char*, engine::AudioClip*> sounds[] = {
         {"Fox", foxSound},        {"Deer", deerSound},       {"Wolf", wolfSound},      {"HIPPOPOTAMUS", hippotmousSound},

@@ -6,7 +6,6 @@
 #include "game/core/_event_manager.h"
 
 #include <array>
-#include <cassert>
 #include <fmt/format.h>
 
 namespace {
@@ -27,7 +26,6 @@ void TimeManager::on_start() {
     if (_Constants::level >= 1 && _Constants::level <= 10) levelTime = level_seconds(_Constants::level);
     timer = levelTime;
     split(levelTime);
-    assert(timeTextObjectiveDialogue && "TimeManager needs the objective dialogue's time text");
     if (timeTextObjectiveDialogue)
         // A seconds value of 0 gets the second zero from the suffix: 120 s reads "2:00 min.".
         timeTextObjectiveDialogue->text = fmt::format("{}:{}{}", minutes, seconds, seconds != 0 ? " min." : "0 min.");
@@ -44,6 +42,5 @@ void TimeManager::on_frame() {
         _Constants::timeUp = true;
         _EventManager::GameFailed.raise();
     }
-    assert(timerText && "TimeManager needs the HUD time text");
     if (timerText) timerText->show("{} : {}", minutes, seconds);
 }

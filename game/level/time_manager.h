@@ -37,4 +37,5 @@ private:
     void split(float time);
 };
 
-HUNT_COMPONENT(TimeManager, HUNT_FIELD(levelTime), HUNT_FIELD(timerText), HUNT_FIELD(timeTextObjectiveDialogue));
+HUNT_COMPONENT(TimeManager, HUNT_FIELD(levelTime).at_least(0), HUNT_FIELD(timerText).required(),
+               HUNT_FIELD(timeTextObjectiveDialogue).required());

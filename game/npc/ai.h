@@ -202,10 +202,12 @@ private:
 };
 
 HUNT_COMPONENT(AI, HUNT_BASE(kit::NpcBrain), HUNT_FIELD(useAnimator), HUNT_FIELD(objectWithAnims),
-               HUNT_FIELD(randomSpawnChance), HUNT_FIELD(runSpeed), HUNT_FIELD(walkSpeed), HUNT_FIELD(walkAnimSpeed),
-               HUNT_FIELD(runAnimSpeed), HUNT_FIELD(factionNum), HUNT_FIELD(ignoreFriendlyFire),
+               HUNT_FIELD(randomSpawnChance).range(0, 1), HUNT_FIELD(runSpeed).at_least(0),
+               HUNT_FIELD(walkSpeed).at_least(0), HUNT_FIELD(walkAnimSpeed), HUNT_FIELD(runAnimSpeed),
+               HUNT_FIELD(factionNum).range(1, 3), HUNT_FIELD(ignoreFriendlyFire),
                HUNT_FIELD(huntPlayer), HUNT_FIELD(patrolOnce), HUNT_FIELD(walkOnPatrol), HUNT_FIELD(waypointGroup),
                HUNT_FIELD(firstWaypoint), HUNT_FIELD(footSteps), HUNT_FIELD(walkStepTime), HUNT_FIELD(runStepTime),
-               HUNT_FIELD(shootRange), HUNT_FIELD(attackRange), HUNT_FIELD(listenRange), HUNT_FIELD(shotDuration),
+               HUNT_FIELD(shootRange).at_least(0), HUNT_FIELD(attackRange).at_least(0),
+               HUNT_FIELD(listenRange).at_least(0), HUNT_FIELD(shotDuration),
                HUNT_FIELD(shootAnimSpeed), HUNT_FIELD(sneakRangeMod), HUNT_FIELD(delayShootTime),
                HUNT_FIELD(eyeHeight), HUNT_FIELD(drawDebugGizmos));

@@ -62,5 +62,5 @@ private:
     static engine::SceneObject* mesh_of(const kit::Weapon* gun);
 };
 
-HUNT_COMPONENT(_PlayerUIManager, HUNT_FIELD(playerInputObject), HUNT_FIELD(playerHealthSlider), HUNT_FIELD(ammoText),
-               HUNT_FIELD(ZoomImage), HUNT_FIELD(ZoomSlider));
+HUNT_COMPONENT(_PlayerUIManager, HUNT_FIELD(playerInputObject).required(), HUNT_FIELD(playerHealthSlider).required(),
+               HUNT_FIELD(ammoText).required(), HUNT_FIELD(ZoomImage).required(), HUNT_FIELD(ZoomSlider).required());

@@ -107,4 +107,4 @@ private:
     bool placed_ = false;             // the smoothing has started at the player's eye
 };
 
-HUNT_COMPONENT(CameraKick, HUNT_FIELD(gun), HUNT_FIELD(playerObj), HUNT_FIELD(weaponObj));
+HUNT_COMPONENT(CameraKick, HUNT_FIELD(gun), HUNT_FIELD(playerObj).required(), HUNT_FIELD(weaponObj));

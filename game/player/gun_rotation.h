@@ -66,4 +66,4 @@ public:
     static float ClampAngle(float angle, float min, float max);
 };
 
-HUNT_COMPONENT(GunRotation, HUNT_FIELD(sensitivity), HUNT_FIELD(smoothSpeed));
+HUNT_COMPONENT(GunRotation, HUNT_FIELD(sensitivity), HUNT_FIELD(smoothSpeed).range(0, 1));

@@ -45,5 +45,5 @@ private:
     glm::vec2 stick_{0};
 };
 
-HUNT_COMPONENT(TouchControls, HUNT_FIELD(player), HUNT_FIELD(look_x_axis), HUNT_FIELD(look_y_axis),
+HUNT_COMPONENT(TouchControls, HUNT_FIELD(player).required(), HUNT_FIELD(look_x_axis), HUNT_FIELD(look_y_axis),
                HUNT_FIELD(move_x_axis), HUNT_FIELD(move_y_axis), HUNT_FIELD(stick_radius));

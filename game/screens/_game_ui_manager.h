@@ -84,7 +84,8 @@ private:
     uint32_t alertsRaised = 0;   // alerts so far; only the latest one's routine hides the image
 };
 
-HUNT_COMPONENT(_GameUIManager, HUNT_FIELD(GamePausedDialogue), HUNT_FIELD(GameFailedDialogue),
-               HUNT_FIELD(GameCompletedDialogue), HUNT_FIELD(cashText), HUNT_FIELD(totalTargetAmountText),
-               HUNT_FIELD(objectiveDialogue), HUNT_FIELD(timeUpDialogue), HUNT_FIELD(alertMessageShoeImage),
+HUNT_COMPONENT(_GameUIManager, HUNT_FIELD(GamePausedDialogue).required(), HUNT_FIELD(GameFailedDialogue).required(),
+               HUNT_FIELD(GameCompletedDialogue).required(), HUNT_FIELD(cashText).required(),
+               HUNT_FIELD(totalTargetAmountText).required(), HUNT_FIELD(objectiveDialogue).required(),
+               HUNT_FIELD(timeUpDialogue).required(), HUNT_FIELD(alertMessageShoeImage).required(),
                HUNT_HANDLER(ToggleFPSDisplay));

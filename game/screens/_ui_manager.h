@@ -92,8 +92,10 @@ private:
     static const game::HubSubscriptions<_UIManager> kSubscriptions;  // hub handlers, while enabled
 };
 
-HUNT_COMPONENT(_UIManager, HUNT_FIELD(gunsArray), HUNT_FIELD(sniperSprcs), HUNT_FIELD(gunsCam), HUNT_FIELD(snipersArray),
-               HUNT_FIELD(riflesArray), HUNT_FIELD(PistolsArray), HUNT_FIELD(priceText), HUNT_FIELD(nextButton),
-               HUNT_FIELD(lockImage), HUNT_FIELD(totalCoinsText), HUNT_FIELD(buyButton), HUNT_FIELD(EnoughCash),
-               HUNT_FIELD(buttonSound), HUNT_FIELD(audioSource), HUNT_FIELD(sniperPrices), HUNT_FIELD(riflePrices),
-               HUNT_FIELD(pistolPrices), HUNT_HANDLER(Oke));
+HUNT_COMPONENT(_UIManager, HUNT_FIELD(gunsArray), HUNT_FIELD(sniperSprcs), HUNT_FIELD(gunsCam).required(),
+               HUNT_FIELD(snipersArray).required(), HUNT_FIELD(riflesArray).required(),
+               HUNT_FIELD(PistolsArray).required(), HUNT_FIELD(priceText).required(), HUNT_FIELD(nextButton).required(),
+               HUNT_FIELD(lockImage).required(), HUNT_FIELD(totalCoinsText).required(), HUNT_FIELD(buyButton).required(),
+               HUNT_FIELD(EnoughCash).required(), HUNT_FIELD(buttonSound), HUNT_FIELD(audioSource),
+               HUNT_FIELD(sniperPrices).at_least(0), HUNT_FIELD(riflePrices).at_least(0),
+               HUNT_FIELD(pistolPrices).at_least(0), HUNT_HANDLER(Oke));

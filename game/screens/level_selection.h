@@ -40,5 +40,5 @@ private:
     void click();
 };
 
-HUNT_COMPONENT(LevelSelection, HUNT_FIELD(loading), HUNT_FIELD(buttonSound), HUNT_FIELD(aud), HUNT_FIELD(levels),
-               HUNT_FIELD(hover), HUNT_HANDLER(LevelSelected), HUNT_HANDLER(Play), HUNT_HANDLER(Back));
+HUNT_COMPONENT(LevelSelection, HUNT_FIELD(loading).required(), HUNT_FIELD(buttonSound), HUNT_FIELD(aud),
+               HUNT_FIELD(levels).required(), HUNT_FIELD(hover).required(), HUNT_HANDLER(LevelSelected), HUNT_HANDLER(Play), HUNT_HANDLER(Back));

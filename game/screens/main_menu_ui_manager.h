@@ -40,5 +40,5 @@ private:
     static const game::HubSubscriptions<MainMenuUIManager> kSubscriptions;  // hub handlers, while enabled
 };
 
-HUNT_COMPONENT(MainMenuUIManager, HUNT_FIELD(_exitDialogue), HUNT_FIELD(splash), HUNT_FIELD(buttonSound),
+HUNT_COMPONENT(MainMenuUIManager, HUNT_FIELD(_exitDialogue), HUNT_FIELD(splash).required(), HUNT_FIELD(buttonSound),
                HUNT_FIELD(audioSource), HUNT_HANDLER(Exit_show));

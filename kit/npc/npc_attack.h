@@ -75,9 +75,9 @@ private:
     std::vector<engine::RaycastHit> hits_;
 };
 
-HUNT_COMPONENT(NpcAttack, HUNT_FIELD(damage), HUNT_FIELD(fire_interval), HUNT_FIELD(magazine_size),
-               HUNT_FIELD(bullets_left), HUNT_FIELD(reload_time), HUNT_FIELD(range), HUNT_FIELD(spread),
-               HUNT_FIELD(muzzle), HUNT_FIELD(hit_layers), HUNT_FIELD(fire_sound), HUNT_FIELD(reload_sound),
-               HUNT_FIELD(volume), HUNT_FIELD(audio), HUNT_HANDLER(reload));
+HUNT_COMPONENT(NpcAttack, HUNT_FIELD(damage), HUNT_FIELD(fire_interval).at_least(0), HUNT_FIELD(magazine_size).at_least(1),
+               HUNT_FIELD(bullets_left).at_least(0), HUNT_FIELD(reload_time).at_least(0), HUNT_FIELD(range).at_least(0),
+               HUNT_FIELD(spread).at_least(0), HUNT_FIELD(muzzle), HUNT_FIELD(hit_layers), HUNT_FIELD(fire_sound),
+               HUNT_FIELD(reload_sound), HUNT_FIELD(volume).range(0, 1), HUNT_FIELD(audio), HUNT_HANDLER(reload));
 
 }  // namespace kit

@@ -57,8 +57,8 @@ private:
     engine::RoutineHandle loop_;
 };
 
-HUNT_COMPONENT(NpcSpawner, HUNT_FIELD(npc_template), HUNT_FIELD(spawn_points), HUNT_FIELD(max_alive),
-               HUNT_FIELD(spawn_interval), HUNT_FIELD(total_to_spawn), HUNT_FIELD(waypoints),
+HUNT_COMPONENT(NpcSpawner, HUNT_FIELD(npc_template), HUNT_FIELD(spawn_points), HUNT_FIELD(max_alive).at_least(0),
+               HUNT_FIELD(spawn_interval).at_least(0), HUNT_FIELD(total_to_spawn).at_least(0), HUNT_FIELD(waypoints),
                HUNT_FIELD(first_waypoint), HUNT_FIELD(hunt_player));
 
 }  // namespace kit

@@ -14,6 +14,6 @@ public:
     float far_clip = 1000;   // m
 };
 
-HUNT_COMPONENT(Camera, HUNT_FIELD(fov), HUNT_FIELD(near_clip), HUNT_FIELD(far_clip));
+HUNT_COMPONENT(Camera, HUNT_FIELD(fov).range(1, 179), HUNT_FIELD(near_clip), HUNT_FIELD(far_clip));
 
 }  // namespace kit

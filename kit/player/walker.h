@@ -104,8 +104,8 @@ private:
     std::vector<engine::RaycastHit> hits_;  // scratch for the roof check
 };
 
-HUNT_COMPONENT(Walker, HUNT_FIELD(walk_speed), HUNT_FIELD(sprint_speed), HUNT_FIELD(crouch_speed),
-               HUNT_FIELD(prone_speed), HUNT_FIELD(jump_speed), HUNT_FIELD(gravity), HUNT_FIELD(standing_height),
+HUNT_COMPONENT(Walker, HUNT_FIELD(walk_speed).at_least(0), HUNT_FIELD(sprint_speed).at_least(0),
+               HUNT_FIELD(crouch_speed).at_least(0), HUNT_FIELD(prone_speed).at_least(0), HUNT_FIELD(jump_speed), HUNT_FIELD(gravity), HUNT_FIELD(standing_height),
                HUNT_FIELD(crouching_height), HUNT_FIELD(prone_height), HUNT_FIELD(lean_distance),
                HUNT_FIELD(lean_speed), HUNT_FIELD(main_object), HUNT_FIELD(lean_object), HUNT_FIELD(lean_collider));
 

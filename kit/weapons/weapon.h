@@ -109,9 +109,10 @@ private:
 HUNT_ENUM(kit::WeaponKind, Sniper, Rifle, Pistol, Shotgun);
 
 namespace kit {
-HUNT_COMPONENT(Weapon, HUNT_FIELD(kind), HUNT_FIELD(bullets_left), HUNT_FIELD(magazine_size), HUNT_FIELD(ammo),
-               HUNT_FIELD(pellets), HUNT_FIELD(fire_interval), HUNT_FIELD(spread), HUNT_FIELD(zoom_spread),
-               HUNT_FIELD(range), HUNT_FIELD(damage), HUNT_FIELD(reload_time), HUNT_FIELD(zoom_fov),
+HUNT_COMPONENT(Weapon, HUNT_FIELD(kind), HUNT_FIELD(bullets_left).at_least(0), HUNT_FIELD(magazine_size).at_least(1),
+               HUNT_FIELD(ammo).at_least(0), HUNT_FIELD(pellets).at_least(1), HUNT_FIELD(fire_interval).at_least(0),
+               HUNT_FIELD(spread).at_least(0), HUNT_FIELD(zoom_spread).at_least(0), HUNT_FIELD(range).at_least(0),
+               HUNT_FIELD(damage), HUNT_FIELD(reload_time).at_least(0), HUNT_FIELD(zoom_fov).range(1, 179),
                HUNT_FIELD(show_aiming_crosshair), HUNT_FIELD(silent_shots), HUNT_FIELD(carried), HUNT_FIELD(recoil),
                HUNT_FIELD(fire_sound), HUNT_FIELD(reload_sound), HUNT_FIELD(empty_sound), HUNT_FIELD(impact_impulse),
                HUNT_FIELD(muzzle), HUNT_HANDLER(reload));

@@ -55,6 +55,6 @@ private:
 };
 
 HUNT_COMPONENT(WeaponHolder, HUNT_FIELD(weapon_order), HUNT_FIELD(sniper_list), HUNT_FIELD(rifle_list),
-               HUNT_FIELD(pistol_list), HUNT_FIELD(first_weapon), HUNT_FIELD(switch_time), HUNT_FIELD(input_object));
+               HUNT_FIELD(pistol_list), HUNT_FIELD(first_weapon), HUNT_FIELD(switch_time).at_least(0), HUNT_FIELD(input_object));
 
 }  // namespace kit

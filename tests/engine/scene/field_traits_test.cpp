@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -68,6 +69,36 @@ TEST(FieldTraits, IntegerFieldsTakeEveryValueTheirTypeHoldsAndRefuseTheRest) {
     }
     int v = 0;
     EXPECT_NE(read_integer("1e300", v).find("expected integer in range, found 1e+300"), std::string::npos);
+}
+
+TEST(FieldTraits, FloatFieldsRefuseNumbersBeyondAFloatRatherThanBecomeInfinite) {
+    NoObjects ctx;
+    struct Case {
+        const char* text;
+        bool refused;
+    };
+    const Case cases[] = {{"3.4e38", false}, {"-3.4e38", false}, {"1e-300", false},
+                          {"3.5e38", true},  {"-1e300", true},   {"18446744073709551615", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        float v = 7;
+        bool refused = false;
+        try {
+            engine::FieldTraits<float>::read(nlohmann::json::parse(c.text), v, ctx);
+        } catch (const engine::FieldError& e) {
+            refused = true;
+            EXPECT_NE(std::string(e.what()).find("expected number in range"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(refused, c.refused);
+        EXPECT_TRUE(std::isfinite(v));
+    }
+    glm::vec3 p(1);
+    EXPECT_THROW(engine::FieldTraits<glm::vec3>::read(nlohmann::json::parse("[0, 1e300, 0]"), p, ctx),
+                 engine::FieldError);
+    EXPECT_EQ(p, glm::vec3(1));
+    double d = 0;
+    engine::FieldTraits<double>::read(nlohmann::json::parse("1e300"), d, ctx);
+    EXPECT_EQ(d, 1e300);
 }
 
 class CoreTestCounter : public engine::Component {

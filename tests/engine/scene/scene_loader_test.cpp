@@ -59,6 +59,10 @@ TEST_F(SceneFiles, ABadFileIsRejectedWholeWithAMessageNamingTheObjectAndField) {
     const BadFile cases[] = {
         {"not JSON", R"({"objects": [)", {"not valid JSON"}},
         {"a number beyond a double", R"({"objects": [{"id": "a", "position": [1e999, 0, 0]}]})", {"out of range"}},
+        {"a scale beyond a float", R"({"objects": [{"id": "a", "scale": [1, 1e300, 1]}]})", {"'a'", "\"scale\""}},
+        {"a number field beyond a float",
+         R"({"objects": [{"id": "a", "components": [{"type": "CoreTestFields", "fields": {"speed": -1e39}}]}]})",
+         {"'a'", "'speed'", "number in range"}},
         {"a template holding a number beyond a double", R"({"objects": [{"id": "big", "template": "core_test/huge"}]})",
          {"'big'", "huge.json", "out of range"}},
         {"no objects array", R"({"things": []})", {"\"objects\" array"}},
