@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <unordered_set>
 
 namespace engine {
 
@@ -46,6 +47,21 @@ SceneObject& Scene::create_object(std::string name, SceneObject* parent) {
     ref.active_in_hierarchy_ = true;
     if (parent) ref.set_parent(parent, false);
     return ref;
+}
+
+void Scene::parent_roots(const std::vector<std::pair<SceneObject*, SceneObject*>>& child_and_parent) {
+    std::unordered_set<const SceneObject*> moving;
+    for (const auto& [child, parent] : child_and_parent) {
+        assert(!child->parent_ && child != parent && "parent_roots moves roots under other objects");
+        moving.insert(child);
+    }
+    roots_.erase(std::remove_if(roots_.begin(), roots_.end(), [&](SceneObject* o) { return moving.count(o) > 0; }),
+                 roots_.end());
+    for (const auto& [child, parent] : child_and_parent) {
+        child->parent_ = parent;
+        parent->children_.push_back(child);
+        child->parent_changed();
+    }
 }
 
 SceneObject* Scene::find(std::string_view name, bool include_inactive) const {

@@ -24,7 +24,8 @@
 //
 // A file that does not parse, names an unknown component or field, gives a field the
 // wrong type or refers to a missing id is rejected whole, with a message that names the
-// file, the object and the field.
+// file, the object and the field. So is one larger than 64 MB, nesting arrays or objects
+// deeper than 64 levels, or making more than kMaxObjects objects.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -45,6 +46,9 @@ public:
         std::unique_ptr<Scene> scene;  // null when the file was rejected
         std::string error;             // why, naming file, object and field
     };
+
+    // The most objects one file (or one instance) makes, its templates' objects included.
+    static constexpr std::size_t kMaxObjects = 100000;
 
     explicit SceneLoader(std::filesystem::path data_dir);
 

@@ -210,6 +210,10 @@ void SceneObject::set_parent(SceneObject* parent, bool keep_world) {
             transform_.local_scale_ = scale;
         }
     }
+    parent_changed();
+}
+
+void SceneObject::parent_changed() {
     transform_.dirty_ = false;  // force the whole subtree stale under its new parent
     transform_.changed();
     update_active_state();

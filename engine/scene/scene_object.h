@@ -185,6 +185,8 @@ private:
 
     void attach(std::unique_ptr<Component> c, std::type_index type, uint8_t moments);
     void update_active_state();
+    // After a new parent: the pose and the active state follow it.
+    void parent_changed();
 
     Scene* scene_;
     std::string name_;
