@@ -19,6 +19,7 @@
 #include "game/core/_constants.h"
 #include "headless/front_end.h"
 #include "headless/harness.h"
+#include "headless/store_in_use.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -112,7 +113,7 @@ public:
             std::cout << "hunt: no window: " << error << "\n";
             return 1;
         }
-        start_engine();
+        if (!start_engine()) return headless::kGameAlreadyRunning;
         if (offscreen) return screenshot();
         if (window_.bench_frames > 0) return bench();
         return play();
@@ -179,11 +180,17 @@ private:
         return true;
     }
 
-    void start_engine() {
+    // False when another game holds the store: the player is told so, in the window too.
+    bool start_engine() {
         engine_ = std::make_unique<engine::Engine>(options_.data_dir);
         engine_->set_prefs(std::make_unique<engine::PrefStore>(options_.prefs_file.empty()
                                                                    ? engine::PrefStore::default_file("hunt")
                                                                    : std::filesystem::path(options_.prefs_file)));
+        if (const std::string busy = headless::store_in_use_message(engine_->prefs()); !busy.empty()) {
+            std::cout << busy << "\n";
+            if (!engine::app().headless) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Hunt", busy.c_str(), nullptr);
+            return false;
+        }
         settings_ = PlayerSettings::load(engine_->prefs());
         input_ = std::make_unique<InputMapper>(*engine_);
         input_->set_settings(&settings_);
@@ -213,6 +220,7 @@ private:
             _Constants::level = kBenchLevel;
         }
         engine_->load_scene(scene);
+        return true;
     }
 
     glm::ivec2 drawable_size() const {

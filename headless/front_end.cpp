@@ -8,6 +8,7 @@
 #include "engine/scene/engine.h"
 #include "headless/autoplay.h"
 #include "headless/harness.h"
+#include "headless/store_in_use.h"
 
 #include <filesystem>
 #include <fstream>
@@ -74,6 +75,10 @@ int run(const Options& options) {
     engine::Engine engine(options.data_dir);
     engine.set_prefs(std::make_unique<engine::PrefStore>(
         options.prefs_file.empty() ? engine::PrefStore::default_file("hunt") : std::filesystem::path(options.prefs_file)));
+    if (const std::string busy = store_in_use_message(engine.prefs()); !busy.empty()) {
+        std::cout << busy << "\n";
+        return kGameAlreadyRunning;
+    }
     engine.load_scene(options.scene);
     const float frame_time = 1.0f / static_cast<float>(options.fps);
 
