@@ -17,6 +17,7 @@
 #include "engine/scene/engine.h"
 #include "engine/ui/widgets.h"
 #include "game/core/_constants.h"
+#include "headless/command_line_checks.h"
 #include "headless/front_end.h"
 #include "headless/harness.h"
 #include "headless/store_in_use.h"
@@ -52,19 +53,12 @@ public:
 
 // Reads and parses the script; false (having said why) when it cannot run.
 bool read_script(const std::string& path, std::vector<headless::Command>& commands) {
-    std::ostringstream ss;
-    if (path == "-") {
-        ss << std::cin.rdbuf();
-    } else {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            std::cout << "script " << path << ": cannot be read\n";
-            return false;
-        }
-        ss << in.rdbuf();
+    std::string text, error;
+    if (!headless::read_script_file(path, text, error)) {
+        std::cout << "script " << path << ": " << error << "\n";
+        return false;
     }
-    std::string error;
-    if (!headless::parse_script(ss.str(), commands, error)) {
+    if (!headless::parse_script(text, commands, error)) {
         std::cout << "script " << path << ": " << error << "\n";
         return false;
     }

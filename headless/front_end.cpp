@@ -7,6 +7,7 @@
 #include "engine/random/random.h"
 #include "engine/scene/engine.h"
 #include "headless/autoplay.h"
+#include "headless/command_line_checks.h"
 #include "headless/harness.h"
 #include "headless/store_in_use.h"
 
@@ -51,22 +52,11 @@ int run(const Options& options) {
     // The script is read before anything runs, so a bad one changes nothing.
     std::vector<Command> commands;
     if (!options.script.empty()) {
-        std::string text;
-        if (options.script == "-") {
-            std::ostringstream ss;
-            ss << std::cin.rdbuf();
-            text = ss.str();
-        } else {
-            std::ifstream in(options.script, std::ios::binary);
-            if (!in) {
-                std::cout << "script " << options.script << ": cannot be read\n";
-                return kScriptCannotRun;
-            }
-            std::ostringstream ss;
-            ss << in.rdbuf();
-            text = ss.str();
+        std::string text, error;
+        if (!read_script_file(options.script, text, error)) {
+            std::cout << "script " << options.script << ": " << error << "\n";
+            return kScriptCannotRun;
         }
-        std::string error;
         if (!parse_script(text, commands, error)) {
             std::cout << "script " << options.script << ": " << error << "\n";
             return kScriptCannotRun;

@@ -1,6 +1,7 @@
 // hunt: the game. With a display it opens a window; headless it runs at a fixed frame
 // time for tests, bots and benchmarks (see the README for the harness and the window).
 #include "desktop/front_end.h"
+#include "headless/command_line_checks.h"
 #include "headless/front_end.h"
 
 #include <CLI/CLI.hpp>
@@ -17,7 +18,8 @@ int main(int argc, char** argv) {
     cli.add_option("--prefs", options.prefs_file, "preference store file (default: the user's data folder)");
     cli.add_option("--scene", options.scene, "scene to start in");
     cli.add_option("--fps", options.fps, "frames per second of the headless frame time")->check(CLI::Range(1, 1000));
-    cli.add_option("--seed", options.seed, "seed of the random source");
+    std::string seed;  // read by check_command_line, which refuses what is not a seed
+    cli.add_option("--seed", seed, "seed of the random source (0 to 18446744073709551615)");
     cli.add_option("--log", options.log_file, "also write the debug log to this file");
     cli.add_option("--script", options.script, "run the commands of this file ('-' for standard input), then exit");
     cli.add_flag("--autoplay", options.autoplay, "let a bot play from the main menu");
@@ -34,6 +36,10 @@ int main(int argc, char** argv) {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return cli.exit(e) == 0 ? 0 : 2;
+    }
+    if (const std::string bad = headless::check_command_line(cli, seed, options); !bad.empty()) {
+        std::cout << "hunt: " << bad << "\n";
+        return 2;
     }
     if (phone) window.size = desktop::kPhoneSize;
     const bool drawing = !window.screenshot.empty() || window.bench_frames > 0;
