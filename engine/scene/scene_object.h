@@ -83,6 +83,7 @@ private:
     void changed();
     void mark_dirty();
     void refresh() const;
+    void refresh_under_clean_parent() const;
 
     SceneObject* object_;
     glm::vec3 local_position_{0};

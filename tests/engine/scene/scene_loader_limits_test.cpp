@@ -3,13 +3,16 @@
 // parent chains. Each is refused whole with a message, or loads, never crashes.
 #include "engine/app/json_limits.h"
 #include "engine/log/log.h"
+#include "engine/scene/engine.h"
 #include "engine/scene/scene.h"
+#include "engine/scene/scene_object.h"
 #include "engine/scene/scene_loader.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 namespace {
@@ -119,6 +122,32 @@ TEST_F(SceneLimits, ALongParentChainLoadsAndALoopAtItsEndIsFound) {
     const auto looped = loader.load_text(loop + "]}", "T", "loop.json");
     EXPECT_EQ(looped.scene, nullptr);
     EXPECT_NE(looped.error.find("its parents form a loop"), std::string::npos) << looped.error;
+}
+
+TEST_F(SceneLimits, AChainOfAsManyObjectsAsAFileMayMakeComesToLifeMovesAndEnds) {
+    // As deep as the object limit allows: every walk of the hierarchy (bringing it to
+    // life, activation, poses, the end of the scene) goes without recursion.
+    const int length = static_cast<int>(engine::SceneLoader::kMaxObjects);
+    std::string chain = R"({"objects": [{"id": "o0"})";
+    for (int i = 1; i < length; ++i)
+        chain += R"(, {"id": "o)" + std::to_string(i) + R"(", "parent": "o)" + std::to_string(i - 1) + R"(", "position": [0, 1, 0]})";
+    engine::Engine e(dir_);
+    auto r = e.loader().load_text(chain + "]}", "Chain", "chain.json");
+    ASSERT_NE(r.scene, nullptr) << r.error;
+    e.load_scene(std::move(r.scene));
+    e.frame(1 / 60.f);
+    engine::SceneObject* top = e.scene().roots().front();
+    engine::SceneObject* deepest = e.scene().objects().back().get();
+    EXPECT_TRUE(deepest->active_in_hierarchy());
+    top->transform().set_local_position({5, 0, 0});
+    EXPECT_EQ(deepest->transform().position(), glm::vec3(5, static_cast<float>(length - 1), 0));
+    top->set_active(false);
+    EXPECT_FALSE(deepest->active_in_hierarchy());
+    top->set_active(true);
+    EXPECT_TRUE(deepest->active_in_hierarchy());
+    e.load_scene(std::make_unique<engine::Scene>("Empty"));
+    e.frame(1 / 60.f);
+    EXPECT_EQ(e.active_scene_name(), "Empty");
 }
 
 }  // namespace
