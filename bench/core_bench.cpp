@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -264,5 +265,46 @@ void BM_ParseThousandObjectSceneJson(benchmark::State& state) {
     state.SetLabel("part of the load");
 }
 BENCHMARK(BM_ParseThousandObjectSceneJson)->Unit(benchmark::kMillisecond);
+
+// 16,000 objects at the root, or each the child of the one before.
+std::string sixteen_thousand_objects(bool chained) {
+    std::string text = R"({"objects": [{"id": "o0"})";
+    for (int i = 1; i < 16000; ++i) {
+        text += R"(, {"id": "o)" + std::to_string(i) + '"';
+        if (chained) text += R"(, "parent": "o)" + std::to_string(i - 1) + '"';
+        text += '}';
+    }
+    return text + "]}";
+}
+
+// A chain of 16,000 parented objects against as many without parents, loaded in turn in
+// each iteration: the parent checks and the hierarchy cost at most twice the objects
+// again (a ratio of at most 3).
+void BM_LoadSixteenThousandObjectChainAgainstFlat(benchmark::State& state) {
+    auto e = quiet_engine();
+    const std::string flat = sixteen_thousand_objects(false), chain = sixteen_thousand_objects(true);
+    double flat_s = 0, chain_s = 0;
+    for (auto _ : state) {
+        for (const bool chained : {false, true}) {
+            const auto t0 = std::chrono::steady_clock::now();
+            engine::SceneLoader::Result r = e->loader().load_text(chained ? chain : flat, "Bench", "bench.json");
+            const auto t1 = std::chrono::steady_clock::now();
+            if (!r.scene) {
+                state.SkipWithError(r.error.c_str());
+                return;
+            }
+            (chained ? chain_s : flat_s) += std::chrono::duration<double>(t1 - t0).count();
+            state.PauseTiming();
+            r.scene.reset();
+            state.ResumeTiming();
+        }
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["flat_ms"] = flat_s / n * 1e3;
+    state.counters["chain_ms"] = chain_s / n * 1e3;
+    state.counters["ratio"] = chain_s / flat_s;
+    state.SetLabel("target ratio <= 3");
+}
+BENCHMARK(BM_LoadSixteenThousandObjectChainAgainstFlat)->Unit(benchmark::kMillisecond);
 
 }  // namespace

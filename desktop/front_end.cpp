@@ -16,6 +16,7 @@
 #include "engine/ui/widgets.h"
 #include "frontend/harness.h"
 #include "frontend/session.h"
+#include "frontend/store_in_use.h"
 #include "game/core/_constants.h"
 
 #include <SDL.h>
@@ -85,7 +86,7 @@ public:
             std::cout << "hunt: no window: " << error << "\n";
             return 1;
         }
-        start_engine();
+        if (!start_engine()) return frontend::kGameAlreadyRunning;
         if (offscreen) return screenshot();
         if (window_.bench_frames > 0) return bench();
         return play();
@@ -152,8 +153,14 @@ private:
         return true;
     }
 
-    void start_engine() {
+    // False when another game holds the store: the player is told so, in the window too.
+    bool start_engine() {
         engine_ = &session_.start_engine();
+        if (const std::string busy = frontend::store_in_use_message(engine_->prefs()); !busy.empty()) {
+            std::cout << busy << "\n";
+            if (!engine::app().headless) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Hunt", busy.c_str(), nullptr);
+            return false;
+        }
         settings_ = PlayerSettings::load(engine_->prefs());
         shop_stats_.load(engine_->data_dir());
         input_ = std::make_unique<InputMapper>(*engine_);
@@ -185,6 +192,7 @@ private:
             _Constants::level = kBenchLevel;
         }
         session_.load_first_scene(scene);
+        return true;
     }
 
     glm::ivec2 drawable_size() const {

@@ -1,5 +1,7 @@
 #include "frontend/command_line.h"
 
+#include "frontend/command_line_checks.h"
+
 #include <CLI/CLI.hpp>
 
 #include <iostream>
@@ -14,7 +16,8 @@ int read_command_line(int argc, const char* const* argv, Options& options) {
     cli.add_option("--prefs", options.prefs_file, "preference store file (default: the user's data folder)");
     cli.add_option("--scene", options.scene, "scene to start in");
     cli.add_option("--fps", options.fps, "frames per second of the headless frame time")->check(CLI::Range(1, 1000));
-    cli.add_option("--seed", options.seed, "seed of the random source");
+    std::string seed;  // read by check_command_line, which refuses what is not a seed
+    cli.add_option("--seed", seed, "seed of the random source (0 to 18446744073709551615)");
     cli.add_option("--log", options.log_file, "also write the debug log to this file");
     cli.add_option("--script", options.script, "run the commands of this file ('-' for standard input), then exit");
     cli.add_flag("--autoplay", options.autoplay, "let a bot play from the main menu");
@@ -31,6 +34,10 @@ int read_command_line(int argc, const char* const* argv, Options& options) {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return cli.exit(e) == 0 ? 0 : kBadCommandLine;
+    }
+    if (const std::string bad = check_command_line(cli, seed, options); !bad.empty()) {
+        std::cout << "hunt: " << bad << "\n";
+        return kBadCommandLine;
     }
     if (phone) window.size = kPhoneSize;
     if (window.draws() && options.headless) {

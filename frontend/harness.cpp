@@ -151,6 +151,8 @@ double number_arg(const Command& c, std::size_t i, const char* what) {
     return v;
 }
 
+constexpr long long kMaxHits = 10000;  // hits one `hit` command may ask for
+
 long long int_arg(const Command& c, std::size_t i, const char* what) {
     long long v;
     if (i >= c.words.size() || !parse_int(c.words[i], v))
@@ -464,6 +466,8 @@ void cmd_hit(Harness& h, const Command& c) {
     engine::Engine& e = h.engine();
     long long n = c.words.size() > 2 ? int_arg(c, 2, "the hit count") : 1;
     if (n < 0) throw CannotRun{"the hit count must not be negative"};
+    // Every hit runs the gun's hit step; no animal needs more than a few dozen.
+    if (n > kMaxHits) throw CannotRun{"the hit count must be at most " + std::to_string(kMaxHits)};
     kit::Weapon& weapon = current_weapon(e);
     engine::SceneObject& target = hit_target(e, c.words[1]);
     // One hit as a bullet from the view would make it: at the object's position, facing up.

@@ -1,5 +1,7 @@
 #include "frontend/session.h"
 
+#include "frontend/command_line_checks.h"
+
 #include "engine/app/settings.h"
 #include "engine/log/log.h"
 #include "engine/prefs/pref_store.h"
@@ -46,19 +48,12 @@ bool Session::open(std::ostream& out) {
     engine::random().seed(options_.seed);
     load_settings(options_.data_dir);
     if (options_.script.empty()) return true;
-    std::ostringstream text;
-    if (options_.script == "-") {
-        text << std::cin.rdbuf();
-    } else {
-        std::ifstream in(options_.script, std::ios::binary);
-        if (!in) {
-            out << "script " << options_.script << ": cannot be read\n";
-            return false;
-        }
-        text << in.rdbuf();
+    std::string text, error;
+    if (!read_script_file(options_.script, text, error)) {
+        out << "script " << options_.script << ": " << error << "\n";
+        return false;
     }
-    std::string error;
-    if (!parse_script(text.str(), script_, error)) {
+    if (!parse_script(text, script_, error)) {
         out << "script " << options_.script << ": " << error << "\n";
         return false;
     }

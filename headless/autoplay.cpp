@@ -104,7 +104,10 @@ public:
         }
         out_ << fmt::format("autoplay: {} levels played, {} completed, {} failed, coins {}\n", played_, completed_,
                             played_ - completed_, coins());
-        return played_ >= options_.levels ? 0 : 1;
+        if (played_ >= options_.levels) return 0;
+        out_ << fmt::format("autoplay: stopped at its limit of {:g} minutes of play, {} of the {} levels asked for\n",
+                            options_.max_seconds / 60, played_, options_.levels);
+        return 1;
     }
 
 private:

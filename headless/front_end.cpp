@@ -4,6 +4,7 @@
 #include "engine/scene/engine.h"
 #include "frontend/harness.h"
 #include "frontend/session.h"
+#include "frontend/store_in_use.h"
 #include "headless/autoplay.h"
 
 #include <iostream>
@@ -18,6 +19,10 @@ int run(const frontend::Options& options) {
     engine::app().headless = true;  // no opener windows from a headless run
     if (!session.open(std::cout)) return frontend::kScriptCannotRun;
     engine::Engine& engine = session.start_engine();
+    if (const std::string busy = frontend::store_in_use_message(engine.prefs()); !busy.empty()) {
+        std::cout << busy << "\n";
+        return frontend::kGameAlreadyRunning;
+    }
     session.load_first_scene();
     const float frame_time = session.fixed_frame_time();
 

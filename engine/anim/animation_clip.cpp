@@ -1,5 +1,6 @@
 #include "engine/anim/animation_clip.h"
 
+#include "engine/app/json_limits.h"
 #include "engine/log/log.h"
 
 #include <nlohmann/json.hpp>
@@ -8,6 +9,7 @@
 #include <cassert>
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <set>
 
 namespace engine {
@@ -73,14 +75,13 @@ int AnimationClip::load_file(Assets& assets, const std::filesystem::path& file) 
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) return 0;  // a data folder without clips is fine
     const std::string label = file.string();
-    nlohmann::json doc;
-    try {
-        std::ifstream in(file);
-        doc = nlohmann::json::parse(in);
-    } catch (const nlohmann::json::exception& e) {
-        log::error("{}: not valid JSON ({}); no clips loaded", label, e.what());
+    std::string error;
+    const std::optional<nlohmann::json> parsed = read_json_file(file, error);
+    if (!parsed) {
+        log::error("{}: {}; no clips loaded", label, error);
         return 0;
     }
+    const nlohmann::json& doc = *parsed;
     auto list = doc.is_object() ? doc.find("clips") : doc.end();
     if (!doc.is_object() || list == doc.end() || !list->is_array()) {
         log::error("{}: needs a \"clips\" array; no clips loaded", label);

@@ -1,5 +1,6 @@
 #include "engine/anim/animator.h"
 
+#include "engine/app/json_limits.h"
 #include "engine/log/log.h"
 #include "engine/scene/scene_object.h"
 #include "engine/time/time.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <optional>
 
 namespace engine {
 namespace {
@@ -166,14 +168,13 @@ int AnimatorController::load_file(Assets& assets, const std::filesystem::path& f
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) return 0;  // a data folder without animators is fine
     const std::string label = file.string();
-    json doc;
-    try {
-        std::ifstream in(file);
-        doc = json::parse(in);
-    } catch (const json::exception& e) {
-        log::error("{}: not valid JSON ({}); no animator controllers loaded", label, e.what());
+    std::string error;
+    const std::optional<nlohmann::json> parsed = read_json_file(file, error);
+    if (!parsed) {
+        log::error("{}: {}; no animator controllers loaded", label, error);
         return 0;
     }
+    const nlohmann::json& doc = *parsed;
     auto list = doc.is_object() ? doc.find("controllers") : doc.end();
     if (!doc.is_object() || list == doc.end() || !list->is_array()) {
         log::error("{}: needs a \"controllers\" array; no animator controllers loaded", label);

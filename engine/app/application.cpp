@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -26,6 +27,23 @@ const char* rejection(const std::string& url) {
     return nullptr;
 }
 
+// The schemes the game's links use (the store, the web); any other link (file:,
+// javascript:, an app's own scheme) is refused, so settings cannot make the game open
+// local files or run scripts. Compared without regard to case, as schemes are.
+constexpr const char* kOpenedSchemes[] = {"https", "http", "market"};
+
+// The opened scheme `url` starts with, or nullptr.
+const char* scheme_of(const std::string& url) {
+    const std::size_t colon = url.find(':');
+    if (colon == std::string::npos) return nullptr;
+    for (const char* scheme : kOpenedSchemes)
+        if (colon == std::strlen(scheme) &&
+            std::equal(url.begin(), url.begin() + static_cast<long>(colon), scheme,
+                       [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
+            return scheme;
+    return nullptr;
+}
+
 }  // namespace
 
 Application::~Application() { poll(); }
@@ -37,9 +55,14 @@ bool Application::open_url(const std::string& url) {
         log::warn("open url: rejected, {}", reason);
         return false;
     }
-    // Only the scheme is logged: store links carry the package identifier, and the log
-    // holds no identifier or key.
-    log::info("open url: a {} link", url.substr(0, url.find(':')));
+    // Only a known scheme's name is logged: store links carry the package identifier, and
+    // the log holds no identifier or key, nor any part of a link it cannot vouch for.
+    const char* scheme = scheme_of(url);
+    if (!scheme) {
+        log::warn("open url: refused, only https, http and market links are opened");
+        return false;
+    }
+    log::info("open url: a {} link", scheme);
     if (headless) {
         opened_urls_.push_back(url);
         return true;

@@ -24,7 +24,8 @@ public:
 
     // Opens the URL with the opener program, the URL passed as its single argument with
     // no shell in between. Rejects (with a warning) an empty URL, one starting with '-',
-    // and one holding control characters; false when rejected or the opener cannot start.
+    // one holding control characters and one whose scheme is not https, http or market;
+    // false when rejected or the opener cannot start. Only the scheme is logged.
     bool open_url(const std::string& url);
     // Reaps openers that have finished, without waiting for the others.
     void poll();

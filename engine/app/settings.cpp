@@ -1,11 +1,10 @@
 #include "engine/app/settings.h"
 
+#include "engine/app/json_limits.h"
 #include "engine/log/log.h"
 
 #include <algorithm>
 #include <climits>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 namespace engine {
@@ -20,12 +19,21 @@ std::optional<json> read_object(const std::filesystem::path& file) {
         log::error("settings: '{}' does not exist", file.string());
         return std::nullopt;
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        log::error("settings: '{}' cannot be read", file.string());
+    // A settings file is a few keys; anything past the limit is not one, and is not read whole.
+    std::string text;
+    bool too_large = false;
+    if (!read_limited(file, kMaxSettingsBytes, text, too_large)) {
+        if (too_large)
+            log::error("settings: '{}' is larger than {} bytes; not read", file.string(), kMaxSettingsBytes);
+        else
+            log::error("settings: '{}' cannot be read", file.string());
         return std::nullopt;
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (json_too_deep(text)) {
+        log::error("settings: '{}' nests arrays or objects deeper than {} levels; not read", file.string(),
+                   kMaxJsonDepth);
+        return std::nullopt;
+    }
     json parsed;
     try {
         parsed = json::parse(text);

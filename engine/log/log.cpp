@@ -57,7 +57,9 @@ void set_file(const std::filesystem::path& file) {
     spdlog::drop("hunt-file");
     if (file.empty()) return;
     try {
-        s.file = spdlog::basic_logger_st("hunt-file", file.string(), true);
+        // Appended to: a log given twice keeps both runs, and a file given by mistake is
+        // not wiped.
+        s.file = spdlog::basic_logger_st("hunt-file", file.string(), false);
         s.file->set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%l] %v");
         s.file->flush_on(spdlog::level::info);
     } catch (const spdlog::spdlog_ex& e) {

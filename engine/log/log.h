@@ -35,7 +35,7 @@ void error(fmt::format_string<Args...> f, Args&&... args) {
     write(Level::Error, fmt::format(f, std::forward<Args>(args)...));
 }
 
-// Also writes every line to this file (truncated on open); an empty path stops it.
+// Also writes every line to this file (appended to it); an empty path stops it.
 void set_file(const std::filesystem::path& file);
 // Turns the terminal copy on or off (on by default; tests turn it off).
 void set_terminal(bool on);

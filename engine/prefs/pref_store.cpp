@@ -7,11 +7,17 @@
 #include <algorithm>
 #include <cassert>
 #include <climits>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <exception>
 #include <optional>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace engine {
 namespace {
@@ -19,9 +25,11 @@ namespace {
 namespace fs = std::filesystem;
 
 // Durability: rollback journal (journal_mode=DELETE) with synchronous=FULL. Every write is
-// its own autocommit statement, so by the time sqlite3_step returns the journal and the
-// database have been written and fsynced: a process killed right after a set loses nothing,
-// and neither does a power cut. Preferences change rarely, so the fsync per write is cheap.
+// its own autocommit statement, or one of a write_together's transaction, so by the time
+// the call returns the journal and the database have been written and fsynced: a process
+// killed right after it loses nothing, and neither does a power cut, while one killed
+// inside a transaction comes back with none of it. Preferences change rarely, so the
+// fsync per commit is cheap.
 constexpr const char* kSetup = "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;";
 constexpr const char* kCreate =
     "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value)";
@@ -31,6 +39,12 @@ constexpr const char* kUpsert =
     "ON CONFLICT (key) DO UPDATE SET value = excluded.value";
 constexpr const char* kRemove = "DELETE FROM prefs WHERE key = ?1";
 constexpr const char* kRemoveAll = "DELETE FROM prefs";
+// IMMEDIATE takes the write lock at the start, so a batch's writes cannot find the file
+// taken part way through.
+constexpr const char* kBegin = "BEGIN IMMEDIATE";
+constexpr const char* kCommit = "COMMIT";
+constexpr const char* kRollback = "ROLLBACK";
+constexpr const char* kInMemory = ":memory:";
 
 // Another game instance may hold the file for a moment; wait for it rather than fail.
 constexpr int kBusyTimeoutMs = 2000;
@@ -105,6 +119,15 @@ PrefStore::PrefStore(std::filesystem::path file) : file_(std::move(file)) {
             return;
         }
 
+        if (file_ != kInMemory && !take_lock()) {
+            log::error("prefs: {} is in use by another game that is running{}; preferences will not be "
+                       "saved this session",
+                       quoted(file_), holder_pid_ > 0 ? " (process " + std::to_string(holder_pid_) + ")" : "");
+            held_elsewhere_ = true;
+            open_in_memory();
+            return;
+        }
+
         std::string reason;
         OpenResult result = open_at(file_.string(), reason);
         if (result == OpenResult::Damaged) {
@@ -134,7 +157,45 @@ PrefStore::PrefStore(std::filesystem::path file) : file_(std::move(file)) {
     }
 }
 
-PrefStore::~PrefStore() { close(); }
+PrefStore::~PrefStore() {
+    close();
+    // The lock goes last, once the database is closed; the file stays, so that a game
+    // starting now locks the same file rather than a new one beside it.
+    if (lock_fd_ >= 0) ::close(lock_fd_);
+}
+
+bool PrefStore::take_lock() {
+    const std::string lock_file = file_.string() + ".lock";
+    int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) fd = ::open(lock_file.c_str(), O_RDONLY | O_CLOEXEC);  // someone else's read-only file
+    if (fd < 0) {
+        // A folder the game cannot write to; the store says what it can do there itself.
+        log::warn("prefs: cannot open the lock file {}: {}; a second game on this store would go unnoticed",
+                  quoted(fs::path(lock_file)), std::strerror(errno));
+        return true;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        if (err == EWOULDBLOCK) {
+            char text[32] = {};
+            const ssize_t n = pread(fd, text, sizeof text - 1, 0);
+            holder_pid_ = n > 0 ? std::strtol(text, nullptr, 10) : 0;
+            ::close(fd);
+            return false;
+        }
+        log::warn("prefs: cannot lock {}: {}; a second game on this store would go unnoticed", quoted(fs::path(lock_file)),
+                  std::strerror(err));
+        ::close(fd);
+        return true;
+    }
+    // Who holds it, for the second game's message.
+    const std::string pid = std::to_string(getpid()) + "\n";
+    if (ftruncate(fd, 0) != 0 || pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
+        // Only the message loses the number; the lock holds.
+    }
+    lock_fd_ = fd;
+    return true;
+}
 
 void PrefStore::close() {
     upsert_.reset();
@@ -249,7 +310,7 @@ void PrefStore::open_in_memory() {
     cache_.clear();
     in_memory_ = true;
     std::string reason;
-    if (open_at(":memory:", reason) != OpenResult::Ok) {
+    if (open_at(kInMemory, reason) != OpenResult::Ok) {
         // Without even an in-memory database the cache alone carries the session.
         close();
         log::error("prefs: cannot start an in-memory store ({})", reason);
@@ -266,14 +327,62 @@ bool PrefStore::save(const std::string& key, const Entry& entry) {
         const std::string& text = std::get<std::string>(entry.value);
         sqlite3_bind_text(s, 2, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
     }
-    int rc = sqlite3_step(s);
-    bool ok = rc == SQLITE_DONE;
-    if (!ok)
+    if (batch_depth_ > 0) batch_keys_.push_back(key);
+    const bool spoiled = batch_depth_ > 0 && !batch_ok_;
+    const bool ok = step_write(s);
+    if (!ok && !spoiled)
         log::error("prefs: cannot save '{}' to {}: {}; keeping it for this session only", key,
                    quoted(file_), sqlite3_errmsg(db_.get()));
     sqlite3_reset(s);
     sqlite3_clear_bindings(s);
     return ok;
+}
+
+bool PrefStore::step_write(sqlite3_stmt* s) {
+    // Once a write of a batch has failed, the batch is rolled back whole: the rest of it
+    // stays out of the file too.
+    if (batch_depth_ > 0 && !batch_ok_) return false;
+    const bool ok = sqlite3_step(s) == SQLITE_DONE;
+    if (!ok && batch_depth_ > 0) batch_ok_ = false;
+    return ok;
+}
+
+void PrefStore::write_together(const std::function<void()>& writes) {
+    if (batch_depth_ > 0 || !db_) {
+        writes();  // joins the batch under way, or there is no file to keep in step
+        return;
+    }
+    sqlite3* db = db_.get();
+    batch_depth_ = 1;
+    batch_keys_.clear();
+    batch_ok_ = sqlite3_exec(db, kBegin, nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!batch_ok_)
+        log::error("prefs: cannot start a transaction on {}: {}", quoted(file_), sqlite3_errmsg(db));
+    // Ends the transaction however `writes` leaves: committed when every write worked,
+    // rolled back otherwise, with the batch's keys then marked unsaved.
+    auto finish = [&] {
+        if (batch_ok_ && sqlite3_exec(db, kCommit, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            log::error("prefs: cannot commit to {}: {}", quoted(file_), sqlite3_errmsg(db));
+            batch_ok_ = false;
+        }
+        if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, kRollback, nullptr, nullptr, nullptr);
+        if (!batch_ok_) {
+            log::error("prefs: {} changes made together are not saved to {}; keeping them for this session only",
+                       batch_keys_.size(), quoted(file_));
+            for (const std::string& key : batch_keys_)
+                if (auto it = cache_.find(key); it != cache_.end()) it->second.unsaved = true;
+        }
+        batch_depth_ = 0;
+        batch_keys_.clear();
+    };
+    try {
+        writes();
+    } catch (...) {
+        batch_ok_ = false;
+        finish();
+        throw;
+    }
+    finish();
 }
 
 int PrefStore::get_int(const std::string& key, int fallback) const {
@@ -321,7 +430,7 @@ void PrefStore::delete_key(const std::string& key) {
     if (!remove_) return;
     sqlite3_stmt* s = remove_.get();
     sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    if (sqlite3_step(s) != SQLITE_DONE)
+    if (!step_write(s))
         log::error("prefs: cannot delete '{}' from {}: {}", key, quoted(file_),
                    sqlite3_errmsg(db_.get()));
     sqlite3_reset(s);
@@ -332,7 +441,7 @@ void PrefStore::delete_all() {
     cache_.clear();
     if (!remove_all_) return;
     sqlite3_stmt* s = remove_all_.get();
-    if (sqlite3_step(s) != SQLITE_DONE)
+    if (!step_write(s))
         log::error("prefs: cannot delete all keys from {}: {}", quoted(file_),
                    sqlite3_errmsg(db_.get()));
     sqlite3_reset(s);

@@ -1,8 +1,13 @@
 // The preference store: named integers and strings kept in a small SQLite file,
 // read from memory (every frame, for the coin balance) and written through to disk.
+//
+// One process uses a store at a time: opening it takes a lock (a lock file beside it,
+// released by the system however the process ends), and a second game on the same file
+// gets none of it, so that two caches never overwrite each other's progress.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,7 +24,8 @@ namespace engine {
 class PrefStore {
 public:
     // Opens or creates the store at `file`. A damaged file is moved aside and a fresh
-    // store is started; if the file cannot be used at all, runs in memory. Never throws.
+    // store is started; if the file cannot be used at all, or another process holds it,
+    // runs in memory. Never throws. ":memory:" is a store that is never saved.
     explicit PrefStore(std::filesystem::path file);
     ~PrefStore();
     PrefStore(const PrefStore&) = delete;
@@ -39,6 +45,13 @@ public:
     void delete_key(const std::string& key);
     // Removes every key.
     void delete_all();
+    // Runs `writes` (this store's set and delete calls) as one transaction, so that what
+    // belongs together (a purchase's ownership and price, a level's reward and unlock)
+    // is on disk all together when this returns, or, after a failure that is logged,
+    // none of it is; the values are then kept for this session only, as a failed single
+    // write's are. A batch inside a batch joins it.
+    void write_together(const std::function<void()>& writes);
+
     // Every integer key with its value, sorted by key (for the debug dump).
     std::vector<std::pair<std::string, int>> all_ints() const;
 
@@ -46,6 +59,11 @@ public:
     const std::filesystem::path& file() const { return file_; }
     // True when nothing is being saved to disk because the file could not be used.
     bool in_memory() const { return in_memory_; }
+    // True when another running process holds the file: this store then runs in memory,
+    // and a game should stop rather than play a session that is not saved.
+    bool held_elsewhere() const { return held_elsewhere_; }
+    // The process that holds the file, as it wrote in the lock file; 0 when unknown.
+    long holder_pid() const { return holder_pid_; }
 
     // Where a game keeps its preferences: $XDG_DATA_HOME/<game>/prefs.sqlite, else
     // $HOME/.local/share/<game>/prefs.sqlite, else ./<game>-prefs.sqlite.
@@ -68,13 +86,23 @@ private:
 
     enum class OpenResult { Ok, Damaged, Unusable };
 
+    bool take_lock();
     OpenResult open_at(const std::string& target, std::string& reason);
     void open_in_memory();
     void close();
     bool save(const std::string& key, const Entry& entry);
+    bool step_write(sqlite3_stmt* s);
 
     std::filesystem::path file_;
     bool in_memory_ = false;
+    bool held_elsewhere_ = false;
+    long holder_pid_ = 0;
+    int lock_fd_ = -1;
+    // A write_together under way: its depth, whether every write in it has worked so
+    // far, and the keys it wrote (marked unsaved when it cannot commit).
+    int batch_depth_ = 0;
+    bool batch_ok_ = true;
+    std::vector<std::string> batch_keys_;
     Db db_;
     Stmt upsert_;
     Stmt remove_;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <unordered_set>
 
 namespace engine {
 
@@ -46,6 +47,21 @@ SceneObject& Scene::create_object(std::string name, SceneObject* parent) {
     ref.active_in_hierarchy_ = true;
     if (parent) ref.set_parent(parent, false);
     return ref;
+}
+
+void Scene::parent_roots(const std::vector<std::pair<SceneObject*, SceneObject*>>& child_and_parent) {
+    std::unordered_set<const SceneObject*> moving;
+    for (const auto& [child, parent] : child_and_parent) {
+        assert(!child->parent_ && child != parent && "parent_roots moves roots under other objects");
+        moving.insert(child);
+    }
+    roots_.erase(std::remove_if(roots_.begin(), roots_.end(), [&](SceneObject* o) { return moving.count(o) > 0; }),
+                 roots_.end());
+    for (const auto& [child, parent] : child_and_parent) {
+        child->parent_ = parent;
+        parent->children_.push_back(child);
+        child->parent_changed();
+    }
 }
 
 SceneObject* Scene::find(std::string_view name, bool include_inactive) const {
@@ -134,15 +150,23 @@ void Scene::remove_from_lists(Component& c) {
     }
 }
 
-void Scene::bring_to_life(SceneObject& object) {
-    if (!object.active_in_hierarchy_ || object.destroyed_) return;
-    for (std::size_t i = 0; i < object.components_.size(); ++i) {
-        create(*object.components_[i]);
-        if (!object.active_in_hierarchy_ || object.destroyed_) return;
+void Scene::bring_to_life(SceneObject& top) {
+    // Depth first, parents before children, as a recursion would go, but on a stack of
+    // our own: a scene file may nest objects thousands deep. Each entry is an object and
+    // the parent it had when it was queued; one a moment has moved since is left out.
+    std::vector<std::pair<SceneObject*, SceneObject*>> todo{{&top, top.parent_}};
+    while (!todo.empty()) {
+        auto [object, queued_under] = todo.back();
+        todo.pop_back();
+        if (object->parent_ != queued_under || !object->active_in_hierarchy_ || object->destroyed_) continue;
+        bool alive = true;
+        for (std::size_t i = 0; i < object->components_.size() && alive; ++i) {
+            create(*object->components_[i]);
+            alive = object->active_in_hierarchy_ && !object->destroyed_;
+        }
+        if (!alive) continue;
+        for (auto k = object->children_.rbegin(); k != object->children_.rend(); ++k) todo.emplace_back(*k, object);
     }
-    std::vector<SceneObject*> kids = object.children_;
-    for (SceneObject* k : kids)
-        if (k->parent_ == &object) bring_to_life(*k);
 }
 
 void Scene::start() {
@@ -153,8 +177,14 @@ void Scene::start() {
 }
 
 void Scene::collect(SceneObject& object, std::vector<SceneObject*>& out) {
-    out.push_back(&object);
-    for (SceneObject* c : object.children_) collect(*c, out);
+    // Depth first, parents before children, without recursing (see bring_to_life).
+    std::vector<SceneObject*> todo{&object};
+    while (!todo.empty()) {
+        SceneObject* o = todo.back();
+        todo.pop_back();
+        out.push_back(o);
+        todo.insert(todo.end(), o->children_.rbegin(), o->children_.rend());
+    }
 }
 
 void Scene::end() {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -31,6 +32,10 @@ public:
     // A new object at the root or under `parent`; in a live scene its components come to life
     // as they are added.
     SceneObject& create_object(std::string name, SceneObject* parent = nullptr);
+    // Puts each object, a root now, under its parent in turn, as set_parent(parent, false)
+    // one after the other would, but rewrites the roots once instead of once an object (a
+    // file of 16,000 parented objects would otherwise spend its load shifting the roots).
+    void parent_roots(const std::vector<std::pair<SceneObject*, SceneObject*>>& child_and_parent);
 
     // The first active object with this name (or path "A/B"); inactive ones too when asked.
     SceneObject* find(std::string_view name, bool include_inactive = false) const;

@@ -1,5 +1,6 @@
 #include "engine/scene/scene_loader.h"
 
+#include "engine/app/json_limits.h"
 #include "engine/log/log.h"
 #include "engine/math/math.h"
 #include "engine/scene/field_traits.h"
@@ -7,7 +8,7 @@
 #include "engine/scene/type_registry.h"
 
 #include <algorithm>
-#include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <unordered_map>
@@ -35,15 +36,6 @@ void merge(nlohmann::json& base, const nlohmann::json& patch) {
         return;
     }
     for (auto it = patch.begin(); it != patch.end(); ++it) merge(base[it.key()], it.value());
-}
-
-bool read_file(const std::filesystem::path& file, std::string& out) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return true;
 }
 
 }  // namespace
@@ -78,39 +70,28 @@ bool SceneLoader::valid_template_name(const std::string& name) {
 SceneLoader::Result SceneLoader::load_scene(const std::string& name) {
     if (!valid_scene_name(name)) return {nullptr, "scene name '" + name + "' is not a plain name"};
     std::filesystem::path file = data_dir_ / "scenes" / (name + ".json");
-    std::string text;
-    if (!read_file(file, text)) return {nullptr, file.string() + ": cannot be read"};
-    return load_text(text, name, file.string());
+    std::string error;
+    std::optional<nlohmann::json> doc = read_json_file(file, error);
+    if (!doc) return {nullptr, file.string() + ": " + error};
+    return load_json(*doc, name, file.string());
 }
 
 SceneLoader::Result SceneLoader::load_text(const std::string& text, const std::string& scene_name,
                                            const std::string& label) {
-    nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-        return {nullptr, label + ": not valid JSON at byte " + std::to_string(e.byte)};
-    } catch (const nlohmann::json::out_of_range&) {
-        // The parser's other complaint: a number too large for a double, such as 1e999.
-        return {nullptr, label + ": a number is out of range"};
-    }
-    return load_json(doc, scene_name, label);
+    std::string error;
+    std::optional<nlohmann::json> doc = parse_json(text, error);
+    if (!doc) return {nullptr, label + ": " + error};
+    return load_json(*doc, scene_name, label);
 }
 
 const nlohmann::json& SceneLoader::template_doc(const std::string& name) {
     if (auto it = templates_.find(name); it != templates_.end()) return it->second;
     if (!valid_template_name(name)) throw LoadError("template name '" + name + "' is not a plain name");
     std::filesystem::path file = data_dir_ / "templates" / (name + ".json");
-    std::string text;
-    if (!read_file(file, text)) throw LoadError(file.string() + ": template cannot be read");
-    nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-        throw LoadError(file.string() + ": not valid JSON at byte " + std::to_string(e.byte));
-    } catch (const nlohmann::json::out_of_range&) {
-        throw LoadError(file.string() + ": a number is out of range");
-    }
+    std::string error;
+    std::optional<nlohmann::json> parsed = read_json_file(file, error);
+    if (!parsed) throw LoadError(file.string() + ": " + error);
+    nlohmann::json doc = std::move(*parsed);
     if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array() || doc["objects"].empty())
         throw LoadError(file.string() + ": a template needs a non-empty \"objects\" array");
     doc["__label"] = file.string();
@@ -125,6 +106,11 @@ void SceneLoader::expand(const nlohmann::json& obj, const std::string& full_id, 
         if (!kObjectKeys.count(it.key())) throw LoadError(at + ": unknown key '" + it.key() + "'");
 
     if (!obj.contains("template")) {
+        // Templates multiply: a few KB of them nesting ten children seven deep would ask
+        // for millions of objects, so the count is checked as they are made.
+        if (out.size() >= SceneLoader::kMaxObjects)
+            throw LoadError(at + ": the file makes more than " + std::to_string(SceneLoader::kMaxObjects) +
+                            " objects (templates included)");
         out.push_back({full_id, parent_id, scope, label, obj, {}});
         return;
     }
@@ -334,13 +320,29 @@ SceneObject* SceneLoader::build(Scene& scene, std::vector<ObjectPlan>& plans, Sc
         const ObjectPlan& s = plans[i];
         if (!index.emplace(s.id, i).second) throw LoadError(s.label + ": id '" + s.id + "' is used twice");
     }
-    for (const ObjectPlan& s : plans) {
+    std::vector<std::size_t> parent_of(plans.size(), plans.size());  // plans.size() at a root
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+        const ObjectPlan& s = plans[i];
         if (s.parent.empty()) continue;
-        if (!index.count(s.parent))
-            throw LoadError(where(s.label, s.id) + ": parent '" + s.parent + "' is not in the file");
-        std::set<std::string> seen{s.id};
-        for (std::string p = s.parent; !p.empty(); p = plans[index[p]].parent)
-            if (!seen.insert(p).second) throw LoadError(where(s.label, s.id) + ": its parents form a loop");
+        auto it = index.find(s.parent);
+        if (it == index.end()) throw LoadError(where(s.label, s.id) + ": parent '" + s.parent + "' is not in the file");
+        parent_of[i] = it->second;
+    }
+    // Each object's way up is walked once: it stops at an object already known to reach a
+    // root, so a long chain costs its length, not its length squared.
+    enum : uint8_t { Unseen, OnPath, ReachesRoot };
+    std::vector<uint8_t> state(plans.size(), Unseen);
+    std::vector<std::size_t> path;
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+        path.clear();
+        std::size_t p = i;
+        for (; p < plans.size() && state[p] == Unseen; p = parent_of[p]) {
+            state[p] = OnPath;
+            path.push_back(p);
+        }
+        if (p < plans.size() && state[p] == OnPath)
+            throw LoadError(where(plans[p].label, plans[p].id) + ": its parents form a loop");
+        for (std::size_t q : path) state[q] = ReachesRoot;
     }
 
     // Objects and their components, inert until every field is set.
@@ -396,14 +398,16 @@ SceneObject* SceneLoader::build(Scene& scene, std::vector<ObjectPlan>& plans, Sc
         }
     }
     // The hierarchy, in file order.
+    std::vector<std::pair<SceneObject*, SceneObject*>> parents;
     for (std::size_t i = 0; i < plans.size(); ++i) {
         if (!plans[i].parent.empty()) {
-            built[i]->set_parent(ids[plans[i].parent], false);
+            parents.emplace_back(built[i], ids[plans[i].parent]);
         } else {
             if (!first_root) first_root = built[i];
-            if (under) built[i]->set_parent(under, false);
+            if (under) parents.emplace_back(built[i], under);
         }
     }
+    scene.parent_roots(parents);
     // Fields, now that every id can be resolved.
     for (std::size_t i = 0; i < plans.size(); ++i) {
         const ObjectPlan& s = plans[i];

@@ -31,6 +31,8 @@
 // whether the file gave it or the component's default stands:
 //   "GamePlay.json: object 'manager': component 'TimeManager': field 'timerText':
 //    a required reference is not set"
+// So is one larger than 64 MB, nesting arrays or objects deeper than 64 levels, or making
+// more than kMaxObjects objects.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -51,6 +53,9 @@ public:
         std::unique_ptr<Scene> scene;  // null when the file was rejected
         std::string error;             // why, naming file, object and field
     };
+
+    // The most objects one file (or one instance) makes, its templates' objects included.
+    static constexpr std::size_t kMaxObjects = 100000;
 
     explicit SceneLoader(std::filesystem::path data_dir);
 

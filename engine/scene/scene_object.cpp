@@ -24,10 +24,17 @@ void Transform::changed() {
 
 void Transform::mark_dirty() {
     // A clean transform never sits under a dirty one (reading a child refreshes its
-    // parents first), so a dirty one's whole subtree is dirty already.
+    // parents first), so a dirty one's whole subtree is dirty already. Without
+    // recursion: hierarchies from scene files may be thousands deep.
     if (dirty_) return;
-    dirty_ = true;
-    for (SceneObject* c : object_->children_) c->transform_.mark_dirty();
+    std::vector<Transform*> todo{this};
+    while (!todo.empty()) {
+        Transform* t = todo.back();
+        todo.pop_back();
+        if (t->dirty_) continue;
+        t->dirty_ = true;
+        for (SceneObject* c : t->object_->children_) todo.push_back(&c->transform_);
+    }
 }
 
 uint64_t Transform::version() const {
@@ -38,11 +45,25 @@ uint64_t Transform::version() const {
 
 void Transform::refresh() const {
     if (!dirty_) return;
+    const SceneObject* p = object_->parent_;
+    if (!p || !p->transform_.dirty_) return refresh_under_clean_parent();
+    // Dirty parents are refreshed from the highest one down, on a list rather than by
+    // recursion: a chain of parents from a scene file may be thousands long. The list is
+    // kept, so that refreshing costs no allocation once it has grown.
+    static thread_local std::vector<const Transform*> chain;
+    chain.clear();
+    for (const Transform* t = this; t && t->dirty_;
+         t = t->object_->parent_ ? &t->object_->parent_->transform_ : nullptr)
+        chain.push_back(t);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->refresh_under_clean_parent();
+}
+
+void Transform::refresh_under_clean_parent() const {
     glm::mat4 local = glm::translate(glm::mat4(1), local_position_) * glm::mat4_cast(local_rotation_) *
                       glm::scale(glm::mat4(1), local_scale_);
     if (const SceneObject* p = object_->parent_) {
-        world_ = p->transform_.local_to_world() * local;
-        world_rotation_ = glm::normalize(p->transform_.rotation() * local_rotation_);
+        world_ = p->transform_.world_ * local;
+        world_rotation_ = glm::normalize(p->transform_.world_rotation_ * local_rotation_);
     } else {
         world_ = local;
         world_rotation_ = local_rotation_;
@@ -165,25 +186,33 @@ void SceneObject::set_active(bool active) {
 }
 
 void SceneObject::update_active_state() {
-    bool now = active_self_ && (!parent_ || parent_->active_in_hierarchy_);
-    if (now == active_in_hierarchy_) return;
-    active_in_hierarchy_ = now;
-    if (scene_->live_ && !scene_->ending_) {
-        for (std::size_t i = 0; i < components_.size(); ++i) {
-            Component& c = *components_[i];
-            if (c.destroyed_) continue;
-            if (now && !c.created_) {
-                scene_->create(c);
-            } else {
-                scene_->refresh_enabled(c);
+    // This object, then its children depth first, on a stack of our own rather than by
+    // recursion (a scene file may nest objects thousands deep). A child a moment has
+    // moved to another parent since it was queued is left to that parent.
+    std::vector<std::pair<SceneObject*, SceneObject*>> todo{{this, parent_}};
+    while (!todo.empty()) {
+        auto [o, queued_under] = todo.back();
+        todo.pop_back();
+        if (o->parent_ != queued_under) continue;
+        const bool now = o->active_self_ && (!o->parent_ || o->parent_->active_in_hierarchy_);
+        if (now == o->active_in_hierarchy_) continue;
+        o->active_in_hierarchy_ = now;
+        bool settled = true;
+        if (o->scene_->live_ && !o->scene_->ending_) {
+            for (std::size_t i = 0; i < o->components_.size() && settled; ++i) {
+                Component& c = *o->components_[i];
+                if (c.destroyed_) continue;
+                if (now && !c.created_) {
+                    o->scene_->create(c);
+                } else {
+                    o->scene_->refresh_enabled(c);
+                }
+                settled = o->active_in_hierarchy_ == now && !o->destroyed_;  // a moment changed it again
             }
-            if (active_in_hierarchy_ != now || destroyed_) return;  // a moment changed it again
         }
+        if (!settled) continue;
+        for (auto k = o->children_.rbegin(); k != o->children_.rend(); ++k) todo.emplace_back(*k, o);
     }
-    // Children follow; copy, since a moment may reparent one.
-    std::vector<SceneObject*> kids = children_;
-    for (SceneObject* c : kids)
-        if (c->parent_ == this) c->update_active_state();
 }
 
 void SceneObject::set_parent(SceneObject* parent, bool keep_world) {
@@ -210,6 +239,10 @@ void SceneObject::set_parent(SceneObject* parent, bool keep_world) {
             transform_.local_scale_ = scale;
         }
     }
+    parent_changed();
+}
+
+void SceneObject::parent_changed() {
     transform_.dirty_ = false;  // force the whole subtree stale under its new parent
     transform_.changed();
     update_active_state();

@@ -83,6 +83,7 @@ private:
     void changed();
     void mark_dirty();
     void refresh() const;
+    void refresh_under_clean_parent() const;
 
     SceneObject* object_;
     glm::vec3 local_position_{0};
@@ -185,6 +186,8 @@ private:
 
     void attach(std::unique_ptr<Component> c, std::type_index type, uint8_t moments);
     void update_active_state();
+    // After a new parent: the pose and the active state follow it.
+    void parent_changed();
 
     Scene* scene_;
     std::string name_;

@@ -27,8 +27,7 @@ AdsManager::AdsManager() {
     InterstitialAndroidId = s.get_string("ads.banner.interstitial_id");
     VideoAd_AndroidId = s.get_string("ads.video.game_id");
     secondNetworkAndroidKey = s.get_string("ads.second.app_key");
-    // The rating page is the game's own page in the store.
-    rateUsLink = s.get_string("store.rate_url_prefix") + s.get_string("package_identifier");
+    rateUsLink = RateLink();
     moreAppsLink = s.get_string("store.more_apps_url");
     privacyPolicyLink = s.get_string("store.privacy_url");
 }
@@ -261,7 +260,21 @@ void AdsManager::HandleShowResult(ads::ShowResult result) {
     }
 }
 
-void AdsManager::RateUs() { engine::app().open_url(rateUsLink); }
+std::string AdsManager::RateLink() {
+    const engine::Settings& s = engine::settings();
+    const std::string id = s.get_string("package_identifier");
+    if (id.empty()) return {};
+    const std::string prefix = s.get_string("store.rate_url_prefix");
+    return (prefix.empty() ? "market://details?id=" : prefix) + id;
+}
+
+void AdsManager::RateUs() {
+    if (rateUsLink.empty()) {
+        engine::log::warn("AdsManager.RateUs: no package_identifier in the settings");
+        return;
+    }
+    engine::app().open_url(rateUsLink);
+}
 
 void AdsManager::MoreApps() { engine::app().open_url(moreAppsLink); }
 

@@ -110,6 +110,9 @@ public:
 
     // Open the links through the application's URL service.
     void RateUs();
+    // The game's own page in the store: the settings' "store.rate_url_prefix" (the
+    // market's when it is missing) and "package_identifier"; empty without an identifier.
+    static std::string RateLink();
     void MoreApps();
     void PrivacyPolicy();
 

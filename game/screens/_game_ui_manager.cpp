@@ -1,7 +1,6 @@
 #include "game/screens/_game_ui_manager.h"
 
 #include "engine/app/application.h"
-#include "engine/app/settings.h"
 #include "engine/audio/audio_listener.h"
 #include "engine/log/log.h"
 #include "engine/prefs/pref_store.h"
@@ -137,15 +136,12 @@ void _GameUIManager::Home() {
 }
 
 void _GameUIManager::RateUs() {
-    const engine::Settings& s = engine::settings();
-    const std::string id = s.get_string("package_identifier");
-    if (id.empty()) {
+    const std::string link = AdsManager::RateLink();
+    if (link.empty()) {
         engine::log::warn("_GameUIManager.RateUs: no package_identifier in the settings");
         return;
     }
-    std::string prefix = s.get_string("store.rate_url_prefix");
-    if (prefix.empty()) prefix = "market://details?id=";
-    engine::app().open_url(prefix + id);
+    engine::app().open_url(link);
 }
 
 void _GameUIManager::ToggleFPSDisplay() {
@@ -174,14 +170,17 @@ engine::Routine _GameUIManager::WaitForGameCompleted() {
     show(GameCompletedDialogue, true);
     _Constants::GameCompleted = true;
 
+    // The reward and the next level's unlock are one commit.
     auto& prefs = engine::Engine::current().prefs();
-    prefs.set_int(_Constants::totalCoins, game::add_coins(prefs.get_int(_Constants::totalCoins), kCompletionBonus));
-    // Only the highest unlocked level opens the next one; replaying an earlier level does not.
-    // A store that has never seen level selection counts level 1 as unlocked, as that
-    // screen would have stored it.
-    const int32_t unlocked = prefs.get_int(_Constants::LastLevelUnLock, 1);
-    if (_Constants::level == unlocked && unlocked < std::numeric_limits<int32_t>::max())
-        prefs.set_int(_Constants::LastLevelUnLock, unlocked + 1);
+    prefs.write_together([&] {
+        prefs.set_int(_Constants::totalCoins, game::add_coins(prefs.get_int(_Constants::totalCoins), kCompletionBonus));
+        // Only the highest unlocked level opens the next one; replaying an earlier level does not.
+        // A store that has never seen level selection counts level 1 as unlocked, as that
+        // screen would have stored it.
+        const int32_t unlocked = prefs.get_int(_Constants::LastLevelUnLock, 1);
+        if (_Constants::level == unlocked && unlocked < std::numeric_limits<int32_t>::max())
+            prefs.set_int(_Constants::LastLevelUnLock, unlocked + 1);
+    });
 
     if (AdsManager::instance) AdsManager::instance->ShowVideoAd();
     engine::time().time_scale = 0;

@@ -170,8 +170,12 @@ void _UIManager::buyClick() {
     if (prefs().get_int(gunPref) == 1) return;
     const int32_t coins = prefs().get_int(_Constants::totalCoins);
     if (gunPrice < coins) {
-        prefs().set_int(gunPref, 1);
-        prefs().set_int(_Constants::totalCoins, prefs().get_int(_Constants::totalCoins) - gunPrice);
+        // The gun and its price are one commit: a game killed part way owns the gun and
+        // has paid for it, or neither.
+        prefs().write_together([&] {
+            prefs().set_int(gunPref, 1);
+            prefs().set_int(_Constants::totalCoins, coins - gunPrice);
+        });
     } else {
         set_active(EnoughCash, true);
     }

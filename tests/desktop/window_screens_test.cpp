@@ -176,4 +176,12 @@ TEST_F(WindowScreens, DrawingNeedsAWindow) {
     EXPECT_FALSE(fs::exists(dir / "x.png"));
 }
 
+TEST_F(WindowScreens, AScreenshotThatCannotBeWrittenExits1AndSaysWhere) {
+    std::string said;
+    EXPECT_EQ(hunt("--scene MainMenu --screenshot /proc/version", &said), 1) << said;
+    EXPECT_NE(said.find("hunt: cannot write /proc/version"), std::string::npos) << said;
+    EXPECT_EQ(hunt("--scene MainMenu --screenshot '" + (dir / "none" / "x.png").string() + "'", &said), 1) << said;
+    EXPECT_FALSE(fs::exists(dir / "none"));
+}
+
 }  // namespace

@@ -93,6 +93,10 @@ TEST(AnimationData, BadEntriesAreLoggedWithFileAndEntryAndTheRestLoad) {
     std::ofstream(dir / "broken.json") << R"({"clips": [)";
     EXPECT_EQ(AnimationClip::load_file(assets, dir / "broken.json"), 0);
     EXPECT_TRUE(logged_with((dir / "broken.json").string(), "not valid JSON"));
+    std::ofstream(dir / "deep.json") << "{\"clips\": " << std::string(100000, '[') << std::string(100000, ']') << "}";
+    EXPECT_EQ(AnimationClip::load_file(assets, dir / "deep.json"), 0);
+    EXPECT_TRUE(logged_with((dir / "deep.json").string(), "nest deeper than 64 levels"));
+    EXPECT_EQ(AnimatorController::load_file(assets, dir / "deep.json"), 0);
     fs::remove_all(dir);
 }
 

@@ -88,6 +88,13 @@ TEST_F(RecordingOpener, UnfitUrlsAreRejectedWithAReasonAndNothingStarts) {
         {"https://example.com/\x1b[2J", "open url: rejected, url holds control characters"},
         {"https://example.com/\x7f", "open url: rejected, url holds control characters"},
         {std::string("https://example.com/\0a", 22), "open url: rejected, url holds control characters"},
+        // Only the store's and the web's schemes are opened; none of these is named in the log.
+        {"file:///etc/passwd", "open url: refused, only https, http and market links are opened"},
+        {"javascript:alert(1)", "open url: refused, only https, http and market links are opened"},
+        {"com.studio.hunt", "open url: refused, only https, http and market links are opened"},
+        {"com.studio.hunt:details", "open url: refused, only https, http and market links are opened"},
+        {"httpsx://example.com/", "open url: refused, only https, http and market links are opened"},
+        {"://example.com/", "open url: refused, only https, http and market links are opened"},
     };
     for (const bool headless : {false, true}) {
         Application app;
@@ -97,6 +104,8 @@ TEST_F(RecordingOpener, UnfitUrlsAreRejectedWithAReasonAndNothingStarts) {
             engine::log::clear_capture();
             EXPECT_FALSE(app.open_url(c.url)) << c.warning;
             EXPECT_TRUE(engine::log::was_logged(c.warning)) << c.warning;
+            for (const auto& line : engine::log::captured())
+                EXPECT_EQ(line.text.find("com.studio"), std::string::npos) << line.text;
         }
         EXPECT_TRUE(app.opened_urls().empty());
         EXPECT_EQ(app.running_openers(), 0u);
@@ -114,9 +123,12 @@ TEST(Application, HeadlessModeRecordsTheUrlWithoutStartingTheOpenerAndLogsOnlyIt
     app.opener = "/nonexistent/hunt-opener";
     ASSERT_TRUE(app.open_url("https://example.com/x;y"));
     ASSERT_TRUE(app.open_url("market://details?id=com.studio.hunt"));
-    EXPECT_EQ(app.opened_urls(), (std::vector<std::string>{"https://example.com/x;y", "market://details?id=com.studio.hunt"}));
+    ASSERT_TRUE(app.open_url("HTTP://example.com/"));  // schemes ignore case
+    EXPECT_EQ(app.opened_urls(), (std::vector<std::string>{"https://example.com/x;y", "market://details?id=com.studio.hunt",
+                                                           "HTTP://example.com/"}));
     EXPECT_TRUE(engine::log::was_logged("open url: a https link"));
     EXPECT_TRUE(engine::log::was_logged("open url: a market link"));
+    EXPECT_TRUE(engine::log::was_logged("open url: a http link"));
     for (const auto& line : engine::log::captured()) EXPECT_EQ(line.text.find("com.studio.hunt"), std::string::npos) << line.text;
     EXPECT_EQ(app.running_openers(), 0u);
 }

@@ -1,5 +1,6 @@
 #include "engine/app/settings.h"
 
+#include "engine/app/json_limits.h"
 #include "engine/log/log.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +113,45 @@ TEST_F(SettingsFiles, ABadOrMissingUserFileIsLoggedAndLeavesTheBaseSettings) {
         ASSERT_EQ(engine::log::captured().size(), 1u);
         EXPECT_EQ(engine::log::captured()[0].level, engine::log::Level::Error);
         EXPECT_EQ(engine::log::captured()[0].text, "settings: '" + user.string() + "' " + c.problem);
+    }
+}
+
+// Arrays `depth` deep under one key: {"ads": [[[...]]]}, nesting depth + 1 in all.
+std::string nested_settings(int depth) {
+    return "{\"ads\": " + std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']') + "}";
+}
+
+TEST_F(SettingsFiles, AUserFileNestingPastTheLimitOrTooLargeIsSkippedWithoutCrashingTheStart) {
+    const fs::path base = write("base.json", kBase);
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* problem;  // nullptr: the file loads
+    };
+    const Case cases[] = {
+        {"at the limit", nested_settings(engine::kMaxJsonDepth - 1), nullptr},
+        {"one past the limit", nested_settings(engine::kMaxJsonDepth), "nests arrays or objects deeper than 64 levels; not read"},
+        // 200 KB of arrays 100,000 deep: once a stack overflow in the merge on every start.
+        {"100,000 deep", nested_settings(100000), "nests arrays or objects deeper than 64 levels; not read"},
+        {"deep brackets inside a string count for nothing",
+         "{\"ads\": \"" + std::string(100000, '[') + "\"}", nullptr},
+        {"larger than 1 MB", "{\"ads\": \"" + std::string(engine::kMaxSettingsBytes, 'x') + "\"}",
+         "is larger than 1048576 bytes; not read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::log::clear_capture();
+        const fs::path user = write("user.json", c.text);
+        Settings s;
+        EXPECT_EQ(s.load(base, user), c.problem == nullptr);
+        EXPECT_EQ(s.get_string("package_identifier"), "com.studio.hunt");
+        if (c.problem) {
+            EXPECT_EQ(s.get_string("ads.banner.banner_id"), "base-banner");
+            ASSERT_EQ(engine::log::captured().size(), 1u);
+            EXPECT_EQ(engine::log::captured()[0].text, "settings: '" + user.string() + "' " + c.problem);
+        } else {
+            EXPECT_FALSE(s.has("ads.banner"));  // the user's value replaced the base's
+        }
     }
 }
 

@@ -20,8 +20,10 @@
 #include <initializer_list>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -437,6 +439,7 @@ TEST_F(PrefStoreTest, AFailedWriteIsLoggedWithItsKeyAndKeptForTheSession) {
 
     // The save folder vanishes under the running game: SQLite can no longer write there.
     fs::remove(file);
+    fs::remove(file.string() + ".lock");
     fs::remove(folder);
     store.set_int("coins", 50);
     store.set_string("name", "Ada");
@@ -463,6 +466,56 @@ TEST_F(PrefStoreTest, AReadOnlyFileStillLoadsButItsWritesAreLogged) {
     store.set_int("coins", 30);
     EXPECT_TRUE(error_logged_with({"'coins'"}));
     EXPECT_EQ(store.get_int("coins"), 30);
+}
+
+TEST_F(PrefStoreTest, WritesMadeTogetherReachTheFileTogetherOrNotAtAll) {
+    const fs::path file = dir / "prefs.sqlite";
+    {
+        PrefStore store(file);
+        store.set_int("totalCoins", 5000);
+        store.write_together([&] {
+            store.set_int("Sniper1", 1);
+            store.write_together([&] { store.set_int("totalCoins", 3000); });  // joins the outer one
+            store.set_string("lastGun", "Sniper1");
+        });
+        // Interrupted part way, the batch leaves the file as it was before it...
+        EXPECT_THROW(store.write_together([&] {
+            store.set_int("Sniper2", 1);
+            throw std::runtime_error("interrupted");
+        }),
+                     std::runtime_error);
+        // ...while the session keeps what was set, as with any write that could not be saved.
+        EXPECT_EQ(store.get_int("Sniper2"), 1);
+        EXPECT_TRUE(error_logged_with({"1 changes made together are not saved", file.string()}));
+        // The store goes on working after it.
+        store.write_together([&] { store.set_int("LastLevelUnLock", 2); });
+    }
+    PrefStore reopened(file);
+    EXPECT_EQ(reopened.all_ints(), (std::vector<std::pair<std::string, int>>{
+                                       {"LastLevelUnLock", 2}, {"Sniper1", 1}, {"totalCoins", 3000}}));
+    EXPECT_EQ(reopened.get_string("lastGun"), "Sniper1");
+}
+
+TEST_F(PrefStoreTest, ASecondStoreOnAFileAnotherHoldsRunsInMemoryAndLeavesTheFileAlone) {
+    const fs::path file = dir / "prefs.sqlite";
+    auto first = std::make_unique<PrefStore>(file);
+    first->set_int("totalCoins", 42);
+    {
+        PrefStore second(file);
+        EXPECT_TRUE(second.held_elsewhere());
+        EXPECT_TRUE(second.in_memory());
+        EXPECT_EQ(second.holder_pid(), getpid());
+        EXPECT_TRUE(error_logged_with({file.string(), "in use by another game that is running (process " +
+                                                          std::to_string(getpid()) + ")"}));
+        EXPECT_EQ(second.get_int("totalCoins"), 0);  // none of the file was read
+        second.set_int("totalCoins", 7);
+    }
+    first->set_int("LastLevelUnLock", 3);
+    first.reset();
+    PrefStore third(file);
+    EXPECT_FALSE(third.held_elsewhere());
+    EXPECT_FALSE(third.in_memory());
+    EXPECT_EQ(third.all_ints(), (std::vector<std::pair<std::string, int>>{{"LastLevelUnLock", 3}, {"totalCoins", 42}}));
 }
 
 TEST(PrefStore, DefaultFileFollowsTheDataHomeVariables) {

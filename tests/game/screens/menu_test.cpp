@@ -1,5 +1,6 @@
 #include "tests/game/screens/menu_fixture.h"
 
+#include "engine/app/settings.h"
 #include "engine/audio/audio_source.h"
 #include "game/core/_event_manager.h"
 
@@ -25,6 +26,47 @@ TEST_F(MenuTest, TheSplashCoversTheMenuForThreeSecondsOfGameTimeAndStandsStillWh
     EXPECT_FALSE(active("Splash"));
     step(300);
     EXPECT_FALSE(active("Splash"));
+}
+
+TEST_F(MenuTest, RateUsWithoutALinkPrefixOpensTheMarketPageAndNeverLogsThePackage) {
+    // The settings and the application are the process's own: put them back afterwards.
+    struct Restore {
+        bool headless = engine::app().headless;
+        engine::Settings settings = engine::settings();
+        ~Restore() {
+            engine::app().headless = headless;
+            engine::settings() = settings;
+        }
+    } restore;
+    engine::app().headless = true;
+    struct Case {
+        const char* id;
+        const char* prefix;
+        const char* opened;  // nullptr: nothing opens
+    };
+    for (const Case& c : {Case{"com.example.hunt", "", "market://details?id=com.example.hunt"},
+                          Case{"com.example.hunt", "https://store.example/app/", "https://store.example/app/com.example.hunt"},
+                          Case{"", "market://details?id=", nullptr}}) {
+        SCOPED_TRACE(c.prefix);
+        TearDown();
+        SetUp();
+        engine::settings().clear();
+        engine::settings().set("package_identifier", c.id);
+        if (*c.prefix) engine::settings().set("store.rate_url_prefix", c.prefix);
+        open("MainMenu");
+        step(200);  // past the splash
+        const std::size_t before = engine::app().opened_urls().size();
+        tap("RateUsButton");
+        if (c.opened) {
+            ASSERT_EQ(engine::app().opened_urls().size(), before + 1);
+            EXPECT_EQ(engine::app().opened_urls().back(), c.opened);
+        } else {
+            EXPECT_EQ(engine::app().opened_urls().size(), before);
+            EXPECT_TRUE(engine::log::was_logged("AdsManager.RateUs: no package_identifier in the settings"));
+        }
+        for (const auto& line : engine::log::captured())
+            EXPECT_EQ(line.text.find("com.example"), std::string::npos) << line.text;
+    }
 }
 
 TEST_F(MenuTest, PlayLeadsToTheGunShopAndTheMenuStopsListeningOnceItIsLeft) {
