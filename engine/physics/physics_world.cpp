@@ -58,6 +58,7 @@ struct ColliderRecord : Entry {
     glm::vec3 offset{0};       // the local point (before scale) the Bullet origin sits at
     BodyRecord* body = nullptr;
     std::size_t slot = 0;      // in the loose list, or in the body's parts (= child index)
+    bool awake = false;        // a static collider or trigger in the world's awake list
     // Shape data that Bullet reads in place; destroyed after the shape.
     std::vector<float> heights;
     std::vector<float> mesh_vertices;
@@ -257,6 +258,10 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<BodyRecord>> bodies;
     std::size_t part_count = 0;
     std::vector<Collider*> readd;                       // scratch of the pre-step sync
+    // Static colliders and triggers woken for this step because they came or moved: Bullet
+    // looks at the pairs of awake objects only, and a pair of two sleeping ones keeps the
+    // contacts it had, which still hold since neither moved.
+    std::vector<ColliderRecord*> awake;
     std::vector<TriggerPair> pairs, found, exits;       // trigger overlaps: last step's, this step's
 
     Impl() {
@@ -285,6 +290,7 @@ struct PhysicsWorld::Impl {
             if (release) r->collider->physics_handle = nullptr;
         }
         loose.clear();
+        awake.clear();
         for (auto& b : bodies) {
             world->removeRigidBody(b->body.get());
             if (!release) continue;
@@ -470,10 +476,8 @@ struct PhysicsWorld::Impl {
             rec->object = std::make_unique<btCollisionObject>();
             rec->object->setCollisionShape(rec->shape.get());
             rec->object->setWorldTransform(pose);
-            if (rec->kind == Kind::Trigger) {
+            if (rec->kind == Kind::Trigger)
                 rec->object->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE | btCollisionObject::CF_KINEMATIC_OBJECT);
-                rec->object->setActivationState(DISABLE_DEACTIVATION);  // its pairs are looked at every step
-            }
         }
         rec->object->setUserPointer(rec.get());
         rec->object->setUserIndex(static_cast<int>(1u << rec->layer));
@@ -481,11 +485,28 @@ struct PhysicsWorld::Impl {
             world->addRigidBody(static_cast<btRigidBody*>(rec->object.get()), group_of(rec->layer), mask_of(rec->layer));
         } else {
             world->addCollisionObject(rec->object.get(), group_of(rec->layer), mask_of(rec->layer));
-            if (rec->kind == Kind::Static) rec->object->setActivationState(ISLAND_SLEEPING);
         }
         rec->slot = loose.size();
         c.physics_handle = rec.get();
+        // Awake for its first step, so that its pairs are looked at once.
+        if (rec->kind != Kind::Character) wake(*rec);
         loose.push_back(std::move(rec));
+    }
+
+    // Static colliders and triggers sleep unless they came or moved since the last step:
+    // those are woken for one step.
+    void wake(ColliderRecord& r) {
+        if (r.awake) return;
+        r.awake = true;
+        r.object->forceActivationState(ACTIVE_TAG);
+        awake.push_back(&r);
+    }
+    void put_to_sleep_those_still() {
+        for (ColliderRecord* r : awake) {
+            r->awake = false;
+            r->object->forceActivationState(ISLAND_SLEEPING);
+        }
+        awake.clear();
     }
 
     void add_part(RigidBody& rb, std::unique_ptr<ColliderRecord> rec) {
@@ -597,6 +618,7 @@ struct PhysicsWorld::Impl {
             return;
         }
         world->removeCollisionObject(rec->object.get());
+        if (rec->awake) awake.erase(std::find(awake.begin(), awake.end(), rec));
         const std::size_t slot = rec->slot;
         if (slot + 1 != loose.size()) {
             std::swap(loose[slot], loose.back());
@@ -746,9 +768,11 @@ struct PhysicsWorld::Impl {
         }
         r.object->setWorldTransform(pose_of(r));
         world->updateSingleAabb(r.object.get());
+        if (r.kind != Kind::Character) wake(r);
     }
 
     void after_step() {
+        put_to_sleep_those_still();
         for (auto& bp : bodies) {
             BodyRecord& b = *bp;
             RigidBody& rb = *b.rb;
