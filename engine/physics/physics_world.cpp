@@ -275,6 +275,10 @@ struct PhysicsWorld::Impl {
         config = std::make_unique<btDefaultCollisionConfiguration>();
         dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
         broadphase = std::make_unique<btDbvtBroadphase>();
+        // A moving collider's bounds in the tree are stretched ahead of it by a quarter of
+        // its size, so that a walking animal's wide detection volume is tested against its
+        // neighbours every few seconds instead of every step; the pairs are exact still.
+        broadphase->setVelocityPrediction(0.25f);
         solver = std::make_unique<btSequentialImpulseConstraintSolver>();
         world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
         world->setGravity(to_bt(gravity));
