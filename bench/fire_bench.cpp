@@ -6,8 +6,8 @@
 // Shots from eye height that go nearly level run far over the ground, and the terrain is
 // most of their cost; the second half compares Bullet's ways of holding that terrain for
 // the same long rays, in a Bullet world of the terrain alone: the height field walked cell
-// by cell, the height field with its chunk accelerator (as the engine builds it now), and a
-// triangle mesh under a bounding-volume tree.
+// by cell, the height field with its chunk accelerator (the engine builds it in chunks of
+// 4 cells), and a triangle mesh under a bounding-volume tree.
 #include "engine/log/log.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/physics_world.h"
@@ -198,9 +198,9 @@ void BM_FireHitStepOverRayTestRatio(benchmark::State& state) {
 }
 BENCHMARK(BM_FireHitStepOverRayTestRatio)->Unit(benchmark::kMillisecond);
 
-// The hit step once more with the engine's terrain accelerator rebuilt in chunks of 4 × 4
-// cells instead of Bullet's default 16, to see what that change would give a shot.
-void BM_FireHitStepTerrainChunk4(benchmark::State& state) {
+// The hit step once more with the terrain's accelerator rebuilt in Bullet's default chunks
+// of 16 × 16 cells instead of the engine's 4, to see what the engine's choice gives a shot.
+void BM_FireHitStepTerrainBulletDefaultChunk16(benchmark::State& state) {
     HuntingGround g;
     btCollisionObject* o = g.world().bullet_object(*g.terrain);
     auto* field = o ? dynamic_cast<btHeightfieldTerrainShape*>(o->getCollisionShape()) : nullptr;
@@ -209,13 +209,13 @@ void BM_FireHitStepTerrainChunk4(benchmark::State& state) {
         return;
     }
     field->clearAccelerator();
-    field->buildAccelerator(4);
+    field->buildAccelerator(16);
     for (auto _ : state) g.shots();
     state.counters["per_ray"] = per_ray();
     state.counters["hit_share"] = static_cast<double>(g.hits) / (static_cast<double>(state.iterations()) * kRays);
-    state.SetLabel("as BM_FireHitStep, terrain accelerator chunk 4");
+    state.SetLabel("as BM_FireHitStep, terrain accelerator chunk 16 (Bullet's default; the engine builds 4)");
 }
-BENCHMARK(BM_FireHitStepTerrainChunk4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FireHitStepTerrainBulletDefaultChunk16)->Unit(benchmark::kMillisecond);
 
 // --- the terrain alone, three ways --------------------------------------------------------
 
@@ -258,7 +258,7 @@ struct TerrainWorld {
             shape = std::make_unique<btBvhTriangleMeshShape>(mesh.get(), true);
             object.setWorldTransform(btTransform::getIdentity());
         } else {
-            // As the engine's physics world builds it.
+            // As the engine's physics world builds it, with the accelerator's chunk as given.
             heights = t.samples();
             auto [lo_it, hi_it] = std::minmax_element(heights.begin(), heights.end());
             const float lo = *lo_it, hi = std::max(*hi_it, lo + 1e-3f);
@@ -327,7 +327,7 @@ BENCHMARK(BM_TerrainLongRays)
     ->Unit(benchmark::kMillisecond);
 
 // The three in turn on the same rays, for ratios that hold within one run. Arguments: the
-// terrain's samples a side, the accelerator's chunk size (the engine's is Bullet's default, 16).
+// terrain's samples a side, the accelerator's chunk size (the engine's is 4, Bullet's default 16).
 void BM_TerrainLongRaysRatio(benchmark::State& state) {
     const int resolution = static_cast<int>(state.range(0)), chunk = static_cast<int>(state.range(1));
     HuntingGround g(resolution);

@@ -1,11 +1,14 @@
 // The hunting ground at level 10: one physics step of the level's animal group with the
-// player standing among them, measured as a frame with the step minus a frame without.
+// player standing at the herd's centre, measured as a frame with the step minus a frame
+// without. The counters say how many animals sense the player there (their detection
+// volume holds the player, so they run off or chase) and how many stand idle.
 #include "engine/log/log.h"
 #include "engine/nav/navigation.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/scene/engine.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/widgets.h"
+#include "game/animals/animal_ai_collider.h"
 #include "game/core/_constants.h"
 #include "frontend/controls.h"
 #include "kit/player/player_body.h"
@@ -34,7 +37,7 @@ void run_level10_frames(benchmark::State& state, bool physics) {
         state.SkipWithError("GamePlay has no Level10Animals or FPS Player");
         return;
     }
-    // The player in the middle of the herd: every detection volume has something to report.
+    // The player at the herd's centre: the animals whose volumes reach it react, the others idle.
     glm::vec3 centre(0);
     int n = 0;
     for (engine::SceneObject* a : group->children()) {
@@ -52,7 +55,11 @@ void run_level10_frames(benchmark::State& state, bool physics) {
     const uint64_t steps_before = e.time().physics_step_count;
     for (auto _ : state) e.frame(step);
     const auto steps = e.time().physics_step_count - steps_before;
+    int sensing = 0;
+    for (engine::SceneObject* a : group->children())
+        if (auto* ai = a->get_component<AnimalAiCollider>()) sensing += ai->follow;
     state.counters["animals"] = n;
+    state.counters["animals_sensing_player"] = sensing;
     state.counters["steps_per_frame"] = static_cast<double>(steps) / static_cast<double>(state.iterations());
 }
 

@@ -1,7 +1,9 @@
 // Whole headless frames of the hunting ground at level 10, as the scene holds it and with
 // a crowd laid over it, and the game's start-up and memory as a process.
 #include "engine/log/log.h"
+#include "engine/nav/nav_agent.h"
 #include "engine/nav/navigation.h"
+#include "engine/physics/colliders.h"
 #include "engine/random/random.h"
 #include "engine/scene/engine.h"
 #include "engine/scene/scene.h"
@@ -60,20 +62,39 @@ struct Level10 {
         for (int i = 0; i < frames; ++i) e.frame(kFrame);
     }
 
-    // Adds `n` instances of each template, spread over a square of the ground around the
-    // player; false when a template is missing.
+    // Adds `n` instances of the templates by turns, standing on the ground at random places
+    // of a square around the player that is cut to the terrain; false when a template is
+    // missing or the scene has no terrain.
     bool add(const std::vector<std::string>& templates, int n, float half_width) {
         engine::SceneObject* player = e.scene().find("FPS Player");
+        auto* ground = e.scene().find_component<engine::TerrainCollider>();
+        if (!ground) return false;
+        glm::vec3 lo, hi;
+        ground->world_bounds(lo, hi);
         const glm::vec3 c = player->transform().position();
+        auto across = [&](float centre, float a, float b) {
+            return std::clamp(centre + (engine::random().value() * 2 - 1) * half_width, a + 5, b - 5);
+        };
         for (int i = 0; i < n; ++i) {
             const std::string& name = templates[static_cast<std::size_t>(i) % templates.size()];
             engine::SceneObject* o = e.loader().instantiate(e.scene(), name);
             if (!o) return false;
-            const float x = c.x + (engine::random().value() * 2 - 1) * half_width;
-            const float z = c.z + (engine::random().value() * 2 - 1) * half_width;
-            o->transform().set_position({x, c.y, z});
+            const float x = across(c.x, lo.x, hi.x), z = across(c.z, lo.z, hi.z);
+            o->transform().set_position({x, ground->height_at({x, 0, z}), z});
         }
         return true;
+    }
+
+    // Agents standing on the navigation mesh, and those of them moving now.
+    void count_agents(int& on_mesh, int& moving) {
+        on_mesh = moving = 0;
+        for (const auto& o : e.scene().objects()) {
+            if (o->is_destroyed() || !o->active_in_hierarchy()) continue;
+            auto* a = o->get_component<engine::NavAgent>();
+            if (!a || !a->is_enabled()) continue;
+            on_mesh += a->is_on_nav_mesh();
+            moving += glm::length(a->velocity()) > 0.1f;
+        }
     }
 };
 
@@ -88,10 +109,11 @@ void BM_Level10HeadlessFrame(benchmark::State& state) {
 // 200 s of play: within level 10's 350 s countdown, so the level is still running.
 BENCHMARK(BM_Level10HeadlessFrame)->Unit(benchmark::kMicrosecond)->Iterations(12000);
 
-// Level 10 with `animals` more animals (the level's species by turns) and a tenth as many
-// NPCs when the scene's NPC templates are there; doubling the crowd should at most about
-// double the cost.
-void BM_Level10Crowd(benchmark::State& state) {
+// One frame of level 10 with `animals` more animals (the level's species by turns) and a
+// tenth as many NPCs, standing on the ground around the player; doubling them should at
+// most about double the cost. Most stand idle; the counters say how many agents are on
+// the mesh and how many move.
+void BM_Level10FrameWithAddedAnimalsAndNpcs(benchmark::State& state) {
     const int animals = static_cast<int>(state.range(0));
     Level10 level;
     if (!level.ok) return state.SkipWithError("GamePlay did not load");
@@ -111,11 +133,15 @@ void BM_Level10Crowd(benchmark::State& state) {
     }
     level.run(120);
     for (auto _ : state) level.e.frame(kFrame);
-    state.counters["animals"] = animals;
-    state.counters["npcs"] = npcs;
+    int on_mesh = 0, moving = 0;
+    level.count_agents(on_mesh, moving);
+    state.counters["animals_added"] = animals;
+    state.counters["npcs_added"] = npcs;
+    state.counters["agents_on_mesh"] = on_mesh;
+    state.counters["agents_moving"] = moving;
     state.SetLabel("target <= 5 ms at 1000 animals and 100 NPCs");
 }
-BENCHMARK(BM_Level10Crowd)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_Level10FrameWithAddedAnimalsAndNpcs)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 // Runs the game binary headless with a script; the wall time and the child's peak memory.
 bool run_game(const std::string& script_text, double& seconds, long& max_rss_kb) {

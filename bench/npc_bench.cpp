@@ -63,27 +63,30 @@ struct Ring {
     }
 };
 
-Ring& ring() {
-    static Ring r;
-    return r;
-}
-
-void BM_NpcAttackPhysicsStep(benchmark::State& state) {
-    Ring& r = ring();
+// Each benchmark builds its own ring and lets it go before the next one starts: only one
+// engine lives at a time.
+void BM_NpcAttackRoutinesOnePhysicsStep(benchmark::State& state) {
+    Ring r;
     if (r.attacking != kNpcs) {
         state.SkipWithError("not every NPC is attacking the player");
         return;
     }
     for (auto _ : state) r.e.scheduler().resume_physics_waiters();
-    state.counters["npcs"] = kNpcs;
+    state.counters["npcs_attacking"] = r.attacking;
+    state.SetLabel("the attack routines' resumption for one physics step; target <= 0.5 ms");
 }
-BENCHMARK(BM_NpcAttackPhysicsStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NpcAttackRoutinesOnePhysicsStep)->Unit(benchmark::kMillisecond);
 
-// The whole frame around it (one physics step, the world, the agents, the animators).
-void BM_NpcRingFrame(benchmark::State& state) {
-    Ring& r = ring();
+// The whole frame around it: a 20 ms frame, so one physics step, the world, the agents
+// and the animators.
+void BM_NpcRingFrameWithOnePhysicsStep(benchmark::State& state) {
+    Ring r;
+    const uint64_t steps_before = r.e.time().physics_step_count;
     for (auto _ : state) r.e.frame(0.02f);
+    state.counters["npcs_attacking"] = r.attacking;
+    state.counters["steps_per_frame"] = static_cast<double>(r.e.time().physics_step_count - steps_before) /
+                                        static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_NpcRingFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NpcRingFrameWithOnePhysicsStep)->Unit(benchmark::kMillisecond);
 
 }  // namespace

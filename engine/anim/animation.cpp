@@ -60,6 +60,7 @@ void Animation::sync() const {
     }
     if (same && j == states_.size()) return;
 
+    alone_ = -1;
     std::vector<AnimationState> next;
     auto keep = [&](AnimationClip* c) {
         auto old = std::find_if(states_.begin(), states_.end(), [c](const AnimationState& s) { return s.clip == c; });
@@ -84,6 +85,7 @@ const AnimationState* Animation::find_state(std::string_view name) const {
 }
 
 AnimationState* Animation::find_state(std::string_view name) {
+    alone_ = -1;  // the caller may change the state
     return const_cast<AnimationState*>(static_cast<const Animation*>(this)->find_state(name));
 }
 
@@ -94,6 +96,7 @@ AnimationState* Animation::lookup(std::string_view name, const char* what) {
 }
 
 AnimationState& Animation::state(std::string_view name) {
+    alone_ = -1;  // the caller may change the state
     if (AnimationState* s = lookup(name, "change")) return *s;
     scratch_ = AnimationState{};
     scratch_.clip = &no_clip();
@@ -109,6 +112,11 @@ void Animation::stop_state(AnimationState& s) {
 }
 
 bool Animation::play(std::string_view name) {
+    // Behaviour code plays the clip that already plays every step: one comparison then.
+    if (alone_ >= 0) {
+        const AnimationState& a = states_[static_cast<std::size_t>(alone_)];
+        if (a.enabled && a.clip->name == name) return true;
+    }
     AnimationState* s = lookup(name, "play");
     if (!s) return false;
     for (AnimationState& other : states_)
@@ -120,6 +128,7 @@ bool Animation::play(std::string_view name) {
     s->weight = 1;
     s->fade_target = 1;
     s->fade_rate = 0;
+    alone_ = static_cast<int>(s - states_.data());
     return true;
 }
 
@@ -133,6 +142,7 @@ bool Animation::play() {
 
 bool Animation::cross_fade(std::string_view name, float duration) {
     if (!(duration > 0)) return play(name);
+    alone_ = -1;
     AnimationState* s = lookup(name, "cross-fade to");
     if (!s) return false;
     if (!s->enabled) {

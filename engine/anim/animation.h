@@ -83,6 +83,9 @@ private:
     void stop_state(AnimationState& s);
 
     mutable std::vector<AnimationState> states_;
+    // The state the last play() left playing alone on its layer at full weight, while
+    // nothing else has changed the states since; -1 when unknown.
+    mutable int alone_ = -1;
     AnimationState scratch_;
 };
 

@@ -20,22 +20,30 @@ void NavAgent::on_disable() {
 
 bool NavAgent::set_destination(glm::vec3 target) {
     if (!nav_) return false;
-    if (crowd_index_ < 0) {
-        if (nav_->scene_) return false;  // the mesh is there but this agent is not on it
+    if (!nav_->crowd_) {
+        if (nav_->scene_) return false;  // the scene has no mesh
         // The scene is still starting: the target is placed once the mesh exists.
         destination_ = target;
         has_destination_ = true;
         pending_destination_ = true;
         return true;
     }
+    // A standing agent is placed again where its object is now: a script may have moved it.
+    if (crowd_index_ < 0 && !nav_->place(*this, transform().position())) return false;
     unsigned int ref;
     glm::vec3 p;
     if (!nav_->nearest(target, Navigation::place_extents(), ref, p)) return false;
+    const glm::vec3 previous = destination_;
+    const bool had = has_destination_ && destination_ref_ != 0;
     destination_ = p;
     destination_ref_ = ref;
     has_destination_ = true;
     pending_destination_ = false;
-    if (!stopped_) nav_->request_target(*this);
+    if (crowd_index_ < 0) {
+        nav_->queue(*this);  // joins the crowd at the next step unless stopped by then
+    } else if (!stopped_ && !(had && nav_->adjust_target(*this, previous))) {
+        nav_->request_target(*this);
+    }
     return true;
 }
 
@@ -49,22 +57,29 @@ void NavAgent::stop() {
     dtVset(ag.nvel, 0, 0, 0);
     dtVset(ag.dvel, 0, 0, 0);
     ag.desiredSpeed = 0;
+    nav_->queue(*this);  // leaves the crowd at the next step unless resumed by then
 }
 
 void NavAgent::resume() {
     if (!stopped_) return;
     stopped_ = false;
-    if (nav_ && crowd_index_ >= 0 && has_destination_) nav_->request_target(*this);
+    if (!nav_ || !has_destination_) return;
+    if (crowd_index_ >= 0)
+        nav_->request_target(*this);
+    else
+        nav_->queue(*this);
 }
 
 bool NavAgent::is_on_nav_mesh() const {
-    if (!nav_ || crowd_index_ < 0) return false;
+    if (!nav_) return false;
+    if (crowd_index_ < 0) return placed_;
     return nav_->crowd_->getAgent(crowd_index_)->state != DT_CROWDAGENT_STATE_INVALID;
 }
 
 float NavAgent::remaining_distance() const {
     if (!has_destination_) return 0;
-    if (!nav_ || crowd_index_ < 0) return math::kInfinity;
+    if (!nav_ || !nav_->crowd_ || !placed_) return math::kInfinity;
+    if (crowd_index_ < 0) return nav_->path_distance(transform().position(), destination_);
     const dtCrowdAgent& ag = *nav_->crowd_->getAgent(crowd_index_);
     const glm::vec3 pos(ag.npos[0], ag.npos[1], ag.npos[2]);
     if (!stopped_ && !coasting_ && ag.targetState == DT_CROWDAGENT_TARGET_VALID) {
@@ -87,6 +102,7 @@ bool NavAgent::warp(glm::vec3 pos) {
     unsigned int ref;
     glm::vec3 p;
     if (!nav_->nearest(pos, Navigation::place_extents(), ref, p)) return false;
+    if (crowd_index_ < 0) return nav_->place(*this, p);
     nav_->leave(*this);
     if (!nav_->join(*this, p)) return false;
     const float* placed = nav_->crowd_->getAgent(crowd_index_)->npos;

@@ -55,7 +55,11 @@ private:
     friend class Navigation;
 
     Navigation* nav_ = nullptr;     // set while enabled
-    int crowd_index_ = -1;          // in the crowd, or -1
+    int crowd_index_ = -1;          // in the crowd (under way), or -1
+    std::size_t mover_slot_ = 0;    // in the navigation's list of agents in the crowd
+    bool placed_ = false;           // standing on the mesh (in the crowd or not)
+    bool queued_ = false;           // in the navigation's queue of agents to join or leave
+    bool stray_ = false;            // in the navigation's list of agents off the mesh
     bool has_destination_ = false;
     bool pending_destination_ = false;  // asked for before the mesh existed
     bool stopped_ = false;

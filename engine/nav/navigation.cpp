@@ -128,9 +128,16 @@ void Navigation::release_mesh() {
     for (NavAgent* a : agents_) {
         a->crowd_index_ = -1;
         a->coasting_ = false;
+        a->placed_ = false;
+        a->queued_ = false;
+        a->stray_ = false;
     }
+    movers_.clear();
+    queue_.clear();
+    strays_.clear();
     dtFreeCrowd(crowd_);
     crowd_ = nullptr;
+    crowd_capacity_ = 0;
     dtFreeNavMeshQuery(query_);
     query_ = nullptr;
     mesh_.reset();
@@ -197,16 +204,89 @@ bool Navigation::build(Scene& scene) {
     report_.bytes = output.bytes;
 
     query_ = dtAllocNavMeshQuery();
-    crowd_ = dtAllocCrowd();
-    if (!query_ || dtStatusFailed(query_->init(mesh_.get(), kQueryNodes)) || !crowd_ ||
-        !crowd_->init(kMaxAgents, std::max(1.0f, settings_.agent_radius * 2), mesh_.get())) {
+    paths_planned_ = paths_adjusted_ = 0;
+    if (!query_ || dtStatusFailed(query_->init(mesh_.get(), kQueryNodes)) || !make_crowd(kInitialCrowdCapacity)) {
         log::error("navigation: the queries or the crowd could not be set up for scene '{}'", scene.name());
         release_mesh();
         return false;
     }
-    set_avoidance_presets(*crowd_);
-    crowd_->getEditableFilter(0)->setIncludeFlags(kNavPolyWalk);
-    for (NavAgent* a : agents_) join(*a, a->transform().position());
+    for (NavAgent* a : agents_) place(*a, a->transform().position());
+    return true;
+}
+
+bool Navigation::make_crowd(int capacity) {
+    dtCrowd* next = dtAllocCrowd();
+    if (!next || !next->init(capacity, std::max(1.0f, settings_.agent_radius * 2), mesh_.get())) {
+        dtFreeCrowd(next);
+        return false;
+    }
+    set_avoidance_presets(*next);
+    next->getEditableFilter(0)->setIncludeFlags(kNavPolyWalk);
+    dtFreeCrowd(crowd_);
+    crowd_ = next;
+    crowd_capacity_ = capacity;
+    // The agents under way join the new crowd where they are and plan their paths again.
+    std::vector<NavAgent*> moving;
+    moving.swap(movers_);
+    for (NavAgent* a : moving) {
+        a->crowd_index_ = -1;
+        join(*a, a->transform().position());
+    }
+    return true;
+}
+
+bool Navigation::under_way(const NavAgent& a) { return a.placed_ && a.has_destination_ && !a.stopped_; }
+
+void Navigation::queue(NavAgent& a) {
+    if (a.queued_ || !crowd_) return;
+    a.queued_ = true;
+    queue_.push_back(&a);
+}
+
+void Navigation::settle_queue() {
+    // Joining may grow the crowd, which leaves the queue alone.
+    for (std::size_t i = 0; i < queue_.size(); ++i) {
+        NavAgent& a = *queue_[i];
+        a.queued_ = false;
+        const bool in = a.crowd_index_ >= 0;
+        if (under_way(a) && !in) {
+            if (!join(a, a.transform().position())) a.has_destination_ = false;
+        } else if (!under_way(a) && in) {
+            leave(a);
+        }
+    }
+    queue_.clear();
+}
+
+void Navigation::set_stray(NavAgent& a, bool stray) {
+    if (a.stray_ == stray) return;
+    a.stray_ = stray;
+    if (stray)
+        strays_.push_back(&a);
+    else
+        strays_.erase(std::find(strays_.begin(), strays_.end(), &a));
+}
+
+bool Navigation::place(NavAgent& a, glm::vec3 pos) {
+    unsigned int ref;
+    glm::vec3 p;
+    a.placed_ = nearest(pos, kPlaceExtents, ref, p);
+    set_stray(a, !a.placed_);
+    if (!a.placed_) {
+        a.written_version_ = a.transform().version();
+        return false;
+    }
+    Transform& t = a.transform();
+    if (glm::any(glm::notEqual(t.position(), p))) t.set_position(p);
+    a.written_position_ = p;
+    a.written_version_ = t.version();
+    if (a.pending_destination_) {
+        a.pending_destination_ = false;
+        glm::vec3 target;
+        a.has_destination_ = nearest(a.destination_, kPlaceExtents, a.destination_ref_, target);
+        if (a.has_destination_) a.destination_ = target;
+    }
+    if (under_way(a)) queue(a);
     return true;
 }
 
@@ -223,15 +303,29 @@ bool Navigation::join(NavAgent& a, glm::vec3 pos) {
     if (!crowd_) return false;
     unsigned int ref;
     glm::vec3 p;
-    if (!nearest(pos, kPlaceExtents, ref, p)) return false;
-    const dtCrowdAgentParams params = crowd_params(a);
-    const int idx = crowd_->addAgent(&p.x, &params);
-    if (idx < 0) {
-        log::warn("navigation: the crowd is full ({} agents); the agent on '{}' is not placed", kMaxAgents,
-                  a.object().name());
+    if (!nearest(pos, kPlaceExtents, ref, p)) {
+        a.placed_ = false;
+        set_stray(a, true);
+        a.written_version_ = a.transform().version();
         return false;
     }
+    const dtCrowdAgentParams params = crowd_params(a);
+    int idx = crowd_->addAgent(&p.x, &params);
+    if (idx < 0) {
+        // Full: a crowd twice the size takes everyone under way, then this agent.
+        if (!make_crowd(crowd_capacity_ * 2)) {
+            log::error("navigation: the crowd could not grow past {} agents; the agent on '{}' stands still",
+                       crowd_capacity_, a.object().name());
+            return false;
+        }
+        idx = crowd_->addAgent(&p.x, &params);
+        if (idx < 0) return false;
+    }
     a.crowd_index_ = idx;
+    a.placed_ = true;
+    set_stray(a, false);
+    a.mover_slot_ = movers_.size();
+    movers_.push_back(&a);
     a.coasting_ = false;
     a.applied_[0] = a.speed;
     a.applied_[1] = a.acceleration;
@@ -248,9 +342,14 @@ bool Navigation::join(NavAgent& a, glm::vec3 pos) {
 }
 
 void Navigation::leave(NavAgent& a) {
-    if (crowd_ && a.crowd_index_ >= 0) crowd_->removeAgent(a.crowd_index_);
+    if (a.crowd_index_ < 0) return;
+    if (crowd_) crowd_->removeAgent(a.crowd_index_);
     a.crowd_index_ = -1;
     a.coasting_ = false;
+    NavAgent* last = movers_.back();
+    movers_[a.mover_slot_] = last;
+    last->mover_slot_ = a.mover_slot_;
+    movers_.pop_back();
 }
 
 void Navigation::add_agent(NavAgent& a) {
@@ -258,13 +357,18 @@ void Navigation::add_agent(NavAgent& a) {
     agents_.push_back(&a);
     a.written_version_ = a.transform().version();
     a.written_position_ = a.transform().position();
-    if (!scene_) return;  // the scene is still starting: it joins when the mesh is built
-    ensure_mesh();
-    if (a.crowd_index_ < 0) join(a, a.written_position_);
+    if (!scene_) return;  // the scene is still starting: it is placed when the mesh is built
+    if (ensure_mesh()) place(a, a.written_position_);
 }
 
 void Navigation::remove_agent(NavAgent& a) {
     leave(a);
+    if (a.queued_) {
+        queue_.erase(std::find(queue_.begin(), queue_.end(), &a));
+        a.queued_ = false;
+    }
+    set_stray(a, false);
+    a.placed_ = false;
     a.has_destination_ = false;
     a.pending_destination_ = false;
     auto it = std::find(agents_.begin(), agents_.end(), &a);
@@ -289,18 +393,36 @@ void Navigation::apply_params(NavAgent& a) {
 
 bool Navigation::request_target(NavAgent& a) {
     a.coasting_ = false;
+    ++paths_planned_;
     return crowd_->requestMoveTarget(a.crowd_index_, a.destination_ref_, &a.destination_.x);
 }
 
-int Navigation::crowd_agent_count() const {
-    int n = 0;
-    for (const NavAgent* a : agents_) n += a->crowd_index_ >= 0 ? 1 : 0;
-    return n;
+bool Navigation::adjust_target(NavAgent& a, glm::vec3 previous) {
+    if (a.coasting_ || glm::distance(previous, a.destination_) > kReplanDistance) return false;
+    dtCrowdAgent& ag = *crowd_->getEditableAgent(a.crowd_index_);
+    if (ag.targetState != DT_CROWDAGENT_TARGET_VALID || ag.partial || ag.corridor.getPathCount() == 0) return false;
+    // The path's end walks over the mesh to the new point; a wall on the way means a new path.
+    dtPathCorridor& c = ag.corridor;
+    if (!c.moveTargetPosition(&a.destination_.x, query_, filter_)) return false;
+    const float* end = c.getTarget();
+    if (c.getLastPoly() != a.destination_ref_ || distance_2d(vec(end), a.destination_) > 0.01f) return false;
+    dtVcopy(ag.targetPos, end);
+    ag.targetRef = c.getLastPoly();
+    ++paths_adjusted_;
+    return true;
 }
 
 void Navigation::navigation_step(Scene&, float dt) {
     if (!crowd_) return;
-    for (NavAgent* a : agents_) {
+    // A stray carried by a script onto the mesh stands there.
+    for (std::size_t i = 0; i < strays_.size(); ++i) {
+        NavAgent* a = strays_[i];
+        if (a->transform().version() == a->written_version_) continue;
+        if (place(*a, a->transform().position())) --i;  // it left the list at this place
+    }
+    settle_queue();
+    for (std::size_t i = 0; i < movers_.size(); ++i) {
+        NavAgent* a = movers_[i];
         Transform& t = a->transform();
         if (t.version() != a->written_version_) {
             a->written_version_ = t.version();
@@ -309,14 +431,17 @@ void Navigation::navigation_step(Scene&, float dt) {
             if (glm::any(glm::notEqual(p, a->written_position_))) {
                 a->written_position_ = p;
                 leave(*a);
-                join(*a, p);
+                if (!join(*a, p)) a->has_destination_ = false;
+                --i;  // the list changed at this place
+                continue;
             }
         }
-        if (a->crowd_index_ >= 0) apply_params(*a);
+        apply_params(*a);
     }
     if (dt > 0) crowd_->update(dt, nullptr);
-    for (NavAgent* a : agents_)
-        if (a->crowd_index_ >= 0) place_object(*a, dt);
+    for (NavAgent* a : movers_) place_object(*a, dt);
+    // Those that arrived or whose path failed stand still from now on, out of the crowd.
+    settle_queue();
 }
 
 void Navigation::place_object(NavAgent& a, float dt) {
@@ -334,6 +459,7 @@ void Navigation::place_object(NavAgent& a, float dt) {
                 a.coasting_ = false;
                 crowd_->resetMoveTarget(a.crowd_index_);
                 halt(ag);
+                queue(a);
             } else {
                 const glm::vec3 v = glm::vec3(to.x, 0, to.z) * (std::max(0.0f, a.speed) / d);
                 crowd_->requestMoveVelocity(a.crowd_index_, &v.x);
@@ -348,6 +474,7 @@ void Navigation::place_object(NavAgent& a, float dt) {
                     a.has_destination_ = false;
                     crowd_->resetMoveTarget(a.crowd_index_);
                     halt(ag);
+                    queue(a);
                 } else if (!a.auto_braking && ag.ncorners == 1 && d < 2 * std::max(0.05f, a.radius) + a.speed * dt) {
                     // The crowd brakes over two radii before the end; go straight at speed instead.
                     a.coasting_ = true;
@@ -358,6 +485,7 @@ void Navigation::place_object(NavAgent& a, float dt) {
             }
         } else if (ag.targetState == DT_CROWDAGENT_TARGET_FAILED) {
             a.has_destination_ = false;
+            queue(a);
         }
     }
 

@@ -8,6 +8,12 @@
 // off (a tall box's top stays as an island no agent can reach). The mesh is built when a scene that holds agents starts (else at
 // the first query or agent) and kept in a cache file keyed by the geometry and the build
 // settings, so that the next load of the same scene reads it instead.
+//
+// Only agents under way are in the crowd: an agent without a destination, or stopped,
+// stands on the mesh where it was placed and costs nothing per frame; it joins the crowd
+// when it is given a destination (or resumed) and leaves it on arrival or when stopped.
+// Standing agents are therefore not avoided by moving ones. The crowd has no fixed size:
+// it is made anew, twice as large, when an agent finds it full.
 #pragma once
 
 #include "engine/nav/nav_mesh_build.h"
@@ -43,7 +49,11 @@ struct NavBuildReport {
 
 class Navigation : public EngineService {
 public:
-    static constexpr int kMaxAgents = 1024;
+    // Agents the crowd holds when it is first made; it doubles whenever it is full.
+    static constexpr int kInitialCrowdCapacity = 64;
+    // A new destination within this distance (m) of the last one moves the end of the
+    // planned path instead of planning a new one.
+    static constexpr float kReplanDistance = 1.0f;
 
     Navigation();
     ~Navigation() override;
@@ -86,8 +96,13 @@ public:
 
     // The mesh's surface as a triangle list (three points a triangle), for debug drawing.
     void debug_triangles(std::vector<glm::vec3>& out) const;
-    // Agents in the crowd now.
-    int crowd_agent_count() const;
+    // Agents in the crowd now: those under way.
+    int crowd_agent_count() const { return static_cast<int>(movers_.size()); }
+    // Agents the crowd has room for before it grows.
+    int crowd_capacity() const { return crowd_capacity_; }
+    // Paths planned from scratch / ends of paths moved instead, since the mesh was built.
+    uint64_t paths_planned() const { return paths_planned_; }
+    uint64_t paths_adjusted() const { return paths_adjusted_; }
 
 private:
     friend class NavAgent;
@@ -97,11 +112,27 @@ private:
     // Builds for the live scene if that has not been tried yet; true when a mesh exists.
     bool ensure_mesh();
     void release_mesh();
+    // Stands the agent (out of the crowd) on the mesh point nearest `pos`, moving its object
+    // there; false (not on the mesh) when none is near.
+    bool place(NavAgent& agent, glm::vec3 pos);
     // Puts the agent in the crowd at the mesh point nearest `pos`; false when none is near.
     bool join(NavAgent& agent, glm::vec3 pos);
     void leave(NavAgent& agent);
+    // The crowd made anew with room for `capacity` agents, those under way kept in it.
+    bool make_crowd(int capacity);
+    // Whether the agent should be in the crowd: on the mesh, with a destination, not stopped.
+    static bool under_way(const NavAgent& agent);
+    // Keeps the agent in the list of strays exactly while it is off the mesh.
+    void set_stray(NavAgent& agent, bool stray);
+    // Notes that the agent may have to join or leave the crowd at the next step.
+    void queue(NavAgent& agent);
+    // Joins or leaves every queued agent as under_way says.
+    void settle_queue();
     void apply_params(NavAgent& agent);
     bool request_target(NavAgent& agent);
+    // Moves the end of the agent's path to its new destination when that is near the old
+    // one and the way there is open; false when a new path must be planned.
+    bool adjust_target(NavAgent& agent, glm::vec3 previous);
     void place_object(NavAgent& agent, float dt);
     bool nearest(glm::vec3 pos, const float* half_extents, unsigned int& ref, glm::vec3& out) const;
     // Half extents of the box searched for the mesh point nearest an agent or a destination.
@@ -122,7 +153,12 @@ private:
     dtNavMeshQuery* query_ = nullptr;
     dtQueryFilter* filter_ = nullptr;
     dtCrowd* crowd_ = nullptr;
+    int crowd_capacity_ = 0;
+    uint64_t paths_planned_ = 0, paths_adjusted_ = 0;
     std::vector<NavAgent*> agents_;       // every enabled agent, joined or not
+    std::vector<NavAgent*> movers_;       // the agents in the crowd
+    std::vector<NavAgent*> queue_;        // agents that may join or leave at the next step
+    std::vector<NavAgent*> strays_;       // agents off the mesh, placed again when a script moves them
     std::vector<unsigned int> path_;      // scratch polygon path of the queries
     std::vector<float> straight_;         // scratch corners of the queries
     std::vector<glm::vec3> corners_;      // scratch corners of path_distance

@@ -58,6 +58,9 @@ struct ColliderRecord : Entry {
     glm::vec3 offset{0};       // the local point (before scale) the Bullet origin sits at
     BodyRecord* body = nullptr;
     std::size_t slot = 0;      // in the loose list, or in the body's parts (= child index)
+    bool awake = false;        // a static collider in the world's awake list
+    btDbvtNode* sense = nullptr;   // its leaf in the sensing trees; none for the ground
+    bool sense_moved = false;      // its pairs with triggers are looked at again this step
     // Shape data that Bullet reads in place; destroyed after the shape.
     std::vector<float> heights;
     std::vector<float> mesh_vertices;
@@ -79,6 +82,7 @@ struct BodyRecord : Entry {
     uint64_t version = 0;
     glm::vec3 velocity_written{0}, angular_written{0};
     std::size_t slot = 0;
+    bool sense_moved = false;  // moved by a script or rebuilt: its parts' leaves follow after the step
 };
 
 // The collider a Bullet object carries; for a rigid body, its part `child` (the shape,
@@ -257,6 +261,21 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<BodyRecord>> bodies;
     std::size_t part_count = 0;
     std::vector<Collider*> readd;                       // scratch of the pre-step sync
+    // Static colliders and triggers woken for this step because they came or moved: Bullet
+    // looks at the pairs of awake objects only, and a pair of two sleeping ones keeps the
+    // contacts it had, which still hold since neither moved.
+    std::vector<ColliderRecord*> awake;
+    // Sensing: triggers stay out of the dynamics world, so that neither a walking animal nor
+    // a ray ever meets a wide detection volume there. For trigger reports, every trigger and
+    // every solid collider but the ground has a leaf in a tree of its layer, and a collider
+    // that moved is tested only against the trees of the layers its layer meets. Pairs of two
+    // colliders that did not move keep what they were.
+    btDbvt trigger_trees[32], solid_trees[32];
+    std::vector<ColliderRecord*> sense_moved;
+    // Queries that take triggers also look here: the triggers, in a tree that finds no pairs.
+    std::unique_ptr<btNullPairCache> null_pairs;
+    std::unique_ptr<btDbvtBroadphase> trigger_broadphase;
+    std::unique_ptr<btCollisionWorld> trigger_world;
     std::vector<TriggerPair> pairs, found, exits;       // trigger overlaps: last step's, this step's
 
     Impl() {
@@ -270,21 +289,30 @@ struct PhysicsWorld::Impl {
         config = std::make_unique<btDefaultCollisionConfiguration>();
         dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
         broadphase = std::make_unique<btDbvtBroadphase>();
+        // A moving collider's bounds in the tree are stretched ahead of it by a quarter of
+        // its size, so that a walking animal's wide detection volume is tested against its
+        // neighbours every few seconds instead of every step; the pairs are exact still.
+        broadphase->setVelocityPrediction(0.25f);
         solver = std::make_unique<btSequentialImpulseConstraintSolver>();
         world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
         world->setGravity(to_bt(gravity));
         // Static colliders sleep; only moved ones have their bounds refreshed, by the sync.
         world->setForceUpdateAllAabbs(false);
         world->getPairCache()->setOverlapFilterCallback(&filter);
+        null_pairs = std::make_unique<btNullPairCache>();
+        trigger_broadphase = std::make_unique<btDbvtBroadphase>(null_pairs.get());
+        trigger_broadphase->m_deferedcollide = true;  // never looks for pairs
+        trigger_world = std::make_unique<btCollisionWorld>(dispatcher.get(), trigger_broadphase.get(), config.get());
     }
 
     // Takes every collider out and frees the Bullet world; `release` clears the components' handles.
     void clear(bool release = true) {
         for (auto& r : loose) {
-            world->removeCollisionObject(r->object.get());
+            world_of(*r).removeCollisionObject(r->object.get());
             if (release) r->collider->physics_handle = nullptr;
         }
         loose.clear();
+        awake.clear();
         for (auto& b : bodies) {
             world->removeRigidBody(b->body.get());
             if (!release) continue;
@@ -296,6 +324,14 @@ struct PhysicsWorld::Impl {
         pairs.clear();
         found.clear();
         exits.clear();
+        for (int i = 0; i < 32; ++i) {
+            trigger_trees[i].clear();
+            solid_trees[i].clear();
+        }
+        sense_moved.clear();
+        trigger_world.reset();
+        trigger_broadphase.reset();
+        null_pairs.reset();
         world.reset();
         solver.reset();
         broadphase.reset();
@@ -470,22 +506,137 @@ struct PhysicsWorld::Impl {
             rec->object = std::make_unique<btCollisionObject>();
             rec->object->setCollisionShape(rec->shape.get());
             rec->object->setWorldTransform(pose);
-            if (rec->kind == Kind::Trigger) {
+            if (rec->kind == Kind::Trigger)
                 rec->object->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE | btCollisionObject::CF_KINEMATIC_OBJECT);
-                rec->object->setActivationState(DISABLE_DEACTIVATION);  // its pairs are looked at every step
-            }
         }
         rec->object->setUserPointer(rec.get());
         rec->object->setUserIndex(static_cast<int>(1u << rec->layer));
         if (rec->kind == Kind::Character) {
             world->addRigidBody(static_cast<btRigidBody*>(rec->object.get()), group_of(rec->layer), mask_of(rec->layer));
+        } else if (rec->kind == Kind::Trigger) {
+            trigger_world->addCollisionObject(rec->object.get(), group_of(rec->layer), mask_of(rec->layer));
         } else {
             world->addCollisionObject(rec->object.get(), group_of(rec->layer), mask_of(rec->layer));
-            if (rec->kind == Kind::Static) rec->object->setActivationState(ISLAND_SLEEPING);
         }
         rec->slot = loose.size();
         c.physics_handle = rec.get();
+        // Awake for its first step, so that its pairs are looked at once.
+        if (rec->kind == Kind::Static) wake(*rec);
+        sense_track(*rec);
         loose.push_back(std::move(rec));
+    }
+
+    // --- sensing ---
+
+    // The Bullet world a loose collider's object is in.
+    btCollisionWorld& world_of(const ColliderRecord& r) {
+        if (r.kind == Kind::Trigger) return *trigger_world;
+        return *world;
+    }
+
+    // The collider's bounds and Bullet object; a body's part gets `scratch` posed in the world.
+    const btCollisionObject* sense_object(ColliderRecord& r, btCollisionObject& scratch) const {
+        if (r.kind != Kind::OfBody) return r.object.get();
+        const btRigidBody& body = *r.body->body;
+        scratch.setCollisionShape(r.shape.get());
+        scratch.setWorldTransform(body.getWorldTransform() * r.body->compound->getChildTransform(static_cast<int>(r.slot)));
+        return &scratch;
+    }
+
+    // Puts the collider's leaf where it is now and has its pairs looked at this step.
+    void sense_track(ColliderRecord& r) {
+        if (r.kind != Kind::Trigger && is_ground(&r)) return;
+        btCollisionObject scratch;
+        const btCollisionObject* o = sense_object(r, scratch);
+        btVector3 lo, hi;
+        o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
+        const btDbvtVolume v = btDbvtVolume::FromMM(lo, hi);
+        btDbvt& tree = (r.kind == Kind::Trigger ? trigger_trees : solid_trees)[r.layer];
+        if (r.sense)
+            tree.update(r.sense, const_cast<btDbvtVolume&>(v));
+        else
+            r.sense = tree.insert(v, &r);
+        if (!r.sense_moved) {
+            r.sense_moved = true;
+            sense_moved.push_back(&r);
+        }
+    }
+
+    void sense_untrack(ColliderRecord& r) {
+        if (r.sense) (r.kind == Kind::Trigger ? trigger_trees : solid_trees)[r.layer].remove(r.sense);
+        r.sense = nullptr;
+        if (r.sense_moved) sense_moved.erase(std::find(sense_moved.begin(), sense_moved.end(), &r));
+        r.sense_moved = false;
+    }
+
+    static bool touching(const btCollisionObject* a, const btCollisionObject* b, btCollisionWorld& w) {
+        struct Touch : btCollisionWorld::ContactResultCallback {
+            bool hit = false;
+            btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                                     const btCollisionObjectWrapper*, int, int) override {
+                if (cp.getDistance() <= 0) hit = true;  // near is not touching
+                return 0;
+            }
+        } touch;
+        w.contactPairTest(const_cast<btCollisionObject*>(a), const_cast<btCollisionObject*>(b), touch);
+        return touch.hit;
+    }
+
+    // The pairs of a moved collider with the triggers (and, for a trigger, the colliders)
+    // of the layers it meets, into `found`.
+    void sense_pairs(ColliderRecord& m) {
+        struct Candidates : btDbvt::ICollide {
+            std::vector<ColliderRecord*>* out;
+            void Process(const btDbvtNode* n) override { out->push_back(static_cast<ColliderRecord*>(n->data)); }
+        } collect;
+        static thread_local std::vector<ColliderRecord*> candidates;
+        candidates.clear();
+        collect.out = &candidates;
+        btCollisionObject scratch_m;
+        const btCollisionObject* om = sense_object(m, scratch_m);
+        btVector3 lo, hi;
+        om->getCollisionShape()->getAabb(om->getWorldTransform(), lo, hi);
+        const btDbvtVolume v = btDbvtVolume::FromMM(lo, hi);
+        const bool is_trigger = m.kind == Kind::Trigger;
+        for (uint32_t meets = matrix[m.layer]; meets; meets &= meets - 1) {
+            const int layer = __builtin_ctz(meets);
+            if (trigger_trees[layer].m_root) trigger_trees[layer].collideTV(trigger_trees[layer].m_root, v, collect);
+            if (is_trigger && solid_trees[layer].m_root) solid_trees[layer].collideTV(solid_trees[layer].m_root, v, collect);
+        }
+        for (ColliderRecord* o : candidates) {
+            if (o == &m || o->owner == m.owner || !((matrix[o->layer] >> m.layer) & 1u)) continue;
+            btCollisionObject scratch_o;
+            if (!touching(om, sense_object(*o, scratch_o), *world)) continue;
+            Collider* ca = m.collider;
+            Collider* cb = o->collider;
+            const bool to = o->kind == Kind::Trigger;
+            // The pair is the same whichever side is the trigger, should that change.
+            const bool m_first = is_trigger && (!to || ca->physics_id < cb->physics_id);
+            const uint32_t lo_id = std::min(ca->physics_id, cb->physics_id), hi_id = std::max(ca->physics_id, cb->physics_id);
+            found.push_back({m_first ? ca : cb, m_first ? cb : ca, (uint64_t{lo_id} << 32) | hi_id});
+        }
+    }
+
+    // Whether a pair of the last step still stands untested: both colliders in the world, unmoved.
+    static bool unmoved(const Collider* c) {
+        const auto* r = static_cast<const ColliderRecord*>(c->physics_handle);
+        return r && r->sense && !r->sense_moved;
+    }
+
+    // Static colliders sleep unless they came or moved since the last step: those are woken
+    // for one step.
+    void wake(ColliderRecord& r) {
+        if (r.awake) return;
+        r.awake = true;
+        r.object->forceActivationState(ACTIVE_TAG);
+        awake.push_back(&r);
+    }
+    void put_to_sleep_those_still() {
+        for (ColliderRecord* r : awake) {
+            r->awake = false;
+            r->object->forceActivationState(ISLAND_SLEEPING);
+        }
+        awake.clear();
     }
 
     void add_part(RigidBody& rb, std::unique_ptr<ColliderRecord> rec) {
@@ -568,6 +719,7 @@ struct PhysicsWorld::Impl {
         b.body->setUserIndex(static_cast<int>(bits));
         world->addRigidBody(b.body.get(), group_of(b.layer), mask_of(b.layer));
         for (auto& p : b.parts) p->version = p->collider->object().transform().version();
+        b.sense_moved = true;
     }
 
     void apply_gravity(BodyRecord& b) {
@@ -587,6 +739,7 @@ struct PhysicsWorld::Impl {
         c.physics_handle = nullptr;
         if (rec->kind == Kind::OfBody) {
             BodyRecord& b = *rec->body;
+            sense_untrack(*rec);
             b.parts.erase(b.parts.begin() + static_cast<std::ptrdiff_t>(rec->slot));
             --part_count;
             if (b.parts.empty()) {
@@ -596,7 +749,9 @@ struct PhysicsWorld::Impl {
             }
             return;
         }
-        world->removeCollisionObject(rec->object.get());
+        sense_untrack(*rec);
+        world_of(*rec).removeCollisionObject(rec->object.get());
+        if (rec->awake) awake.erase(std::find(awake.begin(), awake.end(), rec));
         const std::size_t slot = rec->slot;
         if (slot + 1 != loose.size()) {
             std::swap(loose[slot], loose.back());
@@ -678,6 +833,7 @@ struct PhysicsWorld::Impl {
                 b.body->activate(true);
             }
             world->updateSingleAabb(b.body.get());
+            b.sense_moved = true;
         }
         bool parts_moved = false;
         for (std::size_t i = 0; i < b.parts.size(); ++i) {
@@ -708,6 +864,7 @@ struct PhysicsWorld::Impl {
         if (parts_moved) {
             b.compound->recalculateLocalAabb();
             world->updateSingleAabb(b.body.get());
+            b.sense_moved = true;
         }
         if (!b.kinematic) {
             const glm::vec3 pending = rb.pending_velocity;
@@ -745,10 +902,17 @@ struct PhysicsWorld::Impl {
             return;
         }
         r.object->setWorldTransform(pose_of(r));
-        world->updateSingleAabb(r.object.get());
+        if (r.kind == Kind::Trigger) {
+            trigger_world->updateSingleAabb(r.object.get());
+        } else {
+            world->updateSingleAabb(r.object.get());
+            if (r.kind == Kind::Static) wake(r);
+        }
+        sense_track(r);
     }
 
     void after_step() {
+        put_to_sleep_those_still();
         for (auto& bp : bodies) {
             BodyRecord& b = *bp;
             RigidBody& rb = *b.rb;
@@ -767,6 +931,13 @@ struct PhysicsWorld::Impl {
             }
             rb.velocity = b.velocity_written = to_glm(b.body->getLinearVelocity());
             rb.angular_velocity = b.angular_written = to_glm(b.body->getAngularVelocity());
+        }
+        // Bodies that moved, by the simulation or by a script, carry their parts' leaves along.
+        for (auto& bp : bodies) {
+            BodyRecord& b = *bp;
+            if (!b.sense_moved && (b.kinematic || !b.body->isActive())) continue;
+            b.sense_moved = false;
+            for (auto& p : b.parts) sense_track(*p);
         }
     }
 
@@ -787,29 +958,11 @@ struct PhysicsWorld::Impl {
 
     void report_triggers() {
         found.clear();
-        const int count = dispatcher->getNumManifolds();
-        for (int i = 0; i < count; ++i) {
-            const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
-            const btCollisionObject* a = m->getBody0();
-            const btCollisionObject* b = m->getBody1();
-            const bool ta = is_trigger_object(a), tb = is_trigger_object(b);
-            if (!ta && !tb) continue;
-            Collider* last_a = nullptr;
-            Collider* last_b = nullptr;
-            for (int k = 0; k < m->getNumContacts(); ++k) {
-                const btManifoldPoint& p = m->getContactPoint(k);
-                if (p.getDistance() > 0) continue;  // near, not touching
-                Collider* ca = collider_at(a, p.m_index0);
-                Collider* cb = collider_at(b, p.m_index1);
-                if (!ca || !cb || ca == cb || (ca == last_a && cb == last_b)) continue;
-                last_a = ca;
-                last_b = cb;
-                // The pair is the same whichever side is the trigger, should that change.
-                const bool a_first = ta && (!tb || ca->physics_id < cb->physics_id);
-                const uint32_t lo = std::min(ca->physics_id, cb->physics_id), hi = std::max(ca->physics_id, cb->physics_id);
-                found.push_back({a_first ? ca : cb, a_first ? cb : ca, (uint64_t{lo} << 32) | hi});
-            }
-        }
+        for (const TriggerPair& p : pairs)
+            if (unmoved(p.trigger) && unmoved(p.other)) found.push_back(p);
+        for (ColliderRecord* m : sense_moved) sense_pairs(*m);
+        for (ColliderRecord* m : sense_moved) m->sense_moved = false;
+        sense_moved.clear();
         std::sort(found.begin(), found.end());
         found.erase(std::unique(found.begin(), found.end(), [](const TriggerPair& x, const TriggerPair& y) { return x.key == y.key; }),
                     found.end());
@@ -959,6 +1112,16 @@ bool PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 direction, float max_dist
     if (!impl_->ray_ends(origin, direction, max_distance, from, to, length)) return false;
     NearestRay cb(from, to, layer_mask, hit_triggers);
     impl_->world->rayTest(from, to, cb);
+    if (hit_triggers) {
+        NearestRay in_triggers(from, to, layer_mask, true);
+        impl_->trigger_world->rayTest(from, to, in_triggers);
+        if (in_triggers.record && (!cb.record || in_triggers.m_closestHitFraction < cb.m_closestHitFraction)) {
+            cb.record = in_triggers.record;
+            cb.m_hitPointWorld = in_triggers.m_hitPointWorld;
+            cb.m_hitNormalWorld = in_triggers.m_hitNormalWorld;
+            cb.m_closestHitFraction = in_triggers.m_closestHitFraction;
+        }
+    }
     if (!cb.record) return false;
     out.collider = cb.record->collider;
     out.object = &cb.record->collider->object();
@@ -976,6 +1139,10 @@ void PhysicsWorld::raycast_all(glm::vec3 origin, glm::vec3 direction, float max_
     if (!impl_->ray_ends(origin, direction, max_distance, from, to, length)) return;
     AllRays cb(from, to, length, layer_mask, hit_triggers, out);
     impl_->world->rayTest(from, to, cb);
+    if (hit_triggers) {
+        AllRays in_triggers(from, to, length, layer_mask, true, out);
+        impl_->trigger_world->rayTest(from, to, in_triggers);
+    }
     std::sort(out.begin(), out.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
 }
 
@@ -990,6 +1157,10 @@ void PhysicsWorld::sphere_cast_all(glm::vec3 origin, float radius, glm::vec3 dir
     btTransform to(btQuaternion::getIdentity(), to_bt(origin + direction / l * length));
     AllSweeps cb(length, layer_mask, hit_triggers, out);
     impl_->world->convexSweepTest(&sphere, from, to, cb);
+    if (hit_triggers) {
+        AllSweeps in_triggers(length, layer_mask, true, out);
+        impl_->trigger_world->convexSweepTest(&sphere, from, to, in_triggers);
+    }
     std::sort(out.begin(), out.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
 }
 
@@ -1007,6 +1178,7 @@ void PhysicsWorld::overlap_sphere(glm::vec3 center, float radius, uint32_t layer
     probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), to_bt(center)));
     Overlaps cb(&probe, layer_mask, hit_triggers, out);
     impl_->world->contactTest(&probe, cb);
+    if (hit_triggers) impl_->trigger_world->contactTest(&probe, cb);
 }
 
 std::size_t PhysicsWorld::collider_count() const { return impl_->loose.size() + impl_->part_count; }
@@ -1030,6 +1202,7 @@ void PhysicsWorld::place_character(CharacterBody& c) {
     }
     r->object->setWorldTransform(Impl::pose_of(*r));
     impl_->world->updateSingleAabb(r->object.get());
+    impl_->sense_track(*r);
     r->version = c.object().transform().version();
 }
 

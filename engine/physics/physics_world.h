@@ -89,7 +89,8 @@ public:
 
     // The Bullet side, for the character body and for measurements. Every Bullet object's
     // user pointer is the world's own record and its user index holds the bits of the
-    // layers of the colliders it carries; triggers have CF_NO_CONTACT_RESPONSE.
+    // layers of the colliders it carries. Triggers are not in it: they live in trees of
+    // their own per layer (for trigger reports) and a world of their own (for queries).
     btDiscreteDynamicsWorld& bullet_world();
     // The Bullet object that carries this collider (a body's for its parts); nullptr when
     // the collider is not in the world.

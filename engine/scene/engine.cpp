@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdio>
+#include <cstdlib>
 
 namespace engine {
 namespace {
@@ -41,7 +43,12 @@ Engine::Engine(std::filesystem::path data_dir)
       loader_(std::make_unique<SceneLoader>(data_dir_)),
       prefs_(std::make_unique<PrefStore>(":memory:")),
       scene_(std::make_unique<Scene>("")) {
-    assert(!g_engine && "only one engine runs at a time");
+    // Checked in every build: a second engine would share the one physics world, clock and
+    // scheduler with the first, and both would tear each other's state down at exit.
+    if (g_engine) {
+        std::fputs("engine: only one engine runs at a time; a second one was made while the first lives\n", stderr);
+        std::abort();
+    }
     g_engine = this;
     Scheduler::set_current(&scheduler_);
     Assets::instance().load(data_dir_);

@@ -215,12 +215,15 @@ TEST_F(NavAgents, LeaveTheCrowdWhenDisabledAndRejoinAtTheNearestPointOfTheMesh) 
     start(std::move(s));
     engine::NavAgent& a = agent();
     engine::NavAgent& stray = agent("Stray");
-    EXPECT_EQ(nav->crowd_agent_count(), 1);
+    EXPECT_TRUE(a.is_on_nav_mesh());
+    EXPECT_EQ(nav->crowd_agent_count(), 0);  // standing agents are not in the crowd
     EXPECT_FALSE(stray.is_on_nav_mesh());
     EXPECT_FALSE(stray.set_destination(kBeyondWall));
     EXPECT_FALSE(stray.has_path());
 
     ASSERT_TRUE(a.set_destination(kBeyondWall));
+    e().frame(kFrame);
+    EXPECT_EQ(nav->crowd_agent_count(), 1);  // under way
     a.set_enabled(false);
     EXPECT_FALSE(a.is_on_nav_mesh());
     EXPECT_FALSE(a.has_path());
@@ -237,6 +240,9 @@ TEST_F(NavAgents, LeaveTheCrowdWhenDisabledAndRejoinAtTheNearestPointOfTheMesh) 
     stray.transform().set_position({10, 0, 10});
     e().frame(kFrame);
     EXPECT_TRUE(stray.is_on_nav_mesh());
+    ASSERT_TRUE(stray.set_destination({12, 0, 10}));
+    ASSERT_TRUE(a.set_destination({17, 0, 20}));
+    e().frame(kFrame);
     EXPECT_EQ(nav->crowd_agent_count(), 2);
 
     e().scene().destroy(a.object());
@@ -282,3 +288,75 @@ TEST_F(NavAgents, KeepClearOfEachOther) {
 }
 
 }  // namespace
+
+namespace {
+
+// A grid of `n` agents on a 120 m field, 3 m apart, twenty to a row.
+std::unique_ptr<engine::Scene> herd(int n) {
+    auto s = std::make_unique<engine::Scene>("Herd");
+    flat_ground(*s, 120);
+    for (int i = 0; i < n; ++i) {
+        const std::string name = "Deer" + std::to_string(i);
+        add_agent(*s, {10 + 3.0f * static_cast<float>(i % 20), 0, 10 + 3.0f * static_cast<float>(i / 20)}, name.c_str())
+            .stopping_distance = 0.3f;
+    }
+    return s;
+}
+
+}  // namespace
+
+TEST_F(NavAgents, StandOutsideTheCrowdUntilGivenADestinationAndGoBackOutOnArrival) {
+    start(herd(300));
+    std::vector<engine::NavAgent*> all;
+    for (int i = 0; i < 300; ++i) all.push_back(&agent(("Deer" + std::to_string(i)).c_str()));
+    for (engine::NavAgent* a : all) ASSERT_TRUE(a->is_on_nav_mesh());
+    EXPECT_EQ(nav->crowd_agent_count(), 0);
+
+    // More agents under way than the crowd first holds: every one gets there.
+    for (engine::NavAgent* a : all) ASSERT_TRUE(a->set_destination(a->transform().position() + glm::vec3(0, 0, 20)));
+    e().frame(kFrame);
+    EXPECT_EQ(nav->crowd_agent_count(), 300);
+    EXPECT_GE(nav->crowd_capacity(), 300);
+    ASSERT_GT(run(30, [&] { return std::none_of(all.begin(), all.end(), [](auto* a) { return a->has_path(); }); }), 0);
+    for (int i = 0; i < 300; ++i)
+        ASSERT_LT(glm::distance(all[i]->transform().position(), glm::vec3(10 + 3.0f * (i % 20), 0, 30 + 3.0f * (i / 20))), 1.0f)
+            << all[i]->object().name();
+    e().frame(kFrame);
+    EXPECT_EQ(nav->crowd_agent_count(), 0);
+
+    // A stopped one leaves too, and comes back when resumed.
+    engine::NavAgent& a = *all[0];
+    ASSERT_TRUE(a.set_destination(a.transform().position() + glm::vec3(20, 0, 0)));
+    e().frame(kFrame);
+    a.stop();
+    e().frame(kFrame);
+    EXPECT_EQ(nav->crowd_agent_count(), 0);
+    EXPECT_TRUE(a.has_path());
+    a.resume();
+    e().frame(kFrame);
+    EXPECT_EQ(nav->crowd_agent_count(), 1);
+}
+
+TEST_F(NavAgents, FollowADestinationThatMovesALittleEachStepWithoutPlanningAnew) {
+    start(walled_field());
+    engine::NavAgent& a = agent();
+    // A target walking north past the wall's far side, as a chased player does.
+    glm::vec3 target = kBeyondWall;
+    ASSERT_TRUE(a.set_destination(target));
+    run_for(0.5f);
+    const uint64_t planned = nav->paths_planned();
+    const float took = run(20, [&] { return distance_2d(a.transform().position(), target) < 1.0f; },
+                           [&] {
+                               ASSERT_FALSE(inside_wall(a.transform().position()));
+                               target.z = std::min(target.z + 0.03f, 50.0f);
+                               a.set_destination(target);
+                           });
+    ASSERT_GT(took, 0) << "never caught up";
+    EXPECT_LE(nav->paths_planned() - planned, 3u);
+    EXPECT_GT(nav->paths_adjusted(), 100u);
+
+    // A jump to the other side of the wall plans a new path round it.
+    const uint64_t before = nav->paths_planned();
+    ASSERT_TRUE(a.set_destination({20, 0, 30}));
+    EXPECT_EQ(nav->paths_planned(), before + 1);
+}

@@ -250,3 +250,15 @@ TEST(MomentOrder, AStartThatSetsTheTimeScaleSetsItForItsOwnFirstFrame) {
 }
 
 }  // namespace
+
+// A second engine while one lives would share its physics world and clock; release builds
+// stop it as debug ones do.
+TEST(EngineLifetime, ASecondEngineWhileOneLivesStopsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            engine::Engine first;
+            engine::Engine second;
+        },
+        "only one engine runs at a time");
+}
