@@ -21,7 +21,7 @@
 #include "engine/ui/widgets.h"
 #include "game/animals/animal_ai_collider.h"
 #include "game/core/_constants.h"
-#include "headless/controls.h"
+#include "frontend/controls.h"
 #include "kit/player/player_body.h"
 
 #include <nlohmann/json.hpp>
@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
     }
     herd->set_active(false);  // the level's own animals and its poachers
     if (auto* body = scene.find_component<kit::PlayerBody>()) body->invulnerable = true;
-    if (engine::Button* ok = headless::button_bound_to(scene, "_GameUIController", "OK")) {
+    if (engine::Button* ok = frontend::button_bound_to(scene, "_GameUIController", "OK")) {
         ok->pointer_down();  // the objective dialogue stops game time until it is waved away
         ok->pointer_up(true);
     }
