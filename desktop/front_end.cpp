@@ -7,10 +7,12 @@
 #include "desktop/png_file.h"
 #include "desktop/settings_panel.h"
 #include "desktop/ui_painter.h"
+#include "desktop/window_icon.h"
 #include "desktop/world_renderer.h"
 #include "engine/app/application.h"
 #include "engine/audio/audio.h"
 #include "engine/log/log.h"
+#include "engine/prefs/pref_store.h"
 #include "engine/scene/engine.h"
 #include "engine/ui/widgets.h"
 #include "frontend/harness.h"
@@ -96,7 +98,8 @@ private:
         // Touches still move the mouse for the settings panel; the game ignores those.
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        // Controllers already plugged in announce themselves as added, like any plugged in later.
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0) {
             *error = SDL_GetError();
             return false;
         }
@@ -115,6 +118,10 @@ private:
             *error = SDL_GetError();
             return false;
         }
+        if (SDL_Surface* icon = make_window_icon()) {
+            SDL_SetWindowIcon(sdl_window_, icon);
+            SDL_FreeSurface(icon);
+        }
         gl_ = SDL_GL_CreateContext(sdl_window_);
         if (!gl_) {
             *error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
@@ -131,6 +138,7 @@ private:
         imgui_ = true;
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;
+        io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;  // the settings panel takes the pad too
         std::error_code ec;
         if (std::filesystem::exists(kFontFile, ec)) {
             panel_font_ = io.Fonts->AddFontFromFileTTF(kFontFile, 26);
@@ -229,10 +237,11 @@ private:
         collect_labels(engine_->gui(), shapes_);
         feedback_.collect(shapes_, screen, now);
         paint(shapes_, *ImGui::GetBackgroundDrawList(), game_fonts_);
+        if (engine::Button* b = input_->focused()) mark_focus(*b);
         if (show_panel_opener_) {
             const bool was_open = panel_.open();
             PlayerSettings edited = settings_;
-            if (panel_.draw(edited, screen)) apply(edited);
+            if (panel_.draw(edited, screen, engine_->prefs().file().string())) apply(edited);
             if (was_open != panel_.open()) input_->set_blocked(panel_.open());
         }
         ImGui::PopFont();
@@ -242,12 +251,37 @@ private:
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     }
 
+    // A frame around the button the controller's focus is on.
+    void mark_focus(const engine::Button& b) {
+        const glm::vec4 r = b.rect();
+        const glm::vec2 a = engine::Canvas::canvas_to_screen({r.x, r.y});
+        const glm::vec2 z = engine::Canvas::canvas_to_screen({r.x + r.z, r.y + r.w});
+        const float pad = std::max(3.0f, (z.y - a.y) * 0.06f);
+        ImGui::GetForegroundDrawList()->AddRect(ImVec2(a.x - pad, a.y - pad), ImVec2(z.x + pad, z.y + pad),
+                                                IM_COL32(255, 214, 64, 255), pad * 1.5f, 0, pad);
+    }
+
     void apply(const PlayerSettings& edited) {
         const PlayerSettings before = settings_;
         settings_ = edited;
         settings_.save(engine_->prefs());
         if (before.left_handed != settings_.left_handed) mirror_controls(engine_->scene());
         if (before.sound_on != settings_.sound_on) set_sound(settings_.sound_on);
+        if (before.fullscreen != settings_.fullscreen) set_fullscreen(settings_.fullscreen);
+    }
+
+    void set_fullscreen(bool on) {
+        // The desktop's own mode: no mode switch, and Alt+Tab stays quick.
+        if (SDL_SetWindowFullscreen(sdl_window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+            engine::log::warn("window: cannot {} fullscreen: {}", on ? "go" : "leave", SDL_GetError());
+    }
+
+    // F11 and Alt+Enter flip fullscreen and keep the choice.
+    static bool toggles_fullscreen(const SDL_Event& e) {
+        if (e.type != SDL_KEYDOWN || e.key.repeat) return false;
+        const SDL_Scancode sc = e.key.keysym.scancode;
+        return sc == SDL_SCANCODE_F11 ||
+               ((sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT));
     }
 
     void set_sound(bool on) {
@@ -328,8 +362,20 @@ private:
         while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT) return false;
             ImGui_ImplSDL2_ProcessEvent(&e);
-            if (e.type == SDL_KEYDOWN && !e.key.repeat &&
-                (e.key.keysym.sym == SDLK_F1 || (panel_.open() && e.key.keysym.sym == SDLK_ESCAPE))) {
+            if (toggles_fullscreen(e)) {
+                PlayerSettings edited = settings_;
+                edited.fullscreen = !edited.fullscreen;
+                apply(edited);
+                continue;
+            }
+            if (panel_.waiting_for_key() && e.type == SDL_KEYDOWN) {
+                if (!e.key.repeat) panel_.take_key(e.key.keysym.scancode);
+                continue;
+            }
+            const bool pad_back = e.type == SDL_CONTROLLERBUTTONDOWN && e.cbutton.button == SDL_CONTROLLER_BUTTON_BACK;
+            if (pad_back || (e.type == SDL_KEYDOWN && !e.key.repeat &&
+                             (e.key.keysym.scancode == SDL_SCANCODE_F1 ||
+                              (panel_.open() && e.key.keysym.scancode == SDL_SCANCODE_ESCAPE)))) {
                 panel_.toggle();
                 input_->set_blocked(panel_.open());
                 continue;
@@ -339,9 +385,12 @@ private:
                 input_->set_blocked(true);
                 continue;
             }
-            // While the panel is open only releases reach the game, so nothing stays held.
+            // While the panel is open only releases reach the game, so nothing stays held; the
+            // controllers' sticks and plugging too (the mapper keeps them from acting).
             const bool letting_go = e.type == SDL_KEYUP || e.type == SDL_FINGERUP || e.type == SDL_MOUSEBUTTONUP ||
-                                    e.type == SDL_WINDOWEVENT;
+                                    e.type == SDL_WINDOWEVENT || e.type == SDL_CONTROLLERBUTTONUP ||
+                                    e.type == SDL_CONTROLLERAXISMOTION || e.type == SDL_CONTROLLERDEVICEADDED ||
+                                    e.type == SDL_CONTROLLERDEVICEREMOVED;
             if (panel_.open() && !letting_go) continue;
             input_->handle(e, win);
         }
@@ -368,6 +417,7 @@ private:
         target_fbo_ = 0;
         sound_ = true;
         if (settings_.sound_on) set_sound(true);
+        if (settings_.fullscreen) set_fullscreen(true);
         target_size_ = drawable_size();
         engine::Canvas::set_screen_size(glm::vec2(target_size_));
         // A script plays in the window, then the game ends with its verdict.

@@ -60,6 +60,8 @@ PlayerSettings PlayerSettings::load(const engine::PrefStore& prefs) {
     s.invert_y = stored_flag(prefs, kInvertYKey, s.invert_y);
     s.left_handed = stored_flag(prefs, kLeftHandedKey, s.left_handed);
     s.sound_on = stored_flag(prefs, kSoundOnKey, s.sound_on);
+    s.fullscreen = stored_flag(prefs, kFullscreenKey, s.fullscreen);
+    s.keys = KeyBindings::load(prefs);
     return s;
 }
 
@@ -69,6 +71,8 @@ void PlayerSettings::save(engine::PrefStore& prefs) const {
     prefs.set_int(std::string(kInvertYKey), invert_y ? 1 : 0);
     prefs.set_int(std::string(kLeftHandedKey), left_handed ? 1 : 0);
     prefs.set_int(std::string(kSoundOnKey), sound_on ? 1 : 0);
+    prefs.set_int(std::string(kFullscreenKey), fullscreen ? 1 : 0);
+    keys.save(prefs);
 }
 
 float PlayerSettings::look_factor_x(bool zoomed) const {

@@ -1,7 +1,10 @@
 // The player's own settings for the window front end: look sensitivity (and a separate one
-// while zoomed), inverted look, a left-handed layout and sound on or off. They live in the
-// preference store under keys of their own, beside the game's progress.
+// while zoomed), inverted look, a left-handed layout, sound on or off, the game keys and
+// fullscreen. They live in the preference store under keys of their own, beside the game's
+// progress.
 #pragma once
+
+#include "desktop/key_bindings.h"
 
 #include <string_view>
 
@@ -18,6 +21,7 @@ struct PlayerSettings {
     static constexpr std::string_view kInvertYKey = "settings.invertY";
     static constexpr std::string_view kLeftHandedKey = "settings.leftHanded";
     static constexpr std::string_view kSoundOnKey = "settings.soundOn";
+    static constexpr std::string_view kFullscreenKey = "settings.fullscreen";
     static constexpr int kMinSensitivity = 10;   // percent
     static constexpr int kMaxSensitivity = 400;  // percent
 
@@ -26,6 +30,8 @@ struct PlayerSettings {
     bool invert_y = false;            // dragging up looks down
     bool left_handed = false;         // the gameplay controls mirrored left to right
     bool sound_on = true;
+    bool fullscreen = false;          // the window covers the whole screen
+    KeyBindings keys;                 // the game keys, by position on the board
 
     // The stored settings; absent keys keep their defaults, stored values out of range are
     // logged and brought into range.

@@ -12,7 +12,7 @@ glm::vec4 SettingsPanel::opener_rect(glm::vec2 screen) {
     return {margin, screen.y * 0.5f - side * 0.5f, side, side};
 }
 
-bool SettingsPanel::draw(PlayerSettings& s, glm::vec2 screen) {
+bool SettingsPanel::draw(PlayerSettings& s, glm::vec2 screen, const std::string& save_file) {
     // The opener: three bars on a round dark face.
     const glm::vec4 r = opener_rect(screen);
     ImDrawList* fg = ImGui::GetForegroundDrawList();
@@ -24,6 +24,11 @@ bool SettingsPanel::draw(PlayerSettings& s, glm::vec2 screen) {
     if (!open_) return false;
 
     const PlayerSettings before = s;
+    if (pending_key_ != SDL_SCANCODE_UNKNOWN && waiting_ != KeyAction::Count) {
+        if (pending_key_ != SDL_SCANCODE_ESCAPE || waiting_ == KeyAction::Pause) s.keys.bind(waiting_, pending_key_);
+        waiting_ = KeyAction::Count;
+    }
+    pending_key_ = SDL_SCANCODE_UNKNOWN;
     const float k = std::max(1.0f, screen.y / 720.0f);
     ImGui::SetNextWindowPos(ImVec2(screen.x * 0.5f, screen.y * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
     ImGui::SetNextWindowSize(ImVec2(680 * k, 0), ImGuiCond_Always);
@@ -36,9 +41,38 @@ bool SettingsPanel::draw(PlayerSettings& s, glm::vec2 screen) {
         ImGui::SliderInt("Zoomed sensitivity", &s.zoom_look_sensitivity, PlayerSettings::kMinSensitivity,
                          PlayerSettings::kMaxSensitivity, "%d %%", ImGuiSliderFlags_AlwaysClamp);
         ImGui::PopItemWidth();
+        const float half = ImGui::GetContentRegionAvail().x * 0.5f;
         ImGui::Checkbox("Invert look up and down", &s.invert_y);
+        ImGui::SameLine(half);
         ImGui::Checkbox("Left-handed controls", &s.left_handed);
         ImGui::Checkbox("Sound", &s.sound_on);
+        ImGui::SameLine(half);
+        ImGui::Checkbox("Fullscreen (F11)", &s.fullscreen);
+
+        ImGui::Separator();
+        ImGui::TextUnformatted("Keys");
+        // Two columns of actions, each with a button naming its key on this keyboard.
+        if (ImGui::BeginTable("keys", 4, ImGuiTableFlags_SizingStretchProp)) {
+            for (int i = 0; i < kKeyActionCount; ++i) {
+                const auto a = static_cast<KeyAction>(i);
+                ImGui::TableNextColumn();
+                ImGui::AlignTextToFramePadding();
+                ImGui::TextUnformatted(key_action_label(a).data());
+                ImGui::TableNextColumn();
+                const std::string label =
+                    (waiting_ == a ? std::string("press a key") : key_name(s.keys[a])) + "##" + std::string(key_action_name(a));
+                if (ImGui::Button(label.c_str(), ImVec2(-1, 0))) waiting_ = waiting_ == a ? KeyAction::Count : a;
+            }
+            ImGui::EndTable();
+        }
+        if (ImGui::Button("Default keys")) {
+            s.keys = KeyBindings{};
+            waiting_ = KeyAction::Count;
+        }
+        ImGui::Spacing();
+        ImGui::PushTextWrapPos(0);
+        ImGui::TextDisabled("Saved in %s", save_file.c_str());
+        ImGui::PopTextWrapPos();
         ImGui::Spacing();
         if (ImGui::Button("Close", ImVec2(-1, 0))) keep = false;
     }

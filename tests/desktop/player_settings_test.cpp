@@ -32,6 +32,8 @@ TEST(PlayerSettings, AnEmptyStoreGivesTheDefaultsAndSavedSettingsComeBackAfterAR
         changed.invert_y = true;
         changed.left_handed = true;
         changed.sound_on = false;
+        changed.fullscreen = true;
+        changed.keys.bind(desktop::KeyAction::Forward, SDL_SCANCODE_I);
         changed.save(store);
     }
     engine::PrefStore reopened(file);
