@@ -31,7 +31,7 @@ bool SettingsPanel::draw(PlayerSettings& s, glm::vec2 screen, const std::string&
     pending_key_ = SDL_SCANCODE_UNKNOWN;
     const float k = std::max(1.0f, screen.y / 720.0f);
     ImGui::SetNextWindowPos(ImVec2(screen.x * 0.5f, screen.y * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-    ImGui::SetNextWindowSize(ImVec2(680 * k, 0), ImGuiCond_Always);
+    ImGui::SetNextWindowSize(ImVec2(760 * k, 0), ImGuiCond_Always);
     ImGui::SetNextWindowBgAlpha(0.92f);
     bool keep = true;
     if (ImGui::Begin("Settings", &keep, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize)) {
@@ -41,18 +41,24 @@ bool SettingsPanel::draw(PlayerSettings& s, glm::vec2 screen, const std::string&
         ImGui::SliderInt("Zoomed sensitivity", &s.zoom_look_sensitivity, PlayerSettings::kMinSensitivity,
                          PlayerSettings::kMaxSensitivity, "%d %%", ImGuiSliderFlags_AlwaysClamp);
         ImGui::PopItemWidth();
-        const float half = ImGui::GetContentRegionAvail().x * 0.5f;
-        ImGui::Checkbox("Invert look up and down", &s.invert_y);
-        ImGui::SameLine(half);
-        ImGui::Checkbox("Left-handed controls", &s.left_handed);
-        ImGui::Checkbox("Sound", &s.sound_on);
-        ImGui::SameLine(half);
-        ImGui::Checkbox("Fullscreen (F11)", &s.fullscreen);
+        if (ImGui::BeginTable("switches", 2)) {
+            ImGui::TableNextColumn();
+            ImGui::Checkbox("Invert look up and down", &s.invert_y);
+            ImGui::TableNextColumn();
+            ImGui::Checkbox("Left-handed controls", &s.left_handed);
+            ImGui::TableNextColumn();
+            ImGui::Checkbox("Sound", &s.sound_on);
+            ImGui::TableNextColumn();
+            ImGui::Checkbox("Fullscreen (F11)", &s.fullscreen);
+            ImGui::EndTable();
+        }
 
         ImGui::Separator();
         ImGui::TextUnformatted("Keys");
         // Two columns of actions, each with a button naming its key on this keyboard.
-        if (ImGui::BeginTable("keys", 4, ImGuiTableFlags_SizingStretchProp)) {
+        if (ImGui::BeginTable("keys", 4)) {
+            for (const char* column : {"action 1", "key 1", "action 2", "key 2"})
+                ImGui::TableSetupColumn(column, ImGuiTableColumnFlags_WidthStretch, column[0] == 'a' ? 1.15f : 1.0f);
             for (int i = 0; i < kKeyActionCount; ++i) {
                 const auto a = static_cast<KeyAction>(i);
                 ImGui::TableNextColumn();
