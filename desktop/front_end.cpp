@@ -138,7 +138,6 @@ private:
         imgui_ = true;
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;
-        io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;  // the settings panel takes the pad too
         std::error_code ec;
         if (std::filesystem::exists(kFontFile, ec)) {
             panel_font_ = io.Fonts->AddFontFromFileTTF(kFontFile, 26);
@@ -224,9 +223,13 @@ private:
 
     void draw_ui(double now) {
         const glm::vec2 screen(target_size_);
+        ImGuiIO& io = ImGui::GetIO();
+        // The open settings panel takes the pad too. Only then: Dear ImGui's SDL back end
+        // opens the first controller again at every frame it reads one, and never closes it.
+        if (panel_.open()) io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
+        else io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableGamepad;
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
-        ImGuiIO& io = ImGui::GetIO();
         // Everything is laid out in framebuffer pixels, the same as the canvas.
         io.DisplaySize = ImVec2(screen.x, screen.y);
         io.DisplayFramebufferScale = ImVec2(1, 1);
@@ -254,8 +257,10 @@ private:
     // A frame around the button the controller's focus is on.
     void mark_focus(const engine::Button& b) {
         const glm::vec4 r = b.rect();
-        const glm::vec2 a = engine::Canvas::canvas_to_screen({r.x, r.y});
-        const glm::vec2 z = engine::Canvas::canvas_to_screen({r.x + r.z, r.y + r.w});
+        // The canvas's y grows upwards and the screen's downwards: corners by min and max.
+        const glm::vec2 p = engine::Canvas::canvas_to_screen({r.x, r.y});
+        const glm::vec2 q = engine::Canvas::canvas_to_screen({r.x + r.z, r.y + r.w});
+        const glm::vec2 a = glm::min(p, q), z = glm::max(p, q);
         const float pad = std::max(3.0f, (z.y - a.y) * 0.06f);
         ImGui::GetForegroundDrawList()->AddRect(ImVec2(a.x - pad, a.y - pad), ImVec2(z.x + pad, z.y + pad),
                                                 IM_COL32(255, 214, 64, 255), pad * 1.5f, 0, pad);

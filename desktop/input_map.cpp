@@ -487,9 +487,11 @@ void InputMapper::pad_button(const SDL_ControllerButtonEvent& e) {
             if (direction == glm::vec2(0)) press_now(key, kJump);
             return;
         }
+        // The first D-pad press out of play shows where the focus is; A presses at once.
+        const bool shown = pad_drives_menu_;
         pad_drives_menu_ = true;
-        if (direction != glm::vec2(0)) move_focus(direction);
-        else press_focused();
+        if (direction == glm::vec2(0)) press_focused();
+        else if (shown) move_focus(direction);
     });
 }
 
@@ -515,9 +517,9 @@ engine::Button* InputMapper::focused() {
 void InputMapper::move_focus(glm::vec2 direction) {
     engine::Button* from = focused();
     if (!from) return;
-    // The nearest button that way, a step aside counting twice a step ahead; canvas y grows
-    // downwards, so "up" is towards smaller y.
-    const glm::vec2 d(direction.x, -direction.y);
+    // The nearest button that way (the canvas's y grows upwards, as the D-pad's does), a
+    // step aside counting twice a step ahead.
+    const glm::vec2 d = direction;
     const glm::vec2 c = middle(*from);
     std::vector<engine::Button*> buttons;
     engine_.scene().find_components(buttons);

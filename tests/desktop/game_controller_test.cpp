@@ -152,6 +152,33 @@ TEST_F(GameControllerFixture, APluggedInPadMovesLooksAtItsSensitivityFiresAndLet
     EXPECT_TRUE(button("FireButton").pressed());
 }
 
+TEST_F(GameControllerFixture, OutOfPlayTheDPadMovesAFocusBetweenTheButtonsAFingerCouldPress) {
+    VirtualPad pad;
+    ASSERT_TRUE(pad.ok()) << SDL_GetError();
+    frame();
+    e.time().time_scale = 0;  // a dialogue holds the game
+    auto press = [&](SDL_GameControllerButton b) {
+        pad.button(b, true);
+        frame();
+        pad.button(b, false);
+        frame();
+        return input->focused();
+    };
+    ASSERT_EQ(input->focused(), nullptr) << "no focus shows before the pad is used";
+    // The first press shows the focus where it starts (no OK button: the first one);
+    // then each press goes to the nearest button that way.
+    EXPECT_EQ(press(SDL_CONTROLLER_BUTTON_DPAD_LEFT), &button("FireButton"));
+    EXPECT_EQ(press(SDL_CONTROLLER_BUTTON_DPAD_LEFT), &button("JumpButton"));
+    EXPECT_EQ(press(SDL_CONTROLLER_BUTTON_DPAD_LEFT), &button("ReloadButton"));
+    // Further left is only a button under an image: a finger cannot press it, nor can the pad.
+    EXPECT_EQ(press(SDL_CONTROLLER_BUTTON_DPAD_LEFT), &button("ReloadButton"));
+    EXPECT_EQ(press(SDL_CONTROLLER_BUTTON_DPAD_UP), &button("FireButton"));
+    EXPECT_EQ(press(SDL_CONTROLLER_BUTTON_DPAD_UP), &button("PauseButton"));
+    // In play the D-pad has no focus to move.
+    e.time().time_scale = 1;
+    EXPECT_EQ(press(SDL_CONTROLLER_BUTTON_DPAD_DOWN), nullptr);
+}
+
 // The shipped level 1: the pad confirms the objective dialogue, then walks, turns and
 // shoots, all through the on-screen controls.
 TEST(GameController, OnTheShippedLevelThePadConfirmsTheObjectiveWalksTurnsAndShoots) {
