@@ -67,7 +67,7 @@ bool SettingsPanel::draw(PlayerSettings& s, glm::vec2 screen, const std::string&
                 ImGui::TableNextColumn();
                 const std::string label =
                     (waiting_ == a ? std::string("press a key") : key_name(s.keys[a])) + "##" + std::string(key_action_name(a));
-                if (ImGui::Button(label.c_str(), ImVec2(-1, 0))) waiting_ = waiting_ == a ? KeyAction::Count : a;
+                if (ImGui::Button(label.c_str(), ImVec2(-1, 0))) choose_key(waiting_ == a ? KeyAction::Count : a);
             }
             ImGui::EndTable();
         }

@@ -26,6 +26,8 @@ public:
     }
     void toggle() { set_open(!open_); }
 
+    // Makes the action's key button wait for a key, as a press on it does.
+    void choose_key(KeyAction action) { waiting_ = open_ ? action : KeyAction::Count; }
     // True while a key's button waits for the key to bind: every key press goes to take_key.
     bool waiting_for_key() const { return open_ && waiting_ != KeyAction::Count; }
     // The key pressed while waiting; bound at the next draw (Esc binds nothing).
