@@ -148,17 +148,23 @@ void InputMapper::press_now(int key, const Control& control) {
 }
 
 void InputMapper::release(int key) {
-    queue([this, key] {
-        auto it = held_.find(key);
-        if (it == held_.end()) return;
-        HeldButton h = it->second;
-        held_.erase(it);
-        if (h.serial == serial_ && !h.button->is_destroyed()) h.button->pointer_up(true);
-    });
+    queue([this, key] { release_now(key); });
 }
 
-void InputMapper::release_all() {
-    for (auto& [key, h] : std::map<int, HeldButton>(held_)) release(key);
+void InputMapper::release_now(int key) {
+    auto it = held_.find(key);
+    if (it == held_.end()) return;
+    HeldButton h = it->second;
+    held_.erase(it);
+    if (h.serial == serial_ && !h.button->is_destroyed()) h.button->pointer_up(true);
+}
+
+void InputMapper::release_all(int up_to_key) {
+    // Queued after any press still waiting, so that one is let go too.
+    queue([this, up_to_key] {
+        for (auto& [key, h] : std::map<int, HeldButton>(held_))
+            if (key <= up_to_key) release_now(key);
+    });
 }
 
 void InputMapper::update_move_axes() {
@@ -406,8 +412,7 @@ void InputMapper::pad_removed(SDL_JoystickID id) {
     pad_move_ = pad_look_ = left_raw_ = right_raw_ = glm::vec2(0);
     trigger_down_ = {};
     update_move_axes();
-    for (auto& [key, h] : std::map<int, HeldButton>(held_))
-        if (key <= kPadButtonKey) release(key);
+    release_all(kPadButtonKey);
     pad_drives_menu_ = false;
 }
 

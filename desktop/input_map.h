@@ -31,6 +31,7 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -101,6 +102,7 @@ private:
     void press(int key, const Control& control);
     void press_now(int key, const Control& control);
     void release(int key);
+    void release_now(int key);
     void key_event(const SDL_KeyboardEvent& e);
     void pad_axis(const SDL_ControllerAxisEvent& e);
     void pad_button(const SDL_ControllerButtonEvent& e);
@@ -110,7 +112,8 @@ private:
     void move_focus(glm::vec2 direction);
     void press_focused();
     void ensure_view_drag();
-    void release_all();
+    // Lets go of every held key code up to `up_to_key` (the pad's are the lowest).
+    void release_all(int up_to_key = std::numeric_limits<int>::max());
     void update_move_axes();
     void capture(bool on);
     engine::TouchAxisArea* look_area();

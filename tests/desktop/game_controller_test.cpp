@@ -31,6 +31,7 @@ public:
     }
     ~VirtualPad() { unplug(); }
     bool ok() const { return joystick_ != nullptr; }
+    SDL_JoystickID id() const { return SDL_JoystickInstanceID(joystick_); }
     void unplug() {
         if (!joystick_) return;
         const SDL_JoystickID id = SDL_JoystickInstanceID(joystick_);
@@ -150,6 +151,27 @@ TEST_F(GameControllerFixture, APluggedInPadMovesLooksAtItsSensitivityFiresAndLet
     pad->axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 1);
     frame();
     EXPECT_TRUE(button("FireButton").pressed());
+    pad->axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0);
+    frame();
+    ASSERT_FALSE(button("FireButton").pressed());
+
+    // Pulled out the moment the trigger goes down: the press and the unplugging reach the
+    // game in the same frame, and fire is not left held.
+    SDL_Event pull{};
+    pull.type = SDL_CONTROLLERAXISMOTION;
+    pull.caxis.type = SDL_CONTROLLERAXISMOTION;
+    pull.caxis.axis = SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
+    pull.caxis.value = 32767;
+    SDL_Event removed{};
+    removed.type = SDL_CONTROLLERDEVICEREMOVED;
+    removed.cdevice.type = SDL_CONTROLLERDEVICEREMOVED;
+    removed.cdevice.which = pad->id();
+    send(pull);
+    send(removed);
+    frame();
+    pad.reset();
+    frame();
+    EXPECT_FALSE(button("FireButton").pressed());
 }
 
 TEST_F(GameControllerFixture, OutOfPlayTheDPadMovesAFocusBetweenTheButtonsAFingerCouldPress) {
