@@ -8,10 +8,12 @@
 #include "desktop/png_file.h"
 #include "desktop/settings_panel.h"
 #include "desktop/ui_painter.h"
+#include "desktop/window_icon.h"
 #include "desktop/world_renderer.h"
 #include "engine/app/application.h"
 #include "engine/audio/audio.h"
 #include "engine/log/log.h"
+#include "engine/prefs/pref_store.h"
 #include "engine/scene/engine.h"
 #include "engine/ui/widgets.h"
 #include "frontend/harness.h"
@@ -98,7 +100,8 @@ private:
         // Touches still move the mouse for the settings panel; the game ignores those.
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        // Controllers already plugged in announce themselves as added, like any plugged in later.
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0) {
             *error = SDL_GetError();
             return false;
         }
@@ -116,6 +119,10 @@ private:
         if (!sdl_window_) {
             *error = SDL_GetError();
             return false;
+        }
+        if (SDL_Surface* icon = make_window_icon()) {
+            SDL_SetWindowIcon(sdl_window_, icon);
+            SDL_FreeSurface(icon);
         }
         gl_ = SDL_GL_CreateContext(sdl_window_);
         if (!gl_) {
@@ -227,9 +234,13 @@ private:
 
     void draw_ui(double now) {
         const glm::vec2 screen(target_size_);
+        ImGuiIO& io = ImGui::GetIO();
+        // The open settings panel takes the pad too. Only then: Dear ImGui's SDL back end
+        // opens the first controller again at every frame it reads one, and never closes it.
+        if (panel_.open()) io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
+        else io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableGamepad;
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
-        ImGuiIO& io = ImGui::GetIO();
         // Everything is laid out in framebuffer pixels, the same as the canvas.
         io.DisplaySize = ImVec2(screen.x, screen.y);
         io.DisplayFramebufferScale = ImVec2(1, 1);
@@ -241,10 +252,11 @@ private:
         feedback_.collect(shapes_, screen, now);
         shop_stats_.collect(engine_->scene(), shapes_, screen);
         paint(shapes_, *ImGui::GetBackgroundDrawList(), game_fonts_);
+        if (engine::Button* b = input_->focused()) mark_focus(*b);
         if (show_panel_opener_) {
             const bool was_open = panel_.open();
             PlayerSettings edited = settings_;
-            if (panel_.draw(edited, screen)) apply(edited);
+            if (panel_.draw(edited, screen, engine_->prefs().file().string())) apply(edited);
             if (was_open != panel_.open()) input_->set_blocked(panel_.open());
         }
         ImGui::PopFont();
@@ -254,6 +266,18 @@ private:
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     }
 
+    // A frame around the button the controller's focus is on.
+    void mark_focus(const engine::Button& b) {
+        const glm::vec4 r = b.rect();
+        // The canvas's y grows upwards and the screen's downwards: corners by min and max.
+        const glm::vec2 p = engine::Canvas::canvas_to_screen({r.x, r.y});
+        const glm::vec2 q = engine::Canvas::canvas_to_screen({r.x + r.z, r.y + r.w});
+        const glm::vec2 a = glm::min(p, q), z = glm::max(p, q);
+        const float pad = std::max(3.0f, (z.y - a.y) * 0.06f);
+        ImGui::GetForegroundDrawList()->AddRect(ImVec2(a.x - pad, a.y - pad), ImVec2(z.x + pad, z.y + pad),
+                                                IM_COL32(255, 214, 64, 255), pad * 1.5f, 0, pad);
+    }
+
     void apply(const PlayerSettings& edited) {
         const PlayerSettings before = settings_;
         settings_ = edited;
@@ -261,6 +285,21 @@ private:
         if (before.left_handed != settings_.left_handed) mirror_controls(engine_->scene());
         if (before.volume != settings_.volume) set_sound(settings_.volume);
         world_->set_high_quality(settings_.high_quality);
+        if (before.fullscreen != settings_.fullscreen) set_fullscreen(settings_.fullscreen);
+    }
+
+    void set_fullscreen(bool on) {
+        // The desktop's own mode: no mode switch, and Alt+Tab stays quick.
+        if (SDL_SetWindowFullscreen(sdl_window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+            engine::log::warn("window: cannot {} fullscreen: {}", on ? "go" : "leave", SDL_GetError());
+    }
+
+    // F11 and Alt+Enter flip fullscreen and keep the choice.
+    static bool toggles_fullscreen(const SDL_Event& e) {
+        if (e.type != SDL_KEYDOWN || e.key.repeat) return false;
+        const SDL_Scancode sc = e.key.keysym.scancode;
+        return sc == SDL_SCANCODE_F11 ||
+               ((sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT));
     }
 
     void set_sound(int volume) {
@@ -342,8 +381,20 @@ private:
         while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT) return false;
             ImGui_ImplSDL2_ProcessEvent(&e);
-            if (e.type == SDL_KEYDOWN && !e.key.repeat &&
-                (e.key.keysym.sym == SDLK_F1 || (panel_.open() && e.key.keysym.sym == SDLK_ESCAPE))) {
+            if (toggles_fullscreen(e)) {
+                PlayerSettings edited = settings_;
+                edited.fullscreen = !edited.fullscreen;
+                apply(edited);
+                continue;
+            }
+            if (panel_.waiting_for_key() && e.type == SDL_KEYDOWN) {
+                if (!e.key.repeat) panel_.take_key(e.key.keysym.scancode);
+                continue;
+            }
+            const bool pad_back = e.type == SDL_CONTROLLERBUTTONDOWN && e.cbutton.button == SDL_CONTROLLER_BUTTON_BACK;
+            if (pad_back || (e.type == SDL_KEYDOWN && !e.key.repeat &&
+                             (e.key.keysym.scancode == SDL_SCANCODE_F1 ||
+                              (panel_.open() && e.key.keysym.scancode == SDL_SCANCODE_ESCAPE)))) {
                 panel_.toggle();
                 input_->set_blocked(panel_.open());
                 continue;
@@ -353,9 +404,12 @@ private:
                 input_->set_blocked(true);
                 continue;
             }
-            // While the panel is open only releases reach the game, so nothing stays held.
+            // While the panel is open only releases reach the game, so nothing stays held; the
+            // controllers' sticks and plugging too (the mapper keeps them from acting).
             const bool letting_go = e.type == SDL_KEYUP || e.type == SDL_FINGERUP || e.type == SDL_MOUSEBUTTONUP ||
-                                    e.type == SDL_WINDOWEVENT;
+                                    e.type == SDL_WINDOWEVENT || e.type == SDL_CONTROLLERBUTTONUP ||
+                                    e.type == SDL_CONTROLLERAXISMOTION || e.type == SDL_CONTROLLERDEVICEADDED ||
+                                    e.type == SDL_CONTROLLERDEVICEREMOVED;
             if (panel_.open() && !letting_go) continue;
             input_->handle(e, win);
         }
@@ -382,6 +436,7 @@ private:
         target_fbo_ = 0;
         sound_ = true;
         if (settings_.sound_on()) set_sound(settings_.volume);
+        if (settings_.fullscreen) set_fullscreen(true);
         target_size_ = drawable_size();
         engine::Canvas::set_screen_size(glm::vec2(target_size_));
         // A script plays in the window, then the game ends with its verdict.

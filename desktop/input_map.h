@@ -1,5 +1,5 @@
-// Turns the window's touches, mouse and keys into the same on-screen controls a phone
-// player touches, so the game rules see one input path:
+// Turns the window's touches, mouse, keys and game controllers into the same on-screen
+// controls a phone player touches, so the game rules see one input path:
 //
 //  - fingers: each one a pointer of its own on the scene's buttons, sliders and touch
 //    areas (the stick, the look drag and the buttons together); on a look area the drag is
@@ -8,10 +8,17 @@
 //  - mouse: a pointer on buttons and sliders; in play a click in the view captures it for
 //    mouse look (that click does nothing else), then the left button holds fire and the
 //    right one zoom, through the buttons bound to them.
-//  - keys: W A S D (and the arrows) move the player as the stick does (on a screen without
-//    a player they hold the "Horizontal" and "Vertical" axes); Space, Shift,
-//    Q, R, Esc and Enter press the on-screen button bound to the jump, run, gun change,
-//    reload, pause (or resume) and OK handlers while held.
+//  - keys, by their place on the board (the player's bindings): forward, back, left and
+//    right (and the arrows) move the player as the stick does (on a screen without a
+//    player they hold the "Horizontal" and "Vertical" axes); the jump, run, gun change,
+//    reload, pause and OK keys press the on-screen button bound to those handlers while
+//    held. Esc lets the captured mouse go.
+//  - game controllers: the left stick moves as the keys do, the right stick looks (a drag
+//    on the look area at a steady speed, times the look sensitivity), the right trigger
+//    holds fire and the left one zoom; A jumps, X reloads, Y changes gun, the left shoulder
+//    or a press on the left stick runs, Start pauses (or resumes). Out of play (a menu, a
+//    dialogue) the pad moves a focus between the buttons a finger could press now (the
+//    D-pad) and A taps the focused one where it shows. Controllers come and go at any time.
 //
 // Events are queued into the engine and reach the scene at the input step of the next
 // frame; a scene change in between lets go of whatever the old scene held.
@@ -24,6 +31,7 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -47,6 +55,9 @@ public:
 
     static const Control kFire, kZoom, kJump, kRun, kGunChange, kReload, kPause, kOk;
 
+    static constexpr float kStickDeadZone = 0.2f;    // of a stick's travel, ignored around the middle
+    static constexpr float kPadLookSpeed = 900.0f;   // canvas units per second of look drag, stick fully over
+
     // Watches the engine's scene changes; it must be destroyed before the engine.
     explicit InputMapper(engine::Engine& engine);
     ~InputMapper();
@@ -64,6 +75,9 @@ public:
     void after_frame();
     // A new scene has been built (the engine tells it): what the old one held is gone.
     void scene_started();
+    // The button the pad's focus is on while a controller drives a menu or a dialogue, else
+    // null; the front end marks it.
+    engine::Button* focused();
     // While true (the settings panel is open) pointers and game keys reach nothing.
     void set_blocked(bool blocked);
 
@@ -86,8 +100,20 @@ private:
 
     void queue(std::function<void()> f);
     void press(int key, const Control& control);
+    void press_now(int key, const Control& control);
     void release(int key);
-    void release_all();
+    void release_now(int key);
+    void key_event(const SDL_KeyboardEvent& e);
+    void pad_axis(const SDL_ControllerAxisEvent& e);
+    void pad_button(const SDL_ControllerButtonEvent& e);
+    void pad_added(int device_index);
+    void pad_removed(SDL_JoystickID id);
+    bool focusable(engine::Button* b);
+    void move_focus(glm::vec2 direction);
+    void press_focused();
+    void ensure_view_drag();
+    // Lets go of every held key code up to `up_to_key` (the pad's are the lowest).
+    void release_all(int up_to_key = std::numeric_limits<int>::max());
     void update_move_axes();
     void capture(bool on);
     engine::TouchAxisArea* look_area();
@@ -112,9 +138,17 @@ private:
     std::map<int, HeldButton> held_;            // by key (or mouse button) code
     std::map<int, LookDrag> looks_;             // by pointer
     std::map<SDL_FingerID, int> fingers_;
-    LookDrag mouse_look_;
+    LookDrag mouse_look_;  // the captured mouse's and the pad's right stick's drag on the look area
     int next_finger_ = 1;
     glm::ivec2 move_keys_{0};  // (right - left, up - down) held
+    glm::vec2 pad_move_{0};    // the left stick past its dead zone, up positive
+    glm::vec2 pad_look_{0};    // the right stick past its dead zone, up positive
+    std::map<SDL_JoystickID, SDL_GameController*> pads_;  // the controllers opened, by instance
+    glm::vec2 left_raw_{0}, right_raw_{0};    // the sticks as their last events left them, y down
+    std::array<bool, 2> trigger_down_{};      // left, right
+    engine::Button* focus_ = nullptr;  // the pad's focus in a menu
+    unsigned focus_serial_ = 0;        // the scene the focus belongs to
+    bool pad_drives_menu_ = false;     // the pad was used out of play: show its focus
     std::array<std::string, 2> held_axes_;  // the axes the keys hold now
     bool keys_moved_input_ = false;         // the keys set the kit's movement input last
 };

@@ -73,6 +73,8 @@ PlayerSettings PlayerSettings::load(const engine::PrefStore& prefs) {
     s.left_handed = stored_flag(prefs, kLeftHandedKey, s.left_handed);
     s.volume = stored_volume(prefs, kSoundOnKey, s.volume);
     s.high_quality = stored_flag(prefs, kQualityKey, s.high_quality);
+    s.fullscreen = stored_flag(prefs, kFullscreenKey, s.fullscreen);
+    s.keys = KeyBindings::load(prefs);
     return s;
 }
 
@@ -83,6 +85,8 @@ void PlayerSettings::save(engine::PrefStore& prefs) const {
     prefs.set_int(std::string(kLeftHandedKey), left_handed ? 1 : 0);
     prefs.set_int(std::string(kSoundOnKey), volume);
     prefs.set_int(std::string(kQualityKey), high_quality ? 1 : 0);
+    prefs.set_int(std::string(kFullscreenKey), fullscreen ? 1 : 0);
+    keys.save(prefs);
 }
 
 float PlayerSettings::look_factor_x(bool zoomed) const {

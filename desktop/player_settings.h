@@ -1,7 +1,10 @@
 // The player's own settings for the window front end: look sensitivity (and a separate one
-// while zoomed), inverted look, a left-handed layout and sound on or off. They live in the
-// preference store under keys of their own, beside the game's progress.
+// while zoomed), inverted look, a left-handed layout, sound on or off, the game keys and
+// fullscreen. They live in the preference store under keys of their own, beside the game's
+// progress.
 #pragma once
+
+#include "desktop/key_bindings.h"
 
 #include <string_view>
 
@@ -19,6 +22,7 @@ struct PlayerSettings {
     static constexpr std::string_view kLeftHandedKey = "settings.leftHanded";
     static constexpr std::string_view kSoundOnKey = "settings.soundOn";
     static constexpr std::string_view kQualityKey = "settings.quality";
+    static constexpr std::string_view kFullscreenKey = "settings.fullscreen";
     static constexpr int kMinSensitivity = 10;   // percent
     static constexpr int kMaxSensitivity = 400;  // percent
 
@@ -32,6 +36,8 @@ struct PlayerSettings {
     static constexpr int kVolumeStep = 5;
     bool sound_on() const { return volume > 0; }
     bool high_quality = false;  // the drawing's quality: low (0, the default) or high (1)
+    bool fullscreen = false;          // the window covers the whole screen
+    KeyBindings keys;                 // the game keys, by position on the board
 
     // The stored settings; absent keys keep their defaults, stored values out of range are
     // logged and brought into range.

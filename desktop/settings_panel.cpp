@@ -13,7 +13,7 @@ glm::vec4 SettingsPanel::opener_rect(glm::vec2 screen) {
     return {margin, screen.y * 0.5f - side * 0.5f, side, side};
 }
 
-bool SettingsPanel::draw(PlayerSettings& s, glm::vec2 screen) {
+bool SettingsPanel::draw(PlayerSettings& s, glm::vec2 screen, const std::string& save_file) {
     // The opener: three bars on a round dark face.
     const glm::vec4 r = opener_rect(screen);
     ImDrawList* fg = ImGui::GetForegroundDrawList();
@@ -25,9 +25,14 @@ bool SettingsPanel::draw(PlayerSettings& s, glm::vec2 screen) {
     if (!open_) return false;
 
     const PlayerSettings before = s;
+    if (pending_key_ != SDL_SCANCODE_UNKNOWN && waiting_ != KeyAction::Count) {
+        if (pending_key_ != SDL_SCANCODE_ESCAPE || waiting_ == KeyAction::Pause) s.keys.bind(waiting_, pending_key_);
+        waiting_ = KeyAction::Count;
+    }
+    pending_key_ = SDL_SCANCODE_UNKNOWN;
     const float k = std::max(1.0f, screen.y / 720.0f);
     ImGui::SetNextWindowPos(ImVec2(screen.x * 0.5f, screen.y * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-    ImGui::SetNextWindowSize(ImVec2(680 * k, 0), ImGuiCond_Always);
+    ImGui::SetNextWindowSize(ImVec2(760 * k, 0), ImGuiCond_Always);
     ImGui::SetNextWindowBgAlpha(0.92f);
     bool keep = true;
     if (ImGui::Begin("Settings", &keep, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize)) {
@@ -42,13 +47,47 @@ bool SettingsPanel::draw(PlayerSettings& s, glm::vec2 screen) {
                              ImGuiSliderFlags_AlwaysClamp))
             s.volume = steps * PlayerSettings::kVolumeStep;
         ImGui::PopItemWidth();
-        ImGui::Checkbox("Invert look up and down", &s.invert_y);
-        ImGui::Checkbox("Left-handed controls", &s.left_handed);
+        if (ImGui::BeginTable("switches", 2)) {
+            ImGui::TableNextColumn();
+            ImGui::Checkbox("Invert look up and down", &s.invert_y);
+            ImGui::TableNextColumn();
+            ImGui::Checkbox("Left-handed controls", &s.left_handed);
+            ImGui::TableNextColumn();
+            ImGui::Checkbox("Fullscreen (F11)", &s.fullscreen);
+            ImGui::EndTable();
+        }
+
         ImGui::TextUnformatted("Quality");
         ImGui::SameLine();
         if (ImGui::RadioButton("Low", !s.high_quality)) s.high_quality = false;
         ImGui::SameLine();
         if (ImGui::RadioButton("High (bushes, grass, flowers)", s.high_quality)) s.high_quality = true;
+        ImGui::Separator();
+        ImGui::TextUnformatted("Keys");
+        // Two columns of actions, each with a button naming its key on this keyboard.
+        if (ImGui::BeginTable("keys", 4)) {
+            for (const char* column : {"action 1", "key 1", "action 2", "key 2"})
+                ImGui::TableSetupColumn(column, ImGuiTableColumnFlags_WidthStretch, column[0] == 'a' ? 1.15f : 1.0f);
+            for (int i = 0; i < kKeyActionCount; ++i) {
+                const auto a = static_cast<KeyAction>(i);
+                ImGui::TableNextColumn();
+                ImGui::AlignTextToFramePadding();
+                ImGui::TextUnformatted(key_action_label(a).data());
+                ImGui::TableNextColumn();
+                const std::string label =
+                    (waiting_ == a ? std::string("press a key") : key_name(s.keys[a])) + "##" + std::string(key_action_name(a));
+                if (ImGui::Button(label.c_str(), ImVec2(-1, 0))) choose_key(waiting_ == a ? KeyAction::Count : a);
+            }
+            ImGui::EndTable();
+        }
+        if (ImGui::Button("Default keys")) {
+            s.keys = KeyBindings{};
+            waiting_ = KeyAction::Count;
+        }
+        ImGui::Spacing();
+        ImGui::PushTextWrapPos(0);
+        ImGui::TextDisabled("Saved in %s", save_file.c_str());
+        ImGui::PopTextWrapPos();
         ImGui::Spacing();
         if (ImGui::Button("Close", ImVec2(-1, 0))) keep = false;
     }

@@ -1,122 +1,8 @@
-#include "desktop/input_map.h"
+#include "tests/desktop/input_fixture.h"
 
-#include "engine/log/log.h"
-#include "engine/scene/engine.h"
-#include "engine/scene/scene.h"
-#include "engine/scene/scene_loader.h"
-#include "engine/ui/virtual_axes.h"
-#include "engine/ui/widgets.h"
-#include "game/core/_constants.h"
 #include "kit/player/player_input.h"
 
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <vector>
-
 namespace {
-
-// The gameplay controls as a phone player has them: the look area on the right half, the
-// fire and jump buttons over it, the pause button at the top right, and the player's input.
-const char* kControls = R"({"objects": [
-  {"id": "controls", "name": "Controls", "components": [{"type": "_PlayerUIController"}]},
-  {"id": "screens", "name": "Screens", "components": [{"type": "_GameUIController"}]},
-  {"id": "player", "name": "Player", "components": [{"type": "PlayerInput"}]},
-  {"id": "look", "name": "LookArea", "components": [{"type": "TouchAxisArea", "fields": {"anchor": [1, 0.5],
-      "pivot": [1, 0.5], "size": [640, 720], "horizontal_axis": "Look X", "vertical_axis": "Look Y", "sensitivity": 0.2}}]},
-  {"id": "fire", "name": "FireButton", "components": [{"type": "Button", "fields": {"anchor": [1, 0], "pivot": [1, 0],
-      "offset": [-50, 170], "size": [160, 160],
-      "on_pointer_down": [{"target": "controls", "component": "_PlayerUIController", "handler": "FirePressed"}],
-      "on_pointer_up": [{"target": "controls", "component": "_PlayerUIController", "handler": "FireReleased"}]}}]},
-  {"id": "jump", "name": "JumpButton", "components": [{"type": "Button", "fields": {"anchor": [1, 0], "pivot": [1, 0],
-      "offset": [-250, 40], "size": [100, 100],
-      "on_pointer_down": [{"target": "controls", "component": "_PlayerUIController", "handler": "JumpPressed"}],
-      "on_pointer_up": [{"target": "controls", "component": "_PlayerUIController", "handler": "JumpUnPressed"}]}}]},
-  {"id": "pause", "name": "PauseButton", "components": [{"type": "Button", "fields": {"anchor": [1, 1], "pivot": [1, 1],
-      "offset": [-20, -20], "size": [90, 90],
-      "on_click": [{"target": "screens", "component": "_GameUIController", "handler": "GamePaused"}]}}]},
-  {"id": "hidden", "name": "HiddenButton", "components": [{"type": "Button", "fields": {"anchor": [0, 0],
-      "pivot": [0, 0], "offset": [50, 50], "size": [60, 60]}}]},
-  {"id": "cover", "name": "Cover", "components": [{"type": "Image", "fields": {"anchor": [0, 0], "pivot": [0, 0],
-      "size": [200, 200]}}]}
-]})";
-
-SDL_Event finger(Uint32 type, SDL_FingerID id, glm::vec2 screen_px, glm::vec2 delta_px = glm::vec2(0)) {
-    SDL_Event e{};
-    e.type = type;
-    e.tfinger.fingerId = id;
-    e.tfinger.x = screen_px.x / 1280.0f;
-    e.tfinger.y = screen_px.y / 720.0f;
-    e.tfinger.dx = delta_px.x / 1280.0f;
-    e.tfinger.dy = delta_px.y / 720.0f;
-    return e;
-}
-
-SDL_Event mouse_button(Uint32 type, Uint8 button, glm::vec2 px, Uint32 which = 0) {
-    SDL_Event e{};
-    e.type = type;
-    e.button.button = button;
-    e.button.which = which;
-    e.button.x = static_cast<Sint32>(px.x);
-    e.button.y = static_cast<Sint32>(px.y);
-    return e;
-}
-
-SDL_Event mouse_motion(glm::ivec2 rel, Uint32 which = 0) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.which = which;
-    e.motion.xrel = rel.x;
-    e.motion.yrel = rel.y;
-    return e;
-}
-
-SDL_Event key(Uint32 type, SDL_Keycode k) {
-    SDL_Event e{};
-    e.type = type;
-    e.key.keysym.sym = k;
-    return e;
-}
-
-struct InputMapFixture : ::testing::Test {
-    engine::Engine e;
-    std::unique_ptr<desktop::InputMapper> input;
-    desktop::PlayerSettings settings;
-    std::vector<bool> captures;
-    const glm::vec2 window{1280, 720};
-
-    void SetUp() override {
-        engine::log::set_terminal(false);
-        _Constants::reset_for_tests();
-        engine::VirtualAxes::clear();
-        engine::Canvas::set_screen_size(engine::Canvas::reference_size());
-        e.time().time_scale = 1;
-        input = std::make_unique<desktop::InputMapper>(e);
-        input->set_settings(&settings);
-        input->set_capture = [this](bool on) { captures.push_back(on); };
-        load();
-    }
-    void TearDown() override { input.reset(); }
-
-    void load() {
-        auto r = e.loader().load_text(kControls, "Controls", "controls.json");
-        ASSERT_NE(r.scene, nullptr) << r.error;
-        e.load_scene(std::move(r.scene));
-        e.frame(1 / 60.f);
-    }
-    void send(const SDL_Event& ev) { input->handle(ev, window); }
-    void frame() {
-        e.frame(1 / 60.f);
-        input->after_frame();
-    }
-    engine::Button& button(const char* name) { return *e.scene().find(name)->get_component<engine::Button>(); }
-    glm::vec2 look() const { return {engine::VirtualAxes::get("Look X"), engine::VirtualAxes::get("Look Y")}; }
-    // Screen pixels (top left) of a button's middle.
-    glm::vec2 middle_of(const char* name) {
-        glm::vec4 r = button(name).rect();
-        return engine::Canvas::canvas_to_screen({r.x + r.z / 2, r.y + r.w / 2});
-    }
-};
 
 TEST_F(InputMapFixture, FingersHoldTheFireButtonAndDragTheLookAreaTogether) {
     send(finger(SDL_FINGERDOWN, 1, middle_of("FireButton")));
@@ -192,7 +78,7 @@ TEST_F(InputMapFixture, AClickInTheViewCapturesTheMouseWithoutFiringThenButtonsF
     EXPECT_NEAR(look().x, 30 * 0.2f, 1e-3f);
     EXPECT_NEAR(look().y, -10 * 0.2f, 1e-3f);
 
-    send(key(SDL_KEYDOWN, SDLK_ESCAPE));
+    send(key(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE));
     frame();
     EXPECT_FALSE(input->captured());
     EXPECT_FALSE(button("FireButton").pressed());
@@ -224,41 +110,71 @@ TEST_F(InputMapFixture, NoMouseCaptureWhileGameTimeStands) {
 }
 
 TEST_F(InputMapFixture, KeysHoldTheButtonsBoundToTheirControlsAndMoveThePlayer) {
-    send(key(SDL_KEYDOWN, SDLK_SPACE));
-    send(key(SDL_KEYDOWN, SDLK_w));
-    send(key(SDL_KEYDOWN, SDLK_d));
+    send(key(SDL_KEYDOWN, SDL_SCANCODE_SPACE));
+    send(key(SDL_KEYDOWN, SDL_SCANCODE_W, SDLK_w));
+    send(key(SDL_KEYDOWN, SDL_SCANCODE_D, SDLK_d));
     frame();
     EXPECT_TRUE(button("JumpButton").pressed());
     auto* player = e.scene().find("Player")->get_component<kit::PlayerInput>();
     EXPECT_NEAR(player->move.x, 0.7071f, 1e-3f);
     EXPECT_NEAR(player->move.y, 0.7071f, 1e-3f);
 
-    send(key(SDL_KEYUP, SDLK_SPACE));
-    send(key(SDL_KEYUP, SDLK_d));
+    send(key(SDL_KEYUP, SDL_SCANCODE_SPACE));
+    send(key(SDL_KEYUP, SDL_SCANCODE_D, SDLK_d));
     frame();
     EXPECT_FALSE(button("JumpButton").pressed());
     EXPECT_EQ(player->move, glm::vec2(0, 1));
-    send(key(SDL_KEYUP, SDLK_w));
+    send(key(SDL_KEYUP, SDL_SCANCODE_W, SDLK_w));
     frame();
     EXPECT_EQ(player->move, glm::vec2(0));
 }
 
+TEST_F(InputMapFixture, KeysWorkByTheirPlaceOnTheBoardWhateverTheLayoutCallsThem) {
+    auto* player = e.scene().find("Player")->get_component<kit::PlayerInput>();
+    // On a French board the key where QWERTY has W prints Z, and the key printing W sits
+    // where QWERTY has Z.
+    send(key(SDL_KEYDOWN, SDL_SCANCODE_W, SDLK_z));
+    frame();
+    EXPECT_EQ(player->move, glm::vec2(0, 1));
+    send(key(SDL_KEYUP, SDL_SCANCODE_W, SDLK_z));
+    send(key(SDL_KEYDOWN, SDL_SCANCODE_Z, SDLK_w));
+    send(key(SDL_KEYDOWN, SDL_SCANCODE_A, SDLK_q));  // prints Q where QWERTY has A: left
+    frame();
+    EXPECT_EQ(player->move, glm::vec2(-1, 0));
+    send(key(SDL_KEYUP, SDL_SCANCODE_A, SDLK_q));
+    send(key(SDL_KEYUP, SDL_SCANCODE_Z, SDLK_w));
+
+    // Rebound, jump is on J and Space does nothing; the old key of the action J had (none) is free.
+    ASSERT_TRUE(settings.keys.bind(desktop::KeyAction::Jump, SDL_SCANCODE_J));
+    send(key(SDL_KEYDOWN, SDL_SCANCODE_SPACE));
+    frame();
+    EXPECT_FALSE(button("JumpButton").pressed());
+    send(key(SDL_KEYUP, SDL_SCANCODE_SPACE));
+    send(key(SDL_KEYDOWN, SDL_SCANCODE_J));
+    frame();
+    EXPECT_TRUE(button("JumpButton").pressed());
+    send(key(SDL_KEYUP, SDL_SCANCODE_J));
+    frame();
+    EXPECT_FALSE(button("JumpButton").pressed());
+    EXPECT_EQ(player->move, glm::vec2(0));
+}
+
 TEST_F(InputMapFixture, AKeyHeldAcrossASceneChangeLetsGoOfNothingInTheNewScene) {
-    send(key(SDL_KEYDOWN, SDLK_SPACE));
+    send(key(SDL_KEYDOWN, SDL_SCANCODE_SPACE));
     frame();
     ASSERT_TRUE(button("JumpButton").pressed());
     // The key comes up in the very frame the next scene starts: the old button is gone.
     load();
-    send(key(SDL_KEYUP, SDLK_SPACE));
+    send(key(SDL_KEYUP, SDL_SCANCODE_SPACE));
     frame();
     EXPECT_FALSE(button("JumpButton").pressed());
-    send(key(SDL_KEYDOWN, SDLK_SPACE));
+    send(key(SDL_KEYDOWN, SDL_SCANCODE_SPACE));
     frame();
     EXPECT_TRUE(button("JumpButton").pressed());
 }
 
 TEST_F(InputMapFixture, OpeningTheSettingsLetsGoOfHeldKeysAndLaterLiftsStillReachTheGame) {
-    send(key(SDL_KEYDOWN, SDLK_SPACE));
+    send(key(SDL_KEYDOWN, SDL_SCANCODE_SPACE));
     send(finger(SDL_FINGERDOWN, 3, middle_of("FireButton")));
     frame();
     ASSERT_TRUE(button("JumpButton").pressed());

@@ -33,6 +33,8 @@ TEST(PlayerSettings, AnEmptyStoreGivesTheDefaultsAndSavedSettingsComeBackAfterAR
         changed.left_handed = true;
         changed.volume = 35;
         changed.high_quality = true;
+        changed.fullscreen = true;
+        changed.keys.bind(desktop::KeyAction::Forward, SDL_SCANCODE_I);
         changed.save(store);
     }
     engine::PrefStore reopened(file);
