@@ -1,5 +1,6 @@
 #include "desktop/front_end.h"
 
+#include "desktop/ad_overlay.h"
 #include "desktop/feedback.h"
 #include "desktop/frame_stats.h"
 #include "desktop/input_map.h"
@@ -15,6 +16,7 @@
 #include "engine/ui/widgets.h"
 #include "frontend/harness.h"
 #include "frontend/session.h"
+#include "game/ads/networks.h"
 #include "game/core/_constants.h"
 
 #include <SDL.h>
@@ -34,6 +36,8 @@ constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-B
 constexpr float kGameFontPx[] = {18, 36, 72, 128};  // baked sizes the scene's texts scale from
 constexpr int kBenchLevel = 10;
 constexpr int kBenchWarmUp = 30;   // frames before the timing starts
+constexpr double kNoticeTime = 3.0;  // s a short message to the player stays
+constexpr const char* kLinkFailed = "The link could not be opened";
 
 // Tells the front end when a new scene is live.
 class SceneWatch : public engine::EngineService {
@@ -70,8 +74,8 @@ struct Offscreen {
 
 class WindowApp {
 public:
-    explicit WindowApp(const frontend::Options& options)
-        : session_(options), options_(session_.options()), window_(options_.window) {}
+    WindowApp(const frontend::Options& options, Autoplayer autoplay)
+        : session_(options), options_(session_.options()), window_(options_.window), autoplay_(std::move(autoplay)) {}
     ~WindowApp() { shut_down(); }
 
     int run() {
@@ -85,6 +89,8 @@ public:
             return 1;
         }
         start_engine();
+        // The window draws the ads and lets the player close them.
+        ads::set_presenter(true);
         if (offscreen) return screenshot();
         if (window_.bench_frames > 0) return bench();
         return play();
@@ -211,6 +217,8 @@ private:
         const double now = engine_->time().unscaled_time;
         feedback_.update(engine_->events(), engine_->scene(), now);
         input_->after_frame();
+        // Nothing reaches the game under an advertisement, and nothing stays held.
+        input_->set_blocked(panel_.open() || ads::overlay().kind != ads::OverlayKind::None);
         draw_ui(now);
     }
 
@@ -228,6 +236,8 @@ private:
         collect_widgets(engine_->scene(), shapes_);
         collect_labels(engine_->gui(), shapes_);
         feedback_.collect(shapes_, screen, now);
+        ads_.collect(screen, shapes_);
+        collect_notice(now, screen);
         paint(shapes_, *ImGui::GetBackgroundDrawList(), game_fonts_);
         if (show_panel_opener_) {
             const bool was_open = panel_.open();
@@ -240,6 +250,29 @@ private:
         glBindFramebuffer(GL_FRAMEBUFFER, target_fbo_);
         glViewport(0, 0, target_size_.x, target_size_.y);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    }
+
+    // A short message over everything when a link could not be opened.
+    void collect_notice(double now, glm::vec2 screen) {
+        if (const int failed = engine::app().failed_links(); failed != failed_links_) {
+            failed_links_ = failed;
+            notice_until_ = now + kNoticeTime;
+        }
+        if (now >= notice_until_) return;
+        const float unit = screen.y / 720.0f;
+        const glm::vec4 r{screen.x / 2 - 300 * unit, screen.y - 150 * unit, 600 * unit, 64 * unit};
+        UiShape face;
+        face.rect = r;
+        face.color = {0.05f, 0.06f, 0.07f, 0.88f};
+        face.rounding = 12 * unit;
+        shapes_.push_back(face);
+        UiShape words;
+        words.kind = UiShape::Kind::Text;
+        words.rect = r;
+        words.text = kLinkFailed;
+        words.font_px = 30 * unit;
+        words.color = {1, 1, 1, 1};
+        shapes_.push_back(words);
     }
 
     void apply(const PlayerSettings& edited) {
@@ -334,6 +367,7 @@ private:
                 input_->set_blocked(panel_.open());
                 continue;
             }
+            if (to_ad(e, win)) continue;
             if (!panel_.open() && opens_panel(e, win)) {
                 panel_.set_open(true);
                 input_->set_blocked(true);
@@ -348,17 +382,36 @@ private:
         return true;
     }
 
-    // A press on the settings opener.
-    bool opens_panel(const SDL_Event& e, glm::vec2 win) const {
-        glm::vec2 p;
+    // Where a finger or the free mouse pressed or let go, in screen pixels; false for
+    // other events (and for the mouse while it looks around).
+    bool pointer_at(const SDL_Event& e, glm::vec2 win, glm::vec2* p) const {
         const glm::vec2 screen(target_size_);
-        if (e.type == SDL_FINGERDOWN) {
-            p = glm::vec2(e.tfinger.x, e.tfinger.y) * screen;
-        } else if (e.type == SDL_MOUSEBUTTONDOWN && e.button.which != SDL_TOUCH_MOUSEID && !input_->captured()) {
-            p = glm::vec2(e.button.x, e.button.y) * (screen / glm::max(win, glm::vec2(1)));
+        if (e.type == SDL_FINGERDOWN || e.type == SDL_FINGERUP) {
+            *p = glm::vec2(e.tfinger.x, e.tfinger.y) * screen;
+        } else if ((e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) && e.button.which != SDL_TOUCH_MOUSEID &&
+                   !input_->captured()) {
+            *p = glm::vec2(e.button.x, e.button.y) * (screen / glm::max(win, glm::vec2(1)));
         } else {
             return false;
         }
+        return true;
+    }
+
+    // A press or release on the advertisement covering the screen, which takes them all.
+    bool to_ad(const SDL_Event& e, glm::vec2 win) {
+        glm::vec2 p;
+        if (ads::overlay().kind == ads::OverlayKind::None || !pointer_at(e, win, &p)) return false;
+        const glm::vec2 screen(target_size_);
+        if (e.type == SDL_FINGERDOWN || e.type == SDL_MOUSEBUTTONDOWN) return ads::overlay_pointer_down(p, screen);
+        ads::overlay_pointer_up(p, screen);
+        return false;  // the game still hears the release, so nothing stays held
+    }
+
+    // A press on the settings opener.
+    bool opens_panel(const SDL_Event& e, glm::vec2 win) const {
+        glm::vec2 p;
+        if ((e.type != SDL_FINGERDOWN && e.type != SDL_MOUSEBUTTONDOWN) || !pointer_at(e, win, &p)) return false;
+        const glm::vec2 screen(target_size_);
         const glm::vec4 r = SettingsPanel::opener_rect(screen);
         return p.x >= r.x && p.x <= r.x + r.z && p.y >= r.y && p.y <= r.y + r.w;
     }
@@ -370,6 +423,20 @@ private:
         if (settings_.sound_on) set_sound(true);
         target_size_ = drawable_size();
         engine::Canvas::set_screen_size(glm::vec2(target_size_));
+        // The bot plays at the fixed frame time, every frame shown; only closing the window
+        // reaches it from the player.
+        if (autoplay_)
+            return autoplay_(*engine_, session_.fixed_frame_time(), [this] {
+                after_engine_frame();
+                SDL_GL_SwapWindow(sdl_window_);
+                engine::app().poll();
+                bool open = true;
+                for (SDL_Event ev; SDL_PollEvent(&ev);)
+                    if (ev.type == SDL_QUIT) open = false;
+                target_size_ = drawable_size();
+                engine::Canvas::set_screen_size(glm::vec2(target_size_));
+                return open;
+            });
         // A script plays in the window, then the game ends with its verdict.
         if (session_.has_script()) return run_script(session_.fixed_frame_time(), true);
         const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
@@ -465,6 +532,7 @@ private:
     frontend::Session session_;
     const frontend::Options& options_;
     const frontend::WindowOptions& window_;
+    Autoplayer autoplay_;  // plays instead of the player when set
     bool sdl_ = false;
     bool imgui_ = false;
     SDL_Window* sdl_window_ = nullptr;
@@ -477,6 +545,9 @@ private:
     PlayerSettings settings_;
     SettingsPanel panel_;
     Feedback feedback_;
+    AdOverlay ads_;
+    int failed_links_ = 0;     // the application's count when last looked at
+    double notice_until_ = -1;  // unscaled time the link message goes
     std::vector<UiShape> shapes_;
     GLuint target_fbo_ = 0;
     glm::ivec2 target_size_{1280, 720};
@@ -494,8 +565,8 @@ bool display_available() {
     return (x && *x) || (wl && *wl);
 }
 
-int run(const frontend::Options& options) {
-    WindowApp app(options);
+int run(const frontend::Options& options, Autoplayer autoplay) {
+    WindowApp app(options, std::move(autoplay));
     return app.run();
 }
 
