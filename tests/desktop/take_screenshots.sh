@@ -34,7 +34,9 @@ shot gameplay_playing GamePlay landscape "set _Constants.level 3" "frames 2" "ta
 shot gameplay_phone GamePlay phone "set _Constants.level 5" "frames 2" "tap _GameUIController.OK" "wait 1"
 shot gameplay_scope GamePlay landscape "set _Constants.constSelectedGunType Sniper" "frames 2" "tap _GameUIController.OK" "wait 2.5" "down _PlayerUIController.ZoomPressed" "wait 1"
 shot gameplay_left_handed GamePlay landscape "pref settings.leftHanded 1" "frames 2" "tap _GameUIController.OK" "wait 0.5"
-shot gameplay_paused GamePlay landscape "frames 2" "tap _GameUIController.OK" "wait 0.5" "tap _GameUIController.GamePaused" "frames 2"
+shot gameplay_paused GamePlay landscape "frames 2" "tap _GameUIController.OK" "wait 1" "tap _GameUIController.GamePaused" "tap ad.close" "frames 2"
+shot ads_interstitial GamePlay landscape "frames 2" "tap _GameUIController.OK" "wait 1" "tap _GameUIController.GamePaused" "frames 2"
+shot ads_video GamePlay landscape "frames 2" "tap _GameUIController.OK" "wait 1.5" "tap _GameUIController.GamePaused" "tap ad.close" "tap _GameUIController.Home" "frames 2" "expect value ad \"video video\""
 shot gameplay_hit GamePlay landscape "frames 2" "tap _GameUIController.OK" "wait 0.5" "hit @animal"
 shot gameplay_hurt GamePlay landscape "frames 2" "tap _GameUIController.OK" "wait 0.5" "damage 30" "frames 1"
 exit $status
