@@ -188,6 +188,13 @@ TEST_F(WindowScreens, TheBannerShowsOnTheMainMenuAndThePauseInterstitialCoversTh
     EXPECT_EQ(hunt("--scene GamePlay --script '" + way.string() + "'", &said), 0) << said;
 }
 
+TEST_F(WindowScreens, TheBotPlaysInTheWindowClosingTheAdsAsAPlayerDoes) {
+    std::string said;
+    EXPECT_EQ(hunt("--scene MainMenu --autoplay --autoplay-levels 1", &said), 0) << said;
+    EXPECT_NE(said.find("autoplay: 1 levels played"), std::string::npos) << said;
+    EXPECT_EQ(said.find("no display found"), std::string::npos) << said;
+}
+
 TEST_F(WindowScreens, DrawingNeedsAWindow) {
     std::string said;
     EXPECT_EQ(hunt("--headless --scene GamePlay --screenshot '" + (dir / "x.png").string() + "'", &said), 2);
