@@ -239,7 +239,8 @@ private:
         ads_.collect(screen, shapes_);
         collect_notice(now, screen);
         paint(shapes_, *ImGui::GetBackgroundDrawList(), game_fonts_);
-        if (show_panel_opener_) {
+        // Under an advertisement the opener would be a button that cannot be pressed.
+        if (show_panel_opener_ && (panel_.open() || ads::overlay().kind == ads::OverlayKind::None)) {
             const bool was_open = panel_.open();
             PlayerSettings edited = settings_;
             if (panel_.draw(edited, screen)) apply(edited);
