@@ -26,7 +26,7 @@ shot() {
 }
 
 shot main_menu MainMenu landscape "wait 3.2"
-shot main_menu_exit MainMenu landscape "wait 3.2" "tap MainMenuUIManager.Exit_show" "frames 1"
+shot main_menu_exit MainMenu landscape "wait 3.2" "tap MainMenuUIManager.Exit_show" "expect value ad \"interstitial second\"" "tap ad.close" "frames 1"
 shot gun_selection GunSelection landscape "pref totalCoins 3500" "frames 2"
 shot level_selection LevelSelection landscape "pref LastLevelUnLock 4" "frames 2"
 shot gameplay_objective GamePlay landscape "set _Constants.level 1" "frames 2"
