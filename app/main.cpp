@@ -2,6 +2,7 @@
 // time for tests, bots and benchmarks (see the README for the harness and the window).
 #include "desktop/front_end.h"
 #include "frontend/command_line.h"
+#include "headless/autoplay.h"
 #include "headless/front_end.h"
 
 #include <iostream>
@@ -9,7 +10,17 @@
 int main(int argc, char** argv) {
     frontend::Options options;
     if (const int code = frontend::read_command_line(argc, argv, options); code >= 0) return code;
-    if (!options.headless && desktop::display_available() && !options.autoplay) return desktop::run(options);
+    if (!options.headless && desktop::display_available()) {
+        if (!options.autoplay) return desktop::run(options);
+        // The bot plays in the window, as it does headless, and the player watches.
+        return desktop::run(options, [&options](engine::Engine& engine, float frame_time,
+                                                const std::function<bool()>& after_frame) {
+            headless::AutoplayOptions bot;
+            bot.levels = options.autoplay_levels;
+            bot.after_frame = after_frame;
+            return headless::autoplay(engine, frame_time, bot, std::cout);
+        });
+    }
     if (options.window.draws()) {
         std::cout << "hunt: no display found; --screenshot and --bench-frames need one (try xvfb-run)\n";
         return 1;

@@ -1,5 +1,6 @@
 #include "desktop/front_end.h"
 
+#include "desktop/ad_overlay.h"
 #include "desktop/feedback.h"
 #include "desktop/shop_stats.h"
 #include "desktop/frame_stats.h"
@@ -19,6 +20,7 @@
 #include "frontend/harness.h"
 #include "frontend/session.h"
 #include "frontend/store_in_use.h"
+#include "game/ads/networks.h"
 #include "game/core/_constants.h"
 
 #include <SDL.h>
@@ -38,6 +40,8 @@ constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-B
 constexpr float kGameFontPx[] = {18, 36, 72, 128};  // baked sizes the scene's texts scale from
 constexpr int kBenchLevel = 10;
 constexpr int kBenchWarmUp = 30;   // frames before the timing starts
+constexpr double kNoticeTime = 3.0;  // s a short message to the player stays
+constexpr const char* kLinkFailed = "The link could not be opened";
 
 // Tells the front end when a new scene is live.
 class SceneWatch : public engine::EngineService {
@@ -74,8 +78,8 @@ struct Offscreen {
 
 class WindowApp {
 public:
-    explicit WindowApp(const frontend::Options& options)
-        : session_(options), options_(session_.options()), window_(options_.window) {}
+    WindowApp(const frontend::Options& options, Autoplayer autoplay)
+        : session_(options), options_(session_.options()), window_(options_.window), autoplay_(std::move(autoplay)) {}
     ~WindowApp() { shut_down(); }
 
     int run() {
@@ -89,6 +93,8 @@ public:
             return 1;
         }
         if (!start_engine()) return frontend::kGameAlreadyRunning;
+        // The window draws the ads and lets the player close them.
+        ads::set_presenter(true);
         if (offscreen) return screenshot();
         if (window_.bench_frames > 0) return bench();
         return play();
@@ -229,6 +235,8 @@ private:
         const double now = engine_->time().unscaled_time;
         feedback_.update(engine_->events(), engine_->scene(), now);
         input_->after_frame();
+        // Nothing reaches the game under an advertisement, and nothing stays held.
+        input_->set_blocked(panel_.open() || ads::overlay().kind != ads::OverlayKind::None);
         draw_ui(now);
     }
 
@@ -251,9 +259,12 @@ private:
         collect_labels(engine_->gui(), shapes_);
         feedback_.collect(shapes_, screen, now);
         shop_stats_.collect(engine_->scene(), shapes_, screen);
+        ads_.collect(screen, shapes_);
+        collect_notice(now, screen);
         paint(shapes_, *ImGui::GetBackgroundDrawList(), game_fonts_);
         if (engine::Button* b = input_->focused()) mark_focus(*b);
-        if (show_panel_opener_) {
+        // Under an advertisement the opener would be a button that cannot be pressed.
+        if (show_panel_opener_ && (panel_.open() || ads::overlay().kind == ads::OverlayKind::None)) {
             const bool was_open = panel_.open();
             PlayerSettings edited = settings_;
             if (panel_.draw(edited, screen, engine_->prefs().file().string())) apply(edited);
@@ -276,6 +287,29 @@ private:
         const float pad = std::max(3.0f, (z.y - a.y) * 0.06f);
         ImGui::GetForegroundDrawList()->AddRect(ImVec2(a.x - pad, a.y - pad), ImVec2(z.x + pad, z.y + pad),
                                                 IM_COL32(255, 214, 64, 255), pad * 1.5f, 0, pad);
+    }
+
+    // A short message over everything when a link could not be opened.
+    void collect_notice(double now, glm::vec2 screen) {
+        if (const int failed = engine::app().failed_links(); failed != failed_links_) {
+            failed_links_ = failed;
+            notice_until_ = now + kNoticeTime;
+        }
+        if (now >= notice_until_) return;
+        const float unit = screen.y / 720.0f;
+        const glm::vec4 r{screen.x / 2 - 300 * unit, screen.y - 150 * unit, 600 * unit, 64 * unit};
+        UiShape face;
+        face.rect = r;
+        face.color = {0.05f, 0.06f, 0.07f, 0.88f};
+        face.rounding = 12 * unit;
+        shapes_.push_back(face);
+        UiShape words;
+        words.kind = UiShape::Kind::Text;
+        words.rect = r;
+        words.text = kLinkFailed;
+        words.font_px = 30 * unit;
+        words.color = {1, 1, 1, 1};
+        shapes_.push_back(words);
     }
 
     void apply(const PlayerSettings& edited) {
@@ -399,6 +433,7 @@ private:
                 input_->set_blocked(panel_.open());
                 continue;
             }
+            if (to_ad(e, win)) continue;
             if (!panel_.open() && opens_panel(e, win)) {
                 panel_.set_open(true);
                 input_->set_blocked(true);
@@ -416,17 +451,36 @@ private:
         return true;
     }
 
-    // A press on the settings opener.
-    bool opens_panel(const SDL_Event& e, glm::vec2 win) const {
-        glm::vec2 p;
+    // Where a finger or the free mouse pressed or let go, in screen pixels; false for
+    // other events (and for the mouse while it looks around).
+    bool pointer_at(const SDL_Event& e, glm::vec2 win, glm::vec2* p) const {
         const glm::vec2 screen(target_size_);
-        if (e.type == SDL_FINGERDOWN) {
-            p = glm::vec2(e.tfinger.x, e.tfinger.y) * screen;
-        } else if (e.type == SDL_MOUSEBUTTONDOWN && e.button.which != SDL_TOUCH_MOUSEID && !input_->captured()) {
-            p = glm::vec2(e.button.x, e.button.y) * (screen / glm::max(win, glm::vec2(1)));
+        if (e.type == SDL_FINGERDOWN || e.type == SDL_FINGERUP) {
+            *p = glm::vec2(e.tfinger.x, e.tfinger.y) * screen;
+        } else if ((e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) && e.button.which != SDL_TOUCH_MOUSEID &&
+                   !input_->captured()) {
+            *p = glm::vec2(e.button.x, e.button.y) * (screen / glm::max(win, glm::vec2(1)));
         } else {
             return false;
         }
+        return true;
+    }
+
+    // A press or release on the advertisement covering the screen, which takes them all.
+    bool to_ad(const SDL_Event& e, glm::vec2 win) {
+        glm::vec2 p;
+        if (ads::overlay().kind == ads::OverlayKind::None || !pointer_at(e, win, &p)) return false;
+        const glm::vec2 screen(target_size_);
+        if (e.type == SDL_FINGERDOWN || e.type == SDL_MOUSEBUTTONDOWN) return ads::overlay_pointer_down(p, screen);
+        ads::overlay_pointer_up(p, screen);
+        return false;  // the game still hears the release, so nothing stays held
+    }
+
+    // A press on the settings opener.
+    bool opens_panel(const SDL_Event& e, glm::vec2 win) const {
+        glm::vec2 p;
+        if ((e.type != SDL_FINGERDOWN && e.type != SDL_MOUSEBUTTONDOWN) || !pointer_at(e, win, &p)) return false;
+        const glm::vec2 screen(target_size_);
         const glm::vec4 r = SettingsPanel::opener_rect(screen);
         return p.x >= r.x && p.x <= r.x + r.z && p.y >= r.y && p.y <= r.y + r.w;
     }
@@ -439,6 +493,20 @@ private:
         if (settings_.fullscreen) set_fullscreen(true);
         target_size_ = drawable_size();
         engine::Canvas::set_screen_size(glm::vec2(target_size_));
+        // The bot plays at the fixed frame time, every frame shown; only closing the window
+        // reaches it from the player.
+        if (autoplay_)
+            return autoplay_(*engine_, session_.fixed_frame_time(), [this] {
+                after_engine_frame();
+                SDL_GL_SwapWindow(sdl_window_);
+                engine::app().poll();
+                bool open = true;
+                for (SDL_Event ev; SDL_PollEvent(&ev);)
+                    if (ev.type == SDL_QUIT) open = false;
+                target_size_ = drawable_size();
+                engine::Canvas::set_screen_size(glm::vec2(target_size_));
+                return open;
+            });
         // A script plays in the window, then the game ends with its verdict.
         if (session_.has_script()) return run_script(session_.fixed_frame_time(), true);
         const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
@@ -534,6 +602,7 @@ private:
     frontend::Session session_;
     const frontend::Options& options_;
     const frontend::WindowOptions& window_;
+    Autoplayer autoplay_;  // plays instead of the player when set
     bool sdl_ = false;
     bool imgui_ = false;
     SDL_Window* sdl_window_ = nullptr;
@@ -547,6 +616,9 @@ private:
     SettingsPanel panel_;
     Feedback feedback_;
     ShopStats shop_stats_;
+    AdOverlay ads_;
+    int failed_links_ = 0;     // the application's count when last looked at
+    double notice_until_ = -1;  // unscaled time the link message goes
     std::vector<UiShape> shapes_;
     GLuint target_fbo_ = 0;
     glm::ivec2 target_size_{1280, 720};
@@ -564,8 +636,8 @@ bool display_available() {
     return (x && *x) || (wl && *wl);
 }
 
-int run(const frontend::Options& options) {
-    WindowApp app(options);
+int run(const frontend::Options& options, Autoplayer autoplay) {
+    WindowApp app(options, std::move(autoplay));
     return app.run();
 }
 

@@ -7,14 +7,25 @@
 
 #include "frontend/options.h"
 
+#include <functional>
+
+namespace engine {
+class Engine;
+}
+
 namespace desktop {
+
+// Something that plays the game by itself in the window (the autoplay bot): given the
+// engine, the fixed frame time and what to call after each of its frames (which draws the
+// frame and returns false once the window is closed); returns the exit code.
+using Autoplayer = std::function<int(engine::Engine&, float frame_time, const std::function<bool()>& after_frame)>;
 
 // Whether a display is there to open a window on.
 bool display_available();
 
 // Runs the game in a window (or, for a screenshot, off screen; `options.window` says how);
 // returns the exit code. With a script, the script runs first at the fixed frame time, as
-// headless.
-int run(const frontend::Options& options);
+// headless. With an autoplayer, it plays in the window instead of the player, who watches.
+int run(const frontend::Options& options, Autoplayer autoplay = {});
 
 }  // namespace desktop

@@ -6,6 +6,7 @@
 #include "engine/scene/type_registry.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
+#include "game/ads/networks.h"
 
 #include <cstdlib>
 #include <vector>
@@ -110,6 +111,7 @@ std::string press_blocker(engine::Scene& scene, const engine::Button& button) {
     const glm::vec2 canvas = engine::Canvas::size();
     const std::string name = "button '" + button.object().name() + "'";
     if (centre.x < 0 || centre.y < 0 || centre.x > canvas.x || centre.y > canvas.y) return name + " is off screen";
+    if (ads::overlay().kind != ads::OverlayKind::None) return name + " is covered by an advertisement";
     engine::Widget* top = engine::UiInput::hit(scene, centre);
     if (!top) return name + " takes no pointers at its middle";
     if (&top->object() != &button.object()) return name + " is covered by '" + top->object().name() + "' on screen";

@@ -11,6 +11,7 @@
 #include "engine/ui/ui_system.h"
 #include "engine/ui/virtual_axes.h"
 #include "engine/ui/widgets.h"
+#include "game/ads/networks.h"
 #include "kit/player/player_body.h"
 #include "kit/player/player_input.h"
 #include "kit/weapons/game_rules.h"
@@ -359,8 +360,26 @@ void cmd_wait(Harness& h, const Command& c) {
     h.frames(static_cast<long>(n));
 }
 
+// `tap ad.close` / `tap ad.skip`: the covering advertisement's button, where it shows.
+void tap_ad(const std::string& part) {
+    const ads::Overlay& ad = ads::overlay();
+    if (ad.kind == ads::OverlayKind::None) throw CannotRun{"no advertisement covers the screen"};
+    const glm::vec2 screen = engine::Canvas::screen_size();
+    const ads::OverlayLayout l = ads::overlay_layout(screen);
+    const double left = ads::overlay_seconds_left();
+    const bool skip = part == "ad.skip";
+    if (!skip && left > 0) throw CannotRun{fmt::format("the advertisement's close button shows in {:.1f} s", left)};
+    if (skip && (!ad.can_skip || left <= 0)) throw CannotRun{"the advertisement has no skip button now"};
+    ads::tap_overlay(skip ? l.skip : l.close, screen);
+}
+
 void cmd_tap(Harness& h, const Command& c) {
     const auto& w = c.words;
+    if (w[1] == "ad.close" || w[1] == "ad.skip") {
+        if (w.size() > 2) throw CannotRun{"'tap " + w[1] + "' takes no argument"};
+        tap_ad(w[1]);
+        return;
+    }
     engine::Button& b = pressable_button(h.engine(), resolve(h.engine(), w[1]), w.size() > 2 ? &w[2] : nullptr);
     // Where it shows, as a finger taps it (the same hit test as the window's).
     if (std::string why = tap_where_shown(h.engine(), b); !why.empty()) throw CannotRun{why};
@@ -392,6 +411,8 @@ void cmd_finger_down(Harness& h, const Command& c) {
     Harness::Finger& f = h.fingers()[n];
     if (f.down) throw CannotRun{"finger " + c.words[2] + " is already down"};
     f = {true, finger_point(c)};
+    // An advertisement covering the screen takes the touch; the game under it feels nothing.
+    if (ads::overlay_pointer_down(f.screen, engine::Canvas::screen_size())) return;
     ui_input(h.engine()).pointer_down(kFingerPointer + static_cast<int>(n), f.screen);
 }
 
@@ -408,6 +429,7 @@ void cmd_finger_up(Harness& h, const Command& c) {
     Harness::Finger& f = h.fingers()[n];
     if (!f.down) throw CannotRun{"finger " + c.words[2] + " is not down"};
     f.down = false;
+    ads::overlay_pointer_up(f.screen, engine::Canvas::screen_size());
     // It lifts where it last was: over the button it went down on, that is a click.
     ui_input(h.engine()).pointer_up(kFingerPointer + static_cast<int>(n), f.screen);
 }
@@ -534,6 +556,13 @@ void expect_pref(Harness& h, const Command& c) {
         throw ExpectFailed{c.words[2] + " " + op + " " + std::to_string(want), std::to_string(found)};
 }
 
+// The advertisement covering the screen: "none", or its kind and network ("interstitial banner").
+std::string ad_showing() {
+    const ads::Overlay& ad = ads::overlay();
+    if (ad.kind == ads::OverlayKind::None) return "none";
+    return std::string(ad.kind == ads::OverlayKind::Video ? "video " : "interstitial ") + ad.network;
+}
+
 void expect_value(Harness& h, const Command& c) {
     auto [op, vi] = comparison(c, 3, "expect value NAME [OP] VALUE");
     engine::Engine& e = h.engine();
@@ -546,6 +575,8 @@ void expect_value(Harness& h, const Command& c) {
         found = e.time().time_scale;
     } else if (name == "routines") {
         found = e.scheduler().live_count();
+    } else if (name == "ad") {
+        found = ad_showing();
     } else {
         std::string member;
         const engine::TypeInfo& type = type_named(name, member);
@@ -783,6 +814,7 @@ std::string Harness::dump() const {
     j["time"] = engine_.time().time;
     j["frame"] = engine_.time().frame_count;
     j["timescale"] = engine_.time().time_scale;
+    j["ad"] = ad_showing();
     for (const auto& type : engine::TypeRegistry::instance().types())
         for (const auto& f : type->static_fields) j[type->name][f.name] = f.get();
     j["prefs"] = nlohmann::json::object();

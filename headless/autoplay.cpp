@@ -8,6 +8,7 @@
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
 #include "engine/ui/widgets.h"
+#include "game/ads/networks.h"
 #include "game/core/_constants.h"
 #include "game/level/animal_damage.h"
 #include "game/level/weapon_hit_rule.h"
@@ -89,6 +90,7 @@ public:
     int play() {
         for (double t = 0; t < options_.max_seconds; t += dt_) {
             e_.frame(dt_);
+            if (options_.after_frame && !options_.after_frame()) break;
             if (!e_.last_load_error().empty()) {
                 out_ << "autoplay: " << e_.last_load_error() << "\n";
                 return 1;
@@ -137,8 +139,21 @@ private:
         return frontend::button_bound_to(e_.scene(), type, handler) != nullptr;
     }
 
+    // An advertisement covers the screen: the bot closes it as a player does, once its
+    // close button shows, and touches nothing under it meanwhile.
+    bool close_ad() {
+        if (ads::overlay().kind == ads::OverlayKind::None) return false;
+        release_fire();
+        if (since_action_ < kMenuPause || ads::overlay_seconds_left() > 0) return true;
+        const glm::vec2 screen = engine::Canvas::screen_size();
+        ads::tap_overlay(ads::overlay_layout(screen).close, screen);
+        since_action_ = 0;
+        return true;
+    }
+
     // One frame's decision; false when the bot is stuck.
     bool step() {
+        if (close_ad()) return true;
         if (scene_ == "MainMenu") {
             if (scene_time_ > kSplash) press("MainMenuUIController", "Play");
         } else if (scene_ == "GunSelection") {

@@ -53,6 +53,7 @@ bool Application::open_url(const std::string& url) {
     if (const char* reason = rejection(url)) {
         // The URL itself is left out: it is the thing that is not fit to print.
         log::warn("open url: rejected, {}", reason);
+        ++failed_links_;
         return false;
     }
     // Only a known scheme's name is logged: store links carry the package identifier, and
@@ -76,6 +77,7 @@ bool Application::open_url(const std::string& url) {
     const int err = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
     if (err != 0) {
         log::error("open url: cannot start '{}': {}", opener, std::strerror(err));
+        ++failed_links_;
         return false;
     }
     children_.push_back(pid);
@@ -86,9 +88,14 @@ bool Application::open_url(const std::string& url) {
 void Application::poll() {
     // Only our own openers are waited for: waitpid(-1) would steal other children's exits.
     children_.erase(std::remove_if(children_.begin(), children_.end(),
-                                   [](pid_t pid) {
+                                   [this](pid_t pid) {
                                        int status = 0;
                                        const pid_t r = waitpid(pid, &status, WNOHANG);
+                                       // The opener found nothing to open the link with.
+                                       if (r == pid && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+                                           log::warn("open url: the opener could not open the link");
+                                           ++failed_links_;
+                                       }
                                        // ECHILD: someone else reaped it; forget it too.
                                        return r == pid || (r < 0 && errno == ECHILD);
                                    }),

@@ -31,6 +31,9 @@ public:
     void poll();
     // Openers started and not yet reaped.
     std::size_t running_openers() const { return children_.size(); }
+    // Links that could not be opened: rejected, no opener to start, or the opener gave up
+    // (exited with a failure); a front end tells the player when this grows.
+    int failed_links() const { return failed_links_; }
     // Every URL opened (or, headless, logged), oldest first.
     const std::vector<std::string>& opened_urls() const { return opened_urls_; }
 
@@ -49,6 +52,7 @@ private:
     bool quit_requested_ = false;
     bool cursor_locked_ = false;
     bool cursor_visible_ = true;
+    int failed_links_ = 0;
     std::vector<std::string> opened_urls_;
     std::vector<pid_t> children_;
 };

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cassert>
 #include <map>
+#include <utility>
 
 namespace ads {
 namespace {
@@ -14,28 +15,25 @@ namespace {
 double now() { return engine::Engine::exists() ? engine::time().unscaled_time : 0.0; }
 
 // How a full-screen ad ended.
-enum class Ending { Closed, Skipped, Clicked };
+enum class Ending { Closed, Skipped, Clicked, Failed };
+
+// Which of the covering ad's buttons a touch went down on.
+enum class Part { None, Close, Skip, Panel };
 
 struct OverlayState {
     Overlay shown;
     std::function<void(Ending)> on_end;
+    double closable_at = 0;  // real time from which the player may close it
+    double drawn_at = 0;     // real time it was last drawn (or shown)
+    Part pressed = Part::None;
 };
 OverlayState g_overlay;
+bool g_presenter = false;
 
 bool g_journal_on = false;
 std::vector<std::string> g_journal;
 void note(std::string entry) {
     if (g_journal_on) g_journal.push_back(std::move(entry));
-}
-
-// Covers the screen with an ad; false when something covers it already. Headless, the
-// ad ends at once as closed: there is nobody to watch it.
-bool cover(OverlayKind kind, std::string network, bool can_skip, std::function<void(Ending)> on_end) {
-    if (g_overlay.shown.kind != OverlayKind::None) return false;
-    g_overlay.shown = Overlay{kind, std::move(network), can_skip};
-    g_overlay.on_end = std::move(on_end);
-    if (engine::app().headless) close_overlay();
-    return true;
 }
 
 void end_overlay(Ending ending) {
@@ -44,6 +42,28 @@ void end_overlay(Ending ending) {
     auto on_end = std::move(g_overlay.on_end);
     g_overlay = OverlayState{};
     if (on_end) on_end(ending);
+}
+
+// Covers the screen with an ad; false when something covers it already. Without a
+// presenter the ad ends at once as closed: there is nobody to watch it.
+bool cover(OverlayKind kind, std::string network, bool can_skip, double length, std::function<void(Ending)> on_end) {
+    if (g_overlay.shown.kind != OverlayKind::None) return false;
+    g_overlay.shown = Overlay{kind, std::move(network), can_skip};
+    g_overlay.on_end = std::move(on_end);
+    g_overlay.closable_at = now() + (kind == OverlayKind::Video ? length : 0.0);
+    g_overlay.drawn_at = now();
+    if (!g_presenter) close_overlay();
+    return true;
+}
+
+bool inside(glm::vec2 p, glm::vec4 r) { return p.x >= r.x && p.y >= r.y && p.x <= r.x + r.z && p.y <= r.y + r.w; }
+
+// The part of the covering ad under `p`.
+Part part_at(glm::vec2 p, glm::vec2 screen) {
+    const OverlayLayout l = overlay_layout(screen);
+    if (overlay_seconds_left() <= 0 && inside(p, l.close)) return Part::Close;
+    if (g_overlay.shown.can_skip && overlay_seconds_left() > 0 && inside(p, l.skip)) return Part::Skip;
+    return Part::Panel;
 }
 
 // A load that finishes after the role's delay, with an ad, empty, or with an error.
@@ -153,10 +173,14 @@ Simulation simulation(std::string_view role) {
     sim.ready_after = std::max(0.0, s.get_double(base + "ready_after", sim.ready_after));
     sim.fill = s.get_bool(base + "fill", sim.fill);
     sim.fail = s.get_bool(base + "fail", sim.fail);
+    sim.length = std::max(0.0, s.get_double(base + "length", sim.length));
     return sim;
 }
 
 void update() {
+    // A covering ad the presenter no longer draws would hide the game for good.
+    if (g_overlay.shown.kind != OverlayKind::None && now() - g_overlay.drawn_at > kUndrawnLimit)
+        end_overlay(Ending::Failed);
     // By index: a callback may request another interstitial, which joins the list.
     for (std::size_t i = 0; i < g_interstitials.size(); ++i)
         if (auto ad = g_interstitials[i].lock()) ad->advance();
@@ -168,7 +192,7 @@ void update() {
 }
 
 void reset_for_tests() {
-    g_overlay = OverlayState{};
+    g_overlay = OverlayState{};  // the presenter is the front end's: it stays
     g_banner_initialized = false;
     g_banner_on_screen = nullptr;
     g_banner_app_id.clear();
@@ -193,6 +217,53 @@ void set_journal(bool on) {
 const std::vector<std::string>& journal() { return g_journal; }
 
 const Overlay& overlay() { return g_overlay.shown; }
+
+void set_presenter(bool on) {
+    g_presenter = on;
+    if (!on) end_overlay(Ending::Failed);
+}
+bool presenter() { return g_presenter; }
+
+void overlay_drawn() { g_overlay.drawn_at = now(); }
+
+double overlay_seconds_left() {
+    if (g_overlay.shown.kind == OverlayKind::None) return 0;
+    return std::max(0.0, g_overlay.closable_at - now());
+}
+
+OverlayLayout overlay_layout(glm::vec2 screen) {
+    OverlayLayout l;
+    // A card over most of the screen; the buttons are finger-sized on a phone.
+    const float margin = 0.06f * screen.y;
+    l.panel = {margin, margin, screen.x - 2 * margin, screen.y - 2 * margin};
+    const float button = 0.12f * screen.y;
+    l.close = {l.panel.x + l.panel.z - button - margin / 2, l.panel.y + margin / 2, button, button};
+    const glm::vec2 skip(3.2f * button, button);
+    l.skip = {l.panel.x + l.panel.z - skip.x - margin / 2, l.panel.y + l.panel.w - skip.y - margin / 2, skip.x, skip.y};
+    return l;
+}
+
+bool overlay_pointer_down(glm::vec2 p, glm::vec2 screen) {
+    if (g_overlay.shown.kind == OverlayKind::None) return false;
+    g_overlay.pressed = part_at(p, screen);
+    return true;
+}
+
+void tap_overlay(glm::vec4 part, glm::vec2 screen) {
+    const glm::vec2 middle(part.x + part.z / 2, part.y + part.w / 2);
+    overlay_pointer_down(middle, screen);
+    overlay_pointer_up(middle, screen);
+}
+
+bool overlay_pointer_up(glm::vec2 p, glm::vec2 screen) {
+    if (g_overlay.shown.kind == OverlayKind::None) return false;
+    const Part down = std::exchange(g_overlay.pressed, Part::None);
+    // A press that slides off its button does nothing, as with the game's own buttons.
+    if (down != part_at(p, screen)) return true;
+    if (down == Part::Close) close_overlay();
+    else if (down == Part::Skip) skip_overlay();
+    return true;
+}
 void close_overlay() { end_overlay(Ending::Closed); }
 void skip_overlay() { end_overlay(g_overlay.shown.can_skip ? Ending::Skipped : Ending::Closed); }
 void click_overlay() { end_overlay(Ending::Clicked); }
@@ -304,15 +375,24 @@ bool InterstitialAd::is_loaded() {
 void InterstitialAd::show() {
     note("interstitial.show");
     advance();
-    if (!loaded_ || destroyed_ || g_overlay.shown.kind != OverlayKind::None) return;
+    if (!loaded_ || destroyed_) return;
+    if (g_overlay.shown.kind != OverlayKind::None) {
+        // Another ad covers the screen: this one cannot show, and stays loaded for later.
+        OnAdFailedToLoad.fire(*this, AdFailedArgs{"Screen covered"});
+        return;
+    }
     // The overlay keeps the ad alive until it closes, even if the game drops it meanwhile.
     auto self = weak_from_this().lock();
     assert(self && "an InterstitialAd is shown only while a shared_ptr owns it");
     if (!self) return;
-    // The opening is told before the ad can close: headless it closes at once.
+    // The opening is told before the ad can close: without a presenter it closes at once.
     OnAdOpening.fire(*this, AdArgs{"interstitial"});
     loaded_ = false;  // an ad is shown once
-    cover(OverlayKind::Interstitial, "banner", false, [self](Ending ending) {
+    cover(OverlayKind::Interstitial, "banner", false, 0, [self](Ending ending) {
+        if (ending == Ending::Failed) {
+            self->OnAdFailedToLoad.fire(*self, AdFailedArgs{"Ad failed to show"});
+            return;
+        }
         if (ending == Ending::Clicked) self->OnAdLeavingApplication.fire(*self, AdArgs{"interstitial"});
         self->OnAdClosed.fire(*self, AdArgs{"interstitial"});
     });
@@ -358,9 +438,15 @@ void show(std::string_view placement, ShowOptions options) {
     }
     // The ad is used up as it shows; a screen covered already keeps it for later.
     it->second.state = Load::State::Idle;
-    if (!cover(OverlayKind::Video, "video", true, [report](Ending ending) {
-            report(ending == Ending::Skipped ? ShowResult::Skipped : ShowResult::Finished);
-        })) {
+    const auto result = [](Ending ending) {
+        switch (ending) {
+            case Ending::Skipped: return ShowResult::Skipped;
+            case Ending::Failed: return ShowResult::Failed;
+            default: return ShowResult::Finished;
+        }
+    };
+    if (!cover(OverlayKind::Video, "video", true, simulation("video").length,
+               [report, result](Ending ending) { report(result(ending)); })) {
         it->second.state = Load::State::Ready;
         report(ShowResult::Failed);
         return;
@@ -395,7 +481,7 @@ void show_interstitial() {
     note("second.show_interstitial");
     if (!g_second.interstitial.ready()) return;
     g_second.interstitial.state = Load::State::Idle;
-    if (!cover(OverlayKind::Interstitial, "second", false, {})) {
+    if (!cover(OverlayKind::Interstitial, "second", false, 0, {})) {
         g_second.interstitial.state = Load::State::Ready;
         return;
     }
@@ -418,7 +504,7 @@ void show_rewarded_video() {
     note("second.show_rewarded_video");
     if (!g_second.rewarded.ready()) return;
     g_second.rewarded.state = Load::State::Idle;
-    if (!cover(OverlayKind::Video, "second", true, {})) {
+    if (!cover(OverlayKind::Video, "second", true, simulation("second").length, {})) {
         g_second.rewarded.state = Load::State::Ready;
         return;
     }
@@ -470,13 +556,19 @@ void show_interstitial(const Location& location) {
         return;
     }
     g_third.cache.state = Load::State::Idle;
-    if (!cover(OverlayKind::Interstitial, "third", false, [location](Ending ending) {
+    if (!cover(OverlayKind::Interstitial, "third", false, 0, [location](Ending ending) {
+            if (ending == Ending::Failed) {
+                didFailToLoadInterstitial.fire(location, ThirdError::Internal);
+                third_cache_if_needed();
+                return;
+            }
             if (ending == Ending::Clicked) didClickInterstitial.fire(location);
             didDismissInterstitial.fire(location);
             didCloseInterstitial.fire(location);
             third_cache_if_needed();
         })) {
         g_third.cache.state = Load::State::Ready;
+        didFailToLoadInterstitial.fire(location, ThirdError::Internal);
         return;
     }
     ++g_third.shows;

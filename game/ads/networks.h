@@ -8,9 +8,12 @@
 // out of it, and the facade's callbacks write the lines the game wants.
 //
 // A shown interstitial or video covers the screen until the player closes it (see
-// overlay()); with the application headless there is nobody to do that, so a shown ad
-// closes at once, a video as watched to the end.
+// overlay()). Only a front end that draws the ads (set_presenter) keeps one up; without
+// one there is nobody to close it, so a shown ad closes at once, a video as watched to
+// the end. An ad that the presenter stops drawing fails, so nothing covers the game for ever.
 #pragma once
+
+#include <glm/glm.hpp>
 
 #include <functional>
 #include <memory>
@@ -25,6 +28,7 @@ struct Simulation {
     double ready_after = 0.5;  // s of real time a load takes [>= 0]
     bool fill = true;          // a finished load has an ad; otherwise it comes back empty
     bool fail = false;         // loads and initialisation fail with an error
+    double length = 5;         // s of real time a video plays before it can be closed [>= 0]
 };
 // The simulate block of a role ("banner", "video", "second", "third"), defaults for
 // whatever it leaves out.
@@ -32,7 +36,8 @@ Simulation simulation(std::string_view role);
 
 // Advances every network to the current real time, running callbacks that came due.
 void update();
-// Forgets every network's state, the overlay and the banner on screen (for tests).
+// Forgets every network's state, the overlay and the banner on screen (for tests); the
+// presenter stays as it was.
 void reset_for_tests();
 
 // While on, every call the game makes on a network is noted by name ("banner.load",
@@ -77,6 +82,33 @@ struct Overlay {
 
 // The full-screen ad showing now (kind None when nothing is).
 const Overlay& overlay();
+// Whether a front end draws the ads and lets the player close them. Off (the default),
+// every ad closes as soon as it shows; turning it off closes one showing as failed.
+void set_presenter(bool on);
+bool presenter();
+// The presenter drew the covering ad this frame. One left undrawn for
+// kUndrawnLimit seconds of real time closes with its network's failure callback.
+void overlay_drawn();
+inline constexpr double kUndrawnLimit = 2.0;
+// Real seconds until the covering video can be closed; 0 for an interstitial.
+double overlay_seconds_left();
+
+// Where the covering ad's parts lie on a screen of `screen` pixels (x, y, width, height
+// from the top left): the panel, its close button (a video's once it has played) and a
+// video's skip button.
+struct OverlayLayout {
+    glm::vec4 panel{0};
+    glm::vec4 close{0};
+    glm::vec4 skip{0};
+};
+OverlayLayout overlay_layout(glm::vec2 screen);
+// A finger or the mouse pressed or lifted at `p` (screen pixels) while an ad covers the
+// screen. The ad takes every touch while it shows (true); a press and lift on its close
+// button closes it, on its skip button skips it. False when nothing covers the screen.
+bool overlay_pointer_down(glm::vec2 p, glm::vec2 screen);
+bool overlay_pointer_up(glm::vec2 p, glm::vec2 screen);
+// A tap (press and lift) at the middle of one of the layout's rectangles.
+void tap_overlay(glm::vec4 part, glm::vec2 screen);
 // The player closed the ad (a video: watched it to the end).
 void close_overlay();
 // The player skipped a video; an interstitial just closes.

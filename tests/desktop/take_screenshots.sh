@@ -26,7 +26,7 @@ shot() {
 }
 
 shot main_menu MainMenu landscape "wait 3.2"
-shot main_menu_exit MainMenu landscape "wait 3.2" "tap MainMenuUIManager.Exit_show" "frames 1"
+shot main_menu_exit MainMenu landscape "wait 3.2" "tap MainMenuUIManager.Exit_show" "expect value ad \"interstitial second\"" "tap ad.close" "frames 1"
 shot gun_selection GunSelection landscape "pref totalCoins 3500" "frames 2"
 shot level_selection LevelSelection landscape "pref LastLevelUnLock 4" "frames 2"
 shot gameplay_objective GamePlay landscape "set _Constants.level 1" "frames 2"
@@ -34,7 +34,9 @@ shot gameplay_playing GamePlay landscape "set _Constants.level 3" "frames 2" "ta
 shot gameplay_phone GamePlay phone "set _Constants.level 5" "frames 2" "tap _GameUIController.OK" "wait 1"
 shot gameplay_scope GamePlay landscape "set _Constants.constSelectedGunType Sniper" "frames 2" "tap _GameUIController.OK" "wait 2.5" "down _PlayerUIController.ZoomPressed" "wait 1"
 shot gameplay_left_handed GamePlay landscape "pref settings.leftHanded 1" "frames 2" "tap _GameUIController.OK" "wait 0.5"
-shot gameplay_paused GamePlay landscape "frames 2" "tap _GameUIController.OK" "wait 0.5" "tap _GameUIController.GamePaused" "frames 2"
+shot gameplay_paused GamePlay landscape "frames 2" "tap _GameUIController.OK" "wait 1" "tap _GameUIController.GamePaused" "tap ad.close" "frames 2"
+shot ads_interstitial GamePlay landscape "frames 2" "tap _GameUIController.OK" "wait 1" "tap _GameUIController.GamePaused" "frames 2"
+shot ads_video GamePlay landscape "frames 2" "tap _GameUIController.OK" "wait 1.5" "tap _GameUIController.GamePaused" "tap ad.close" "tap _GameUIController.Home" "frames 2" "expect value ad \"video video\""
 shot gameplay_hit GamePlay landscape "frames 2" "tap _GameUIController.OK" "wait 0.5" "hit @animal"
 shot gameplay_hurt GamePlay landscape "frames 2" "tap _GameUIController.OK" "wait 0.5" "damage 30" "frames 1"
 shot gameplay_high GamePlay landscape "pref settings.quality 1" "set _Constants.level 3" "frames 2" "tap _GameUIController.OK" "wait 1.5"

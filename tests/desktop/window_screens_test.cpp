@@ -169,6 +169,32 @@ TEST_F(WindowScreens, APlayerTapsFromTheMainMenuIntoLevelOneInTheWindow) {
     EXPECT_EQ(hunt("--scene MainMenu --script '" + way.string() + "'", &said), 0) << said;
 }
 
+TEST_F(WindowScreens, TheBannerShowsOnTheMainMenuAndThePauseInterstitialCoversTheLevelUntilItsCloseIsTapped) {
+    // The ads' own card colour, as the window paints it.
+    const glm::vec3 card = glm::vec3(0.13f, 0.32f, 0.27f) * 255.0f;
+    const Png menu = shot("MainMenu", "wait 3.2\n");
+    ASSERT_EQ(menu.width, 1280);
+    EXPECT_LT(glm::length(mean_in(menu, {200, 70, 800, 15}) - card), 12.0f) << "no banner across the top";
+    EXPECT_GT(glm::length(mean_in(menu, {200, 100, 800, 15}) - card), 30.0f) << "the banner is taller than its place";
+
+    const Png paused = shot("GamePlay", "frames 2\ntap _GameUIController.OK\nwait 1\ntap _GameUIController.GamePaused\n");
+    ASSERT_EQ(paused.width, 1280);
+    EXPECT_LT(glm::length(mean_in(paused, {100, 450, 1000, 150}) - card), 12.0f) << "the interstitial is not drawn";
+
+    // Played in the window: the ad stays while drawn, a tap on its close button closes it,
+    // and the next pause shows the next one.
+    const fs::path way = fs::path(HUNT_TEST_DATA).parent_path() / "desktop" / "ads_in_the_window.hunt";
+    std::string said;
+    EXPECT_EQ(hunt("--scene GamePlay --script '" + way.string() + "'", &said), 0) << said;
+}
+
+TEST_F(WindowScreens, TheBotPlaysInTheWindowClosingTheAdsAsAPlayerDoes) {
+    std::string said;
+    EXPECT_EQ(hunt("--scene MainMenu --autoplay --autoplay-levels 1", &said), 0) << said;
+    EXPECT_NE(said.find("autoplay: 1 levels played"), std::string::npos) << said;
+    EXPECT_EQ(said.find("no display found"), std::string::npos) << said;
+}
+
 TEST_F(WindowScreens, DrawingNeedsAWindow) {
     std::string said;
     EXPECT_EQ(hunt("--headless --scene GamePlay --screenshot '" + (dir / "x.png").string() + "'", &said), 2);

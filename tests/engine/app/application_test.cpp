@@ -144,6 +144,37 @@ TEST(Application, AnOpenerThatCannotStartIsLoggedAndNotRecorded) {
     EXPECT_EQ(app.running_openers(), 0u);
 }
 
+TEST_F(RecordingOpener, EveryLinkThatCouldNotBeOpenedIsCountedForThePlayerToBeTold) {
+    Application app;
+    app.opener = script_.string();
+    auto reaped = [&app] {
+        for (int i = 0; i < 500 && app.running_openers() > 0; ++i) {
+            app.poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return app.running_openers() == 0;
+    };
+    ASSERT_TRUE(app.open_url("https://example.com/"));
+    ASSERT_TRUE(reaped());
+    EXPECT_EQ(app.failed_links(), 0);  // opened
+
+    EXPECT_FALSE(app.open_url(""));  // an empty setting
+    EXPECT_EQ(app.failed_links(), 1);
+    app.opener = "hunt-no-such-opener-program";  // no opener on the machine
+    EXPECT_FALSE(app.open_url("https://example.com/"));
+    EXPECT_EQ(app.failed_links(), 2);
+
+    // An opener that starts but finds nothing to open the link with (xdg-open exits 3 or 4).
+    const fs::path giving_up = dir_ / "gives_up.sh";
+    std::ofstream(giving_up) << "#!/bin/sh\nexit 3\n";
+    fs::permissions(giving_up, fs::perms::owner_all);
+    app.opener = giving_up.string();
+    EXPECT_TRUE(app.open_url("market://details?id=com.studio.hunt"));
+    ASSERT_TRUE(reaped());
+    EXPECT_EQ(app.failed_links(), 3);
+    EXPECT_TRUE(engine::log::was_logged("open url: the opener could not open the link"));
+}
+
 TEST(Application, QuitAndCursorRequestsAreHeldUntilChanged) {
     Application app;
     EXPECT_FALSE(app.quit_requested());

@@ -222,9 +222,11 @@ TEST(Settings, TheShippedSettingsFileLoadsWithItsPlaceholders) {
     EXPECT_EQ(s.get_string("package_identifier"), "com.studio.hunt");
     EXPECT_EQ(s.get_string("store.rate_url_prefix"), "market://details?id=");
     EXPECT_EQ(s.get_string("ads.video.rewarded_placement"), "rewardedVideo");
+    // MORE APPS has a page to go to out of the box.
+    EXPECT_EQ(s.get_string("store.more_apps_url").rfind("https://", 0), 0u);
     for (const char* id : {"ads.banner.app_id", "ads.banner.banner_id", "ads.banner.interstitial_id",
                            "ads.video.game_id", "ads.second.app_key", "ads.third.app_id",
-                           "ads.third.app_signature", "store.more_apps_url", "store.privacy_url"}) {
+                           "ads.third.app_signature", "store.privacy_url"}) {
         EXPECT_TRUE(s.has(id)) << id;
         EXPECT_EQ(s.get_string(id, "unset"), "") << id;
     }

@@ -32,7 +32,8 @@ protected:
         engine::log::clear_capture();
         AdsManager::reset_for_tests();
         was_headless_ = engine::app().headless;
-        engine::app().headless = false;  // a player who closes or skips each ad
+        engine::app().headless = false;
+        ads::set_presenter(true);  // a player who closes or skips each ad
         ASSERT_TRUE(engine::settings().load(std::filesystem::path(HUNT_TEST_DATA) / "settings.json"));
         for (const char* role : {"banner", "video", "second", "third"}) simulate(role, 0, true, false);
         engine_ = std::make_unique<engine::Engine>(HUNT_TEST_DATA);
@@ -40,6 +41,7 @@ protected:
     void TearDown() override {
         engine_.reset();
         AdsManager::reset_for_tests();
+        ads::set_presenter(false);
         engine::settings().clear();
         engine::app().headless = was_headless_;
     }
@@ -225,7 +227,7 @@ TEST_F(AdsTest, ARewardedVideoPaysCashOnlyWhenWatchedToTheEnd) {
     EXPECT_EQ(finished->level, engine::log::Level::Info);
 
     // Headless nobody watches: the video closes at once, as watched.
-    engine::app().headless = true;
+    ads::set_presenter(false);
     ads.ShowRewardedVideoWithCallback();
     EXPECT_EQ(ads::overlay().kind, ads::OverlayKind::None);
     EXPECT_EQ(engine_->prefs().get_int("cash"), 300);
@@ -360,3 +362,120 @@ TEST_F(AdsTest, TheStoreLinksOpenTheirSettingsThroughTheApplication) {
 }
 
 }  // namespace
+
+namespace ad_screen {
+constexpr glm::vec2 kScreen{1280, 720};
+void tap(glm::vec4 part) { ads::tap_overlay(part, kScreen); }
+glm::vec4 middle_of_panel() {
+    const glm::vec4 p = ads::overlay_layout(kScreen).panel;
+    return {p.x + p.z / 2 - 1, p.y + p.w / 2 - 1, 2, 2};
+}
+}  // namespace ad_screen
+
+TEST_F(AdsTest, ACoveringAdClosesOnlyByItsCloseButtonAndAnotherAdMeanwhileFailsInsteadOfWaiting) {
+    using namespace ad_screen;
+    AdsManager& ads = start_facade();
+    step();
+    ads.ShowInterstitial();
+    ASSERT_EQ(ads::overlay().kind, ads::OverlayKind::Interstitial);
+    const ads::OverlayLayout l = ads::overlay_layout(kScreen);
+
+    // A tap on the ad itself, and a press on close that slides off it, leave it up.
+    tap(middle_of_panel());
+    ads::overlay_pointer_down({l.close.x + l.close.z / 2, l.close.y + l.close.w / 2}, kScreen);
+    ads::overlay_pointer_up({l.panel.x + 10, l.panel.y + l.panel.w - 10}, kScreen);
+    EXPECT_EQ(ads::overlay().kind, ads::OverlayKind::Interstitial);
+
+    // Another network's ad cannot show over it: each says so through its failure callback.
+    ads.ShowThirdNetworkInterstitial();
+    ads.ShowRewardedVideoWithCallback();
+    EXPECT_TRUE(engine::log::was_logged("didFailToLoadInterstitial: Internal at location Default"));
+    EXPECT_TRUE(engine::log::was_logged("Video failed to show"));
+    EXPECT_EQ(ads::overlay().network, "banner");
+
+    tap(l.close);
+    EXPECT_EQ(ads::overlay().kind, ads::OverlayKind::None);
+    EXPECT_TRUE(engine::log::was_logged("Interstitial closed: interstitial"));
+    EXPECT_FALSE(ads::overlay_pointer_down({1, 1}, kScreen));  // nothing covers: the game has the touch
+
+    // The next one shows: nothing stayed open out of sight.
+    step();
+    ads.ShowInterstitial();
+    EXPECT_EQ(ads::overlay().kind, ads::OverlayKind::Interstitial);
+}
+
+TEST_F(AdsTest, AVideoClosesOnlyAfterItsLengthAndASkipBeforeThatPaysNothing) {
+    using namespace ad_screen;
+    engine::settings().set("ads.video.simulate", {{"ready_after", 0}, {"fill", true}, {"fail", false}, {"length", 2.0}});
+    AdsManager& ads = start_facade();
+    step();
+    ads.ShowRewardedVideoWithCallback();
+    ASSERT_EQ(ads::overlay().kind, ads::OverlayKind::Video);
+    EXPECT_NEAR(ads::overlay_seconds_left(), 2.0, 0.05);
+    const ads::OverlayLayout l = ads::overlay_layout(kScreen);
+    auto play = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            ads::overlay_drawn();
+            step();
+        }
+    };
+    play(60);
+    tap(l.close);  // not there yet
+    EXPECT_EQ(ads::overlay().kind, ads::OverlayKind::Video);
+    EXPECT_NEAR(ads::overlay_seconds_left(), 1.0, 0.05);
+    play(70);
+    EXPECT_EQ(ads::overlay_seconds_left(), 0);
+    tap(l.skip);  // gone once the video has played
+    EXPECT_EQ(ads::overlay().kind, ads::OverlayKind::Video);
+    tap(l.close);
+    EXPECT_EQ(ads::overlay().kind, ads::OverlayKind::None);
+    EXPECT_EQ(engine_->prefs().get_int("cash"), 100);
+
+    ads.InitVideoNetwork();  // the placement loads its next video
+    step();
+    ads.ShowRewardedVideoWithCallback();
+    ASSERT_EQ(ads::overlay().kind, ads::OverlayKind::Video);
+    tap(l.skip);
+    EXPECT_EQ(ads::overlay().kind, ads::OverlayKind::None);
+    EXPECT_TRUE(engine::log::was_logged("Video was skipped - Do NOT reward the player"));
+    EXPECT_EQ(engine_->prefs().get_int("cash"), 100);
+}
+
+TEST_F(AdsTest, AnAdLeftUndrawnClosesWithItsNetworksFailureCallback) {
+    struct Case {
+        const char* name;
+        void (AdsManager::*show)();
+        const char* failure;
+    };
+    const std::vector<Case> cases = {
+        {"banner network interstitial", &AdsManager::ShowInterstitial, "Interstitial Failed to load: Ad failed to show"},
+        {"rewarded video", &AdsManager::ShowRewardedVideoWithCallback, "Video failed to show"},
+        {"third network interstitial", &AdsManager::ShowThirdNetworkInterstitial,
+         "didFailToLoadInterstitial: Internal at location Default"},
+    };
+    const int limit = static_cast<int>(ads::kUndrawnLimit / kFrame);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AdsManager::reset_for_tests();
+        engine::log::clear_capture();
+        AdsManager& ads = start_facade();
+        step();
+        (ads.*c.show)();
+        ASSERT_NE(ads::overlay().kind, ads::OverlayKind::None);
+        step(limit - 5);
+        EXPECT_NE(ads::overlay().kind, ads::OverlayKind::None);
+        step(10);
+        EXPECT_EQ(ads::overlay().kind, ads::OverlayKind::None);
+        EXPECT_TRUE(engine::log::was_logged(c.failure));
+        EXPECT_EQ(engine_->prefs().get_int("cash"), 0);
+    }
+
+    // A presenter that goes away takes its ad with it, as failed.
+    step();
+    AdsManager::instance->ShowRewardedVideoWithCallback();
+    ASSERT_EQ(ads::overlay().kind, ads::OverlayKind::Video);
+    engine::log::clear_capture();
+    ads::set_presenter(false);
+    EXPECT_EQ(ads::overlay().kind, ads::OverlayKind::None);
+    EXPECT_TRUE(engine::log::was_logged("Video failed to show"));
+}
