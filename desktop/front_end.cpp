@@ -5,6 +5,7 @@
 #include "desktop/input_map.h"
 #include "desktop/player_settings.h"
 #include "desktop/png_file.h"
+#include "desktop/pause_hold.h"
 #include "desktop/settings_panel.h"
 #include "desktop/ui_painter.h"
 #include "desktop/world_renderer.h"
@@ -233,7 +234,7 @@ private:
             const bool was_open = panel_.open();
             PlayerSettings edited = settings_;
             if (panel_.draw(edited, screen)) apply(edited);
-            if (was_open != panel_.open()) input_->set_blocked(panel_.open());
+            if (was_open != panel_.open()) panel_changed();
         }
         ImGui::PopFont();
         ImGui::Render();
@@ -331,21 +332,43 @@ private:
             if (e.type == SDL_KEYDOWN && !e.key.repeat &&
                 (e.key.keysym.sym == SDLK_F1 || (panel_.open() && e.key.keysym.sym == SDLK_ESCAPE))) {
                 panel_.toggle();
-                input_->set_blocked(panel_.open());
+                panel_changed();
                 continue;
             }
             if (!panel_.open() && opens_panel(e, win)) {
                 panel_.set_open(true);
-                input_->set_blocked(true);
+                panel_changed();
                 continue;
             }
+            focus_event(e);
             // While the panel is open only releases reach the game, so nothing stays held.
             const bool letting_go = e.type == SDL_KEYUP || e.type == SDL_FINGERUP || e.type == SDL_MOUSEBUTTONUP ||
-                                    e.type == SDL_WINDOWEVENT;
+                                    e.type == SDL_WINDOWEVENT || e.type == SDL_APP_WILLENTERBACKGROUND ||
+                                    e.type == SDL_APP_DIDENTERBACKGROUND;
             if (panel_.open() && !letting_go) continue;
             input_->handle(e, win);
         }
         return true;
+    }
+
+    // The settings panel opened or closed: the game's input stops or comes back, and the
+    // level pauses while the panel is open.
+    void panel_changed() {
+        input_->set_blocked(panel_.open());
+        pause_.set(engine_->time(), PauseHold::Panel, panel_.open());
+    }
+
+    // Losing the focus or going to the background pauses the level and lets go of every
+    // held control; coming back resumes it if it was running.
+    void focus_event(const SDL_Event& e) {
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+            pause_.set(engine_->time(), PauseHold::Focus, true);
+        else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+            pause_.set(engine_->time(), PauseHold::Focus, false);
+        else if (e.type == SDL_APP_WILLENTERBACKGROUND || e.type == SDL_APP_DIDENTERBACKGROUND)
+            pause_.set(engine_->time(), PauseHold::Background, true);
+        else if (e.type == SDL_APP_DIDENTERFOREGROUND)
+            pause_.set(engine_->time(), PauseHold::Background, false);
     }
 
     // A press on the settings opener.
@@ -476,6 +499,7 @@ private:
     std::unique_ptr<InputMapper> input_;
     PlayerSettings settings_;
     SettingsPanel panel_;
+    PauseHold pause_;
     Feedback feedback_;
     std::vector<UiShape> shapes_;
     GLuint target_fbo_ = 0;

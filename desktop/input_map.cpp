@@ -329,15 +329,29 @@ void InputMapper::handle(const SDL_Event& e, glm::vec2 window_px) {
             return;
         }
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-                capture(false);
-                release_all();
-                move_keys_ = glm::ivec2(0);
-                update_move_axes();
-            }
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) let_go_of_everything();
             return;
+        case SDL_APP_WILLENTERBACKGROUND:
+        case SDL_APP_DIDENTERBACKGROUND: let_go_of_everything(); return;
         default: return;
     }
+}
+
+void InputMapper::let_go_of_everything() {
+    capture(false);
+    release_all();
+    move_keys_ = glm::ivec2(0);
+    update_move_axes();
+    // Fingers down now may never come up here (the window no longer sees them): the stick,
+    // the look drag and the held buttons let go as if they had.
+    queue([this] {
+        for (auto& [pointer, d] : looks_)
+            if (d.serial == serial_ && d.area && !d.area->is_destroyed()) d.area->release();
+        looks_.clear();
+        fingers_.clear();
+        if (auto* ui = engine_.service<engine::UiSystem>()) ui->release_all();
+    });
+    mouse_down_ = false;
 }
 
 void InputMapper::after_frame() {

@@ -64,6 +64,9 @@ public:
     void after_frame();
     // A new scene has been built (the engine tells it): what the old one held is gone.
     void scene_started();
+    // Every held key, button, finger and drag lets go (the focus went, the game went to the
+    // background): nothing stays pressed for when the player comes back.
+    void let_go_of_everything();
     // While true (the settings panel is open) pointers and game keys reach nothing.
     void set_blocked(bool blocked);
 
