@@ -5,6 +5,7 @@
 #include "desktop/input_map.h"
 #include "desktop/player_settings.h"
 #include "desktop/png_file.h"
+#include "desktop/hud_overlay.h"
 #include "desktop/pause_hold.h"
 #include "desktop/settings_panel.h"
 #include "desktop/ui_painter.h"
@@ -226,7 +227,9 @@ private:
         ImGui::NewFrame();
         ImGui::PushFont(panel_font_);
         shapes_.clear();
+        collect_crosshair(engine_->scene(), settings_, screen, shapes_);
         collect_widgets(engine_->scene(), shapes_);
+        collect_stick_and_compass(engine_->scene(), settings_, shapes_);
         collect_labels(engine_->gui(), shapes_);
         feedback_.collect(shapes_, screen, now);
         paint(shapes_, *ImGui::GetBackgroundDrawList(), game_fonts_);

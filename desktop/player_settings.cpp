@@ -5,6 +5,7 @@
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
 #include "engine/ui/widgets.h"
+#include "game/player/touch_controls.h"
 
 #include <algorithm>
 #include <set>
@@ -12,6 +13,10 @@
 #include <string>
 
 namespace desktop {
+
+static_assert(PlayerSettings::kFixedStickKey == std::string_view(TouchControls::kFixedStickKey),
+              "the settings and the touch controls keep the fixed stick under one key");
+
 namespace {
 
 constexpr std::string_view kControllerType = "_PlayerUIController";
@@ -60,6 +65,9 @@ PlayerSettings PlayerSettings::load(const engine::PrefStore& prefs) {
     s.invert_y = stored_flag(prefs, kInvertYKey, s.invert_y);
     s.left_handed = stored_flag(prefs, kLeftHandedKey, s.left_handed);
     s.sound_on = stored_flag(prefs, kSoundOnKey, s.sound_on);
+    s.fixed_stick = stored_flag(prefs, kFixedStickKey, s.fixed_stick);
+    s.crosshair = stored_flag(prefs, kCrosshairKey, s.crosshair);
+    s.compass = stored_flag(prefs, kCompassKey, s.compass);
     return s;
 }
 
@@ -69,6 +77,9 @@ void PlayerSettings::save(engine::PrefStore& prefs) const {
     prefs.set_int(std::string(kInvertYKey), invert_y ? 1 : 0);
     prefs.set_int(std::string(kLeftHandedKey), left_handed ? 1 : 0);
     prefs.set_int(std::string(kSoundOnKey), sound_on ? 1 : 0);
+    prefs.set_int(std::string(kFixedStickKey), fixed_stick ? 1 : 0);
+    prefs.set_int(std::string(kCrosshairKey), crosshair ? 1 : 0);
+    prefs.set_int(std::string(kCompassKey), compass ? 1 : 0);
 }
 
 float PlayerSettings::look_factor_x(bool zoomed) const {

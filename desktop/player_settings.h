@@ -1,5 +1,6 @@
 // The player's own settings for the window front end: look sensitivity (and a separate one
-// while zoomed), inverted look, a left-handed layout and sound on or off. They live in the
+// while zoomed), inverted look, a left-handed layout, sound on or off, a fixed or floating
+// movement stick, the crosshair and the compass. They live in the
 // preference store under keys of their own, beside the game's progress.
 #pragma once
 
@@ -18,6 +19,9 @@ struct PlayerSettings {
     static constexpr std::string_view kInvertYKey = "settings.invertY";
     static constexpr std::string_view kLeftHandedKey = "settings.leftHanded";
     static constexpr std::string_view kSoundOnKey = "settings.soundOn";
+    static constexpr std::string_view kFixedStickKey = "settings.fixedStick";  // the game's touch controls read it too
+    static constexpr std::string_view kCrosshairKey = "settings.crosshair";
+    static constexpr std::string_view kCompassKey = "settings.compass";
     static constexpr int kMinSensitivity = 10;   // percent
     static constexpr int kMaxSensitivity = 400;  // percent
 
@@ -26,6 +30,9 @@ struct PlayerSettings {
     bool invert_y = false;            // dragging up looks down
     bool left_handed = false;         // the gameplay controls mirrored left to right
     bool sound_on = true;
+    bool fixed_stick = false;         // the movement stick stays put instead of following the thumb
+    bool crosshair = true;            // a crosshair over the view when the gun is not zoomed
+    bool compass = true;              // the strip at the top pointing at the nearest target animals
 
     // The stored settings; absent keys keep their defaults, stored values out of range are
     // logged and brought into range.

@@ -39,6 +39,9 @@ bool SettingsPanel::draw(PlayerSettings& s, glm::vec2 screen) {
         ImGui::Checkbox("Invert look up and down", &s.invert_y);
         ImGui::Checkbox("Left-handed controls", &s.left_handed);
         ImGui::Checkbox("Sound", &s.sound_on);
+        ImGui::Checkbox("Fixed movement stick", &s.fixed_stick);
+        ImGui::Checkbox("Crosshair", &s.crosshair);
+        ImGui::Checkbox("Compass to the quarry", &s.compass);
         ImGui::Spacing();
         if (ImGui::Button("Close", ImVec2(-1, 0))) keep = false;
     }

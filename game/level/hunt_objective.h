@@ -22,8 +22,6 @@ class SceneObject;
 
 class HuntObjective : public engine::Component {
 public:
-    // The store's key of the compass setting (1: no compass strip).
-    static constexpr const char* kCompassOffKey = "settings.compassOff";
     static constexpr std::size_t kMaxBearings = 4;
 
     GameController* levels = nullptr;           // the level set-up: which group of animals plays
