@@ -227,9 +227,11 @@ private:
         ImGui::NewFrame();
         ImGui::PushFont(panel_font_);
         shapes_.clear();
+        // Over the world and under the widgets: a dialogue covers the aim, the stick and the
+        // compass as it covers the buttons.
         collect_crosshair(engine_->scene(), settings_, screen, shapes_);
-        collect_widgets(engine_->scene(), shapes_);
         collect_stick_and_compass(engine_->scene(), settings_, shapes_);
+        collect_widgets(engine_->scene(), shapes_);
         collect_labels(engine_->gui(), shapes_);
         feedback_.collect(shapes_, screen, now);
         paint(shapes_, *ImGui::GetBackgroundDrawList(), game_fonts_);

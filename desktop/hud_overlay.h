@@ -1,6 +1,6 @@
 // The front end's own parts of the in-level HUD, as shapes for the UI painter: the
-// crosshair (over the world, under the controls: collect it before the widgets), and the
-// movement stick and the compass strip to the quarry (with the controls: after them).
+// crosshair, the movement stick and the compass strip to the quarry. They lie over the
+// world and under the scene's widgets: collect them first, so a dialogue covers them.
 #pragma once
 
 #include "desktop/player_settings.h"
