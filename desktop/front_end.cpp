@@ -232,6 +232,16 @@ private:
         collect_crosshair(engine_->scene(), settings_, screen, shapes_);
         collect_stick_and_compass(engine_->scene(), settings_, shapes_);
         collect_widgets(engine_->scene(), shapes_);
+        if (input_->mouse_in_use() && !input_->captured() && input_->in_play()) {
+            // A click that did not capture the pointer (or none yet): say how mouse aim starts.
+            UiShape hint;
+            hint.kind = UiShape::Kind::Text;
+            hint.text = "click to aim with the mouse";
+            hint.font_px = 24 * engine::Canvas::scale();
+            hint.rect = {0, screen.y * 0.5f + 60 * engine::Canvas::scale(), screen.x, 40 * engine::Canvas::scale()};
+            hint.color = {1, 1, 1, 0.9f};
+            shapes_.push_back(hint);
+        }
         collect_labels(engine_->gui(), shapes_);
         feedback_.collect(shapes_, screen, now);
         paint(shapes_, *ImGui::GetBackgroundDrawList(), game_fonts_);

@@ -233,6 +233,7 @@ void InputMapper::handle(const SDL_Event& e, glm::vec2 window_px) {
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
+            mouse_in_use_ = false;
             const glm::vec2 px(e.tfinger.x * screen.x, e.tfinger.y * screen.y);
             const int pointer = finger_pointer(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
             if (pointer < 0) return;
@@ -249,6 +250,7 @@ void InputMapper::handle(const SDL_Event& e, glm::vec2 window_px) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             if (e.button.which == SDL_TOUCH_MOUSEID) return;  // the finger events carry it
+            mouse_in_use_ = true;
             const bool down = e.type == SDL_MOUSEBUTTONDOWN;
             const int key = e.button.button == SDL_BUTTON_LEFT ? kLeftMouse
                             : e.button.button == SDL_BUTTON_RIGHT ? kRightMouse
