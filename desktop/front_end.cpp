@@ -7,6 +7,8 @@
 #include "desktop/input_map.h"
 #include "desktop/player_settings.h"
 #include "desktop/png_file.h"
+#include "desktop/hud_overlay.h"
+#include "desktop/pause_hold.h"
 #include "desktop/settings_panel.h"
 #include "desktop/ui_painter.h"
 #include "desktop/window_icon.h"
@@ -255,7 +257,21 @@ private:
         ImGui::NewFrame();
         ImGui::PushFont(panel_font_);
         shapes_.clear();
+        // Over the world and under the widgets: a dialogue covers the aim, the stick and the
+        // compass as it covers the buttons.
+        collect_crosshair(engine_->scene(), settings_, screen, shapes_);
+        collect_stick_and_compass(engine_->scene(), settings_, shapes_);
         collect_widgets(engine_->scene(), shapes_);
+        if (input_->mouse_in_use() && !input_->captured() && input_->in_play()) {
+            // A click that did not capture the pointer (or none yet): say how mouse aim starts.
+            UiShape hint;
+            hint.kind = UiShape::Kind::Text;
+            hint.text = "click to aim with the mouse";
+            hint.font_px = 24 * engine::Canvas::scale();
+            hint.rect = {0, screen.y * 0.5f + 60 * engine::Canvas::scale(), screen.x, 40 * engine::Canvas::scale()};
+            hint.color = {1, 1, 1, 0.9f};
+            shapes_.push_back(hint);
+        }
         collect_labels(engine_->gui(), shapes_);
         feedback_.collect(shapes_, screen, now);
         shop_stats_.collect(engine_->scene(), shapes_, screen);
@@ -268,7 +284,7 @@ private:
             const bool was_open = panel_.open();
             PlayerSettings edited = settings_;
             if (panel_.draw(edited, screen, engine_->prefs().file().string())) apply(edited);
-            if (was_open != panel_.open()) input_->set_blocked(panel_.open());
+            if (was_open != panel_.open()) panel_changed();
         }
         ImGui::PopFont();
         ImGui::Render();
@@ -430,25 +446,47 @@ private:
                              (e.key.keysym.scancode == SDL_SCANCODE_F1 ||
                               (panel_.open() && e.key.keysym.scancode == SDL_SCANCODE_ESCAPE)))) {
                 panel_.toggle();
-                input_->set_blocked(panel_.open());
+                panel_changed();
                 continue;
             }
             if (to_ad(e, win)) continue;
             if (!panel_.open() && opens_panel(e, win)) {
                 panel_.set_open(true);
-                input_->set_blocked(true);
+                panel_changed();
                 continue;
             }
+            focus_event(e);
             // While the panel is open only releases reach the game, so nothing stays held; the
             // controllers' sticks and plugging too (the mapper keeps them from acting).
             const bool letting_go = e.type == SDL_KEYUP || e.type == SDL_FINGERUP || e.type == SDL_MOUSEBUTTONUP ||
-                                    e.type == SDL_WINDOWEVENT || e.type == SDL_CONTROLLERBUTTONUP ||
+                                    e.type == SDL_WINDOWEVENT || e.type == SDL_APP_WILLENTERBACKGROUND ||
+                                    e.type == SDL_APP_DIDENTERBACKGROUND || e.type == SDL_CONTROLLERBUTTONUP ||
                                     e.type == SDL_CONTROLLERAXISMOTION || e.type == SDL_CONTROLLERDEVICEADDED ||
                                     e.type == SDL_CONTROLLERDEVICEREMOVED;
             if (panel_.open() && !letting_go) continue;
             input_->handle(e, win);
         }
         return true;
+    }
+
+    // The settings panel opened or closed: the game's input stops or comes back, and the
+    // level pauses while the panel is open.
+    void panel_changed() {
+        input_->set_blocked(panel_.open());
+        pause_.set(engine_->time(), PauseHold::Panel, panel_.open());
+    }
+
+    // Losing the focus or going to the background pauses the level and lets go of every
+    // held control; coming back resumes it if it was running.
+    void focus_event(const SDL_Event& e) {
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+            pause_.set(engine_->time(), PauseHold::Focus, true);
+        else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+            pause_.set(engine_->time(), PauseHold::Focus, false);
+        else if (e.type == SDL_APP_WILLENTERBACKGROUND || e.type == SDL_APP_DIDENTERBACKGROUND)
+            pause_.set(engine_->time(), PauseHold::Background, true);
+        else if (e.type == SDL_APP_DIDENTERFOREGROUND)
+            pause_.set(engine_->time(), PauseHold::Background, false);
     }
 
     // Where a finger or the free mouse pressed or let go, in screen pixels; false for
@@ -614,6 +652,7 @@ private:
     std::unique_ptr<InputMapper> input_;
     PlayerSettings settings_;
     SettingsPanel panel_;
+    PauseHold pause_;
     Feedback feedback_;
     ShopStats shop_stats_;
     AdOverlay ads_;

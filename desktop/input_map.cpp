@@ -266,6 +266,7 @@ void InputMapper::handle(const SDL_Event& e, glm::vec2 window_px) {
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
+            mouse_in_use_ = false;
             const glm::vec2 px(e.tfinger.x * screen.x, e.tfinger.y * screen.y);
             const int pointer = finger_pointer(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
             if (pointer < 0) return;
@@ -282,6 +283,7 @@ void InputMapper::handle(const SDL_Event& e, glm::vec2 window_px) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             if (e.button.which == SDL_TOUCH_MOUSEID) return;  // the finger events carry it
+            mouse_in_use_ = true;
             const bool down = e.type == SDL_MOUSEBUTTONDOWN;
             const int key = e.button.button == SDL_BUTTON_LEFT ? kLeftMouse
                             : e.button.button == SDL_BUTTON_RIGHT ? kRightMouse
@@ -330,15 +332,10 @@ void InputMapper::handle(const SDL_Event& e, glm::vec2 window_px) {
         case SDL_CONTROLLERDEVICEADDED: pad_added(e.cdevice.which); return;
         case SDL_CONTROLLERDEVICEREMOVED: pad_removed(e.cdevice.which); return;
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-                capture(false);
-                release_all();
-                move_keys_ = glm::ivec2(0);
-                pad_move_ = pad_look_ = left_raw_ = right_raw_ = glm::vec2(0);
-                trigger_down_ = {};
-                update_move_axes();
-            }
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) let_go_of_everything();
             return;
+        case SDL_APP_WILLENTERBACKGROUND:
+        case SDL_APP_DIDENTERBACKGROUND: let_go_of_everything(); return;
         default: return;
     }
 }
@@ -561,6 +558,25 @@ void InputMapper::ensure_view_drag() {
     const glm::vec4 r = area->rect();
     mouse_look_ = {area, glm::vec2(r.x + r.z * 0.5f, r.y + r.w * 0.5f), serial_};
     area->drag(mouse_look_.point);
+}
+
+void InputMapper::let_go_of_everything() {
+    capture(false);
+    release_all();
+    move_keys_ = glm::ivec2(0);
+    pad_move_ = pad_look_ = left_raw_ = right_raw_ = glm::vec2(0);
+    trigger_down_ = {};
+    update_move_axes();
+    // Fingers down now may never come up here (the window no longer sees them): the stick,
+    // the look drag and the held buttons let go as if they had.
+    queue([this] {
+        for (auto& [pointer, d] : looks_)
+            if (d.serial == serial_ && d.area && !d.area->is_destroyed()) d.area->release();
+        looks_.clear();
+        fingers_.clear();
+        if (auto* ui = engine_.service<engine::UiSystem>()) ui->release_all();
+    });
+    mouse_down_ = false;
 }
 
 void InputMapper::after_frame() {

@@ -78,10 +78,15 @@ public:
     // The button the pad's focus is on while a controller drives a menu or a dialogue, else
     // null; the front end marks it.
     engine::Button* focused();
+    // Every held key, button, finger and drag lets go (the focus went, the game went to the
+    // background): nothing stays pressed for when the player comes back.
+    void let_go_of_everything();
     // While true (the settings panel is open) pointers and game keys reach nothing.
     void set_blocked(bool blocked);
 
     bool captured() const { return captured_; }
+    // The mouse, not a finger, was the last pointer to move or click in the window.
+    bool mouse_in_use() const { return mouse_in_use_; }
     // True while the scene is in play: a look area on screen and game time running.
     bool in_play();
     // The button a control presses now, or null.
@@ -134,6 +139,7 @@ private:
     bool blocked_ = false;
     bool captured_ = false;
     bool mouse_down_ = false;
+    bool mouse_in_use_ = false;
     int skip_motion_ = 0;  // motion events to drop after capturing (the pointer's warp)
     std::map<int, HeldButton> held_;            // by key (or mouse button) code
     std::map<int, LookDrag> looks_;             // by pointer

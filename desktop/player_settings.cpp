@@ -5,6 +5,7 @@
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
 #include "engine/ui/widgets.h"
+#include "game/player/touch_controls.h"
 
 #include <algorithm>
 #include <set>
@@ -12,6 +13,10 @@
 #include <string>
 
 namespace desktop {
+
+static_assert(PlayerSettings::kFixedStickKey == std::string_view(TouchControls::kFixedStickKey),
+              "the settings and the touch controls keep the fixed stick under one key");
+
 namespace {
 
 constexpr std::string_view kControllerType = "_PlayerUIController";
@@ -75,6 +80,9 @@ PlayerSettings PlayerSettings::load(const engine::PrefStore& prefs) {
     s.high_quality = stored_flag(prefs, kQualityKey, s.high_quality);
     s.fullscreen = stored_flag(prefs, kFullscreenKey, s.fullscreen);
     s.keys = KeyBindings::load(prefs);
+    s.fixed_stick = stored_flag(prefs, kFixedStickKey, s.fixed_stick);
+    s.crosshair = stored_flag(prefs, kCrosshairKey, s.crosshair);
+    s.compass = stored_flag(prefs, kCompassKey, s.compass);
     return s;
 }
 
@@ -87,6 +95,9 @@ void PlayerSettings::save(engine::PrefStore& prefs) const {
     prefs.set_int(std::string(kQualityKey), high_quality ? 1 : 0);
     prefs.set_int(std::string(kFullscreenKey), fullscreen ? 1 : 0);
     keys.save(prefs);
+    prefs.set_int(std::string(kFixedStickKey), fixed_stick ? 1 : 0);
+    prefs.set_int(std::string(kCrosshairKey), crosshair ? 1 : 0);
+    prefs.set_int(std::string(kCompassKey), compass ? 1 : 0);
 }
 
 float PlayerSettings::look_factor_x(bool zoomed) const {

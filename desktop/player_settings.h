@@ -1,5 +1,6 @@
 // The player's own settings for the window front end: look sensitivity (and a separate one
-// while zoomed), inverted look, a left-handed layout, sound on or off, the game keys and
+// while zoomed), inverted look, a left-handed layout, the volume, the drawing's quality,
+// a fixed or floating movement stick, the crosshair, the compass, the game keys and
 // fullscreen. They live in the preference store under keys of their own, beside the game's
 // progress.
 #pragma once
@@ -23,6 +24,9 @@ struct PlayerSettings {
     static constexpr std::string_view kSoundOnKey = "settings.soundOn";
     static constexpr std::string_view kQualityKey = "settings.quality";
     static constexpr std::string_view kFullscreenKey = "settings.fullscreen";
+    static constexpr std::string_view kFixedStickKey = "settings.fixedStick";  // the game's touch controls read it too
+    static constexpr std::string_view kCrosshairKey = "settings.crosshair";
+    static constexpr std::string_view kCompassKey = "settings.compass";
     static constexpr int kMinSensitivity = 10;   // percent
     static constexpr int kMaxSensitivity = 400;  // percent
 
@@ -38,6 +42,9 @@ struct PlayerSettings {
     bool high_quality = false;  // the drawing's quality: low (0, the default) or high (1)
     bool fullscreen = false;          // the window covers the whole screen
     KeyBindings keys;                 // the game keys, by position on the board
+    bool fixed_stick = false;         // the movement stick stays put instead of following the thumb
+    bool crosshair = true;            // a crosshair over the view when the gun is not zoomed
+    bool compass = true;              // the strip at the top pointing at the nearest target animals
 
     // The stored settings; absent keys keep their defaults, stored values out of range are
     // logged and brought into range.

@@ -54,6 +54,12 @@ bool SettingsPanel::draw(PlayerSettings& s, glm::vec2 screen, const std::string&
             ImGui::Checkbox("Left-handed controls", &s.left_handed);
             ImGui::TableNextColumn();
             ImGui::Checkbox("Fullscreen (F11)", &s.fullscreen);
+            ImGui::TableNextColumn();
+            ImGui::Checkbox("Fixed movement stick", &s.fixed_stick);
+            ImGui::TableNextColumn();
+            ImGui::Checkbox("Crosshair", &s.crosshair);
+            ImGui::TableNextColumn();
+            ImGui::Checkbox("Compass to the quarry", &s.compass);
             ImGui::EndTable();
         }
 

@@ -235,8 +235,9 @@ void paint(const std::vector<UiShape>& shapes, ImDrawList& list, const std::vect
                 break;
             }
             case UiShape::Kind::Cue: {
-                // A wedge near the edge of an ellipse inside the rectangle, pointing outwards.
-                const float rx = s.rect.z * 0.42f, ry = s.rect.w * 0.42f;
+                // A wedge on a ring around the crosshair, pointing outwards: it stays clear of
+                // the HUD's texts and buttons near the edges at every screen shape.
+                const float rx = std::min(s.rect.z, s.rect.w) * 0.22f, ry = rx;
                 const glm::vec2 dir(std::sin(s.angle), -std::cos(s.angle));
                 const glm::vec2 side(-dir.y, dir.x);
                 const glm::vec2 tip = glm::vec2(mid.x, mid.y) + dir * glm::vec2(rx, ry);

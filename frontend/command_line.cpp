@@ -2,6 +2,8 @@
 
 #include "frontend/command_line_checks.h"
 
+#include <cstdio>
+
 #include <CLI/CLI.hpp>
 
 #include <iostream>
@@ -30,6 +32,8 @@ int read_command_line(int argc, const char* const* argv, Options& options) {
     cli.add_option("--bench-frames", window.bench_frames, "time this many frames of level 10 in the window and print the figures")
         ->check(CLI::Range(1, 1000000));
     cli.add_flag("--phone", phone, "a 19.5:9 phone-sized window (1560 x 720) instead of 1280 x 720");
+    std::string size;
+    cli.add_option("--window-size", size, "the window's size WxH in pixels (headless: the screen's, for the canvas)");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -40,6 +44,16 @@ int read_command_line(int argc, const char* const* argv, Options& options) {
         return kBadCommandLine;
     }
     if (phone) window.size = kPhoneSize;
+    if (!size.empty()) {
+        int w = 0, h = 0;
+        char x = 0, rest = 0;
+        if (std::sscanf(size.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || (x != 'x' && x != 'X') || w < 320 ||
+            h < 240 || w > 8192 || h > 8192) {
+            std::cout << "hunt: --window-size wants WxH, 320x240 to 8192x8192, found '" << size << "'\n";
+            return kBadCommandLine;
+        }
+        window.size = {w, h};
+    }
     if (window.draws() && options.headless) {
         std::cout << "hunt: --screenshot and --bench-frames draw, and need a window, not --headless\n";
         return kBadCommandLine;

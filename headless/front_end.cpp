@@ -1,5 +1,7 @@
 #include "headless/front_end.h"
 
+#include "engine/ui/widgets.h"
+
 #include "engine/app/application.h"
 #include "engine/scene/engine.h"
 #include "frontend/harness.h"
@@ -23,6 +25,8 @@ int run(const frontend::Options& options) {
         std::cout << busy << "\n";
         return frontend::kGameAlreadyRunning;
     }
+    // The canvas takes the shape of the screen asked for, as the window's would.
+    engine::Canvas::set_screen_size(glm::vec2(options.window.size));
     session.load_first_scene();
     const float frame_time = session.fixed_frame_time();
 

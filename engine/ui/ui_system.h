@@ -15,6 +15,8 @@ public:
     bool pointer_down(int pointer, glm::vec2 screen_pixels);
     void pointer_move(int pointer, glm::vec2 screen_pixels);
     void pointer_up(int pointer, glm::vec2 screen_pixels);
+    // Every held pointer lets go, over nothing: held buttons come up without a click.
+    void release_all() { input_.release_all(); }
 
     void scene_ending(Scene&) override { input_.reset(); }
 

@@ -69,14 +69,18 @@ bool Button::bound_to(const Component& target, std::string_view handler) const {
 void TouchAxisArea::drag(glm::vec2 point) {
     if (!held_) {
         held_ = true;
-        last_ = point;
+        ++touches_;
+        landed_ = last_ = point;
         return;
     }
     moved_ += point - last_;
     last_ = point;
 }
 
-void TouchAxisArea::release() { held_ = false; }
+void TouchAxisArea::release() {
+    if (held_) ++touches_;
+    held_ = false;
+}
 
 void TouchAxisArea::on_frame() {
     if (!horizontal_axis.empty()) VirtualAxes::feed(horizontal_axis, moved_.x * sensitivity);
@@ -85,7 +89,7 @@ void TouchAxisArea::on_frame() {
 }
 
 void TouchAxisArea::on_disable() {
-    held_ = false;
+    release();
     moved_ = glm::vec2(0);
     if (!horizontal_axis.empty()) VirtualAxes::feed(horizontal_axis, 0);
     if (!vertical_axis.empty()) VirtualAxes::feed(vertical_axis, 0);
@@ -145,6 +149,14 @@ bool UiInput::pointer_down(Scene& scene, int pointer, glm::vec2 point) {
     } else if (auto* s = dynamic_cast<Slider*>(w)) {
         s->drag_to(point);
     } else if (auto* a = dynamic_cast<TouchAxisArea*>(w)) {
+        // A second finger on a held area takes it over: the first one's moves and lift
+        // reach it no more, and the drag starts again where the new finger landed.
+        for (std::size_t i = 0; i < held_.size(); ++i)
+            if (held_[i].widget == w) {
+                held_.erase(held_.begin() + static_cast<long>(i));
+                a->release();
+                break;
+            }
         a->drag(point);
     } else {
         return true;  // an image swallowed it
@@ -158,6 +170,16 @@ void UiInput::pointer_move(Scene&, int pointer, glm::vec2 point) {
         if (h.pointer != pointer || h.widget->is_destroyed() || !h.widget->is_enabled()) continue;
         if (auto* s = dynamic_cast<Slider*>(h.widget)) s->drag_to(point);
         if (auto* a = dynamic_cast<TouchAxisArea*>(h.widget)) a->drag(point);
+    }
+}
+
+void UiInput::release_all() {
+    const std::vector<Held> held = std::move(held_);
+    held_.clear();
+    for (const Held& h : held) {
+        if (h.widget->is_destroyed()) continue;
+        if (auto* b = dynamic_cast<Button*>(h.widget)) b->pointer_up(false);
+        if (auto* a = dynamic_cast<TouchAxisArea*>(h.widget)) a->release();
     }
 }
 

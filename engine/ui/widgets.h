@@ -98,20 +98,29 @@ private:
 };
 
 // A touch area that feeds named virtual axes while a finger drags on it: the drag since
-// the last frame, in reference units, times `sensitivity`; 0 when nothing drags.
+// the last frame, in reference units, times `sensitivity`; 0 when nothing drags. It also
+// keeps where the finger holding it landed and where it is now, for a stick drawn under
+// the thumb. One finger holds it at a time: a second one landing on it takes it over.
 class TouchAxisArea : public Widget {
 public:
     std::string horizontal_axis = "Horizontal";  // axis fed by sideways drags ("" for none)
     std::string vertical_axis;                   // axis fed by up and down drags ("" for none)
     float sensitivity = 0.1f;                    // axis units per reference unit dragged
 
-    void drag(glm::vec2 point);  // a held pointer moved here
-    void release();
+    void drag(glm::vec2 point);  // a held pointer moved here (the first call: it landed here)
+    void release();              // the finger lifted, or the area was let go of
+    bool held() const { return held_; }
+    glm::vec2 landed() const { return landed_; }  // canvas point where the holding finger landed
+    glm::vec2 point() const { return last_; }     // canvas point of the holding finger now
+    // Counts landings and releases: a holder that sees it change knows the finger changed.
+    unsigned touches() const { return touches_; }
     void on_frame() override;
     void on_disable() override;
 
 private:
     bool held_ = false;
+    unsigned touches_ = 0;
+    glm::vec2 landed_{0};
     glm::vec2 last_{0};
     glm::vec2 moved_{0};
 };
@@ -144,6 +153,9 @@ public:
     static Widget* hit(Scene& scene, glm::vec2 point);
     // Forgets pointers (a scene change).
     void reset() { held_.clear(); }
+    // Lets go of everything held, as if every pointer lifted where it is, over nothing
+    // (the window lost its focus, the game went to the background).
+    void release_all();
 
 private:
     struct Held {

@@ -16,6 +16,7 @@ shot() {
     printf '%s\n' "$@" >"$tmp/$name.hunt"
     local extra=()
     [ "$size" = phone ] && extra=(--phone)
+    [[ "$size" =~ ^[0-9]+x[0-9]+$ ]] && extra=(--window-size "$size")
     if ! xvfb-run -a -s "-screen 0 1600x900x24" "$hunt" --data "$assets" --prefs "$tmp/$name.sqlite" \
         --scene "$scene" "${extra[@]}" --script "$tmp/$name.hunt" --screenshot "$out/$name.png" --frames 3 \
         >"$tmp/$name.txt" 2>&1; then
@@ -41,6 +42,10 @@ shot gameplay_hit GamePlay landscape "frames 2" "tap _GameUIController.OK" "wait
 shot gameplay_hurt GamePlay landscape "frames 2" "tap _GameUIController.OK" "wait 0.5" "damage 30" "frames 1"
 shot gameplay_high GamePlay landscape "pref settings.quality 1" "set _Constants.level 3" "frames 2" "tap _GameUIController.OK" "wait 1.5"
 shot gameplay_reload GamePlay landscape "set _Constants.constSelectedGunType Rifle" "frames 2" "tap _GameUIController.OK" "wait 0.5" "tap _PlayerUIController.Reload 0" "wait 0.3"
+
+shot gameplay_stick GamePlay landscape "set _Constants.level 2" "frames 2" "tap _GameUIController.OK" "wait 0.5" "finger down 0 190 530" "finger move 0 240 450" "wait 0.4"
+shot gameplay_objective_level2 GamePlay landscape "set _Constants.level 2" "frames 2"
+shot gameplay_alert_4x3 GamePlay 1024x768 "set _Constants.level 1" "frames 2" "tap _GameUIController.OK" "frames 2" "teleport Deer 142 4.4 2" "frames 3"
 
 # The species and people close up: the game's data with the scenes of tests/desktop/zoo/.
 zoo="$tmp/zoo"

@@ -211,3 +211,23 @@ TEST_F(WindowScreens, AScreenshotThatCannotBeWrittenExits1AndSaysWhere) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowScreens, TheMovementStickIsDrawnUnderTheThumbAndGoesBackWhenItLifts) {
+    if (!fs::exists(fs::path(HUNT_ASSETS) / "scenes" / "GamePlay.json")) GTEST_SKIP() << "no GamePlay scene yet";
+    const std::string start = "set _Constants.level 2\nframes 2\ntap _GameUIController.OK\nwait 0.3\n";
+    // The thumb lands in the stick's middle and pushes up and to the right; the knob follows.
+    const Png held = shot("GamePlay", start + "finger down 0 190 530\nfinger move 0 240 450\nwait 0.2\n");
+    const Png lifted = shot("GamePlay", start + "finger down 0 190 530\nfinger move 0 240 450\nwait 0.2\nfinger up 0\nframes 1\n");
+    ASSERT_EQ(held.width, 1280);
+    ASSERT_EQ(lifted.width, 1280);
+    const glm::vec4 knob{225, 435, 30, 30};   // around where the thumb is, screen pixels
+    const glm::vec4 centre{175, 515, 30, 30};  // the stick's middle, where the knob rests
+    // Held, the knob lies under the thumb, brighter than the grass the base lets through there.
+    EXPECT_GT(glm::length(mean_in(held, knob)) - glm::length(mean_in(lifted, knob)), 30.0f);
+    // Lifted, it is back in the middle.
+    EXPECT_GT(glm::length(mean_in(lifted, centre)) - glm::length(mean_in(held, centre)), 30.0f);
+}
+
+}  // namespace

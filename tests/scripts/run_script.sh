@@ -2,7 +2,8 @@
 # Runs one harness script through the game and checks its exit code.
 # Header lines of the script: "# exit: N" (default 0), "# args: ..." (extra options),
 # "# says: TEXT" (the harness's output must hold TEXT). In args, @assets names the game's
-# own data folder, for scripts that play the real scenes.
+# own data folder, for scripts that play the real scenes. HUNT_EXTRA_ARGS adds options of the
+# caller's (another screen shape).
 set -u
 hunt="$1"; script="$2"; data="$3"; assets="${4:-}"
 want=$(sed -n 's/^# exit: *\([0-9]\+\).*/\1/p' "$script" | head -1)
@@ -14,7 +15,7 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 # shellcheck disable=SC2086
 case " $args " in *" --data "*) data_arg=() ;; *) data_arg=(--data "$data") ;; esac
-"$hunt" --headless "${data_arg[@]}" --prefs "$tmp/prefs.sqlite" --log "$tmp/log.txt" $args --script "$script" >"$tmp/out.txt" 2>"$tmp/err.txt"
+"$hunt" --headless "${data_arg[@]}" --prefs "$tmp/prefs.sqlite" --log "$tmp/log.txt" $args ${HUNT_EXTRA_ARGS:-} --script "$script" >"$tmp/out.txt" 2>"$tmp/err.txt"
 got=$?
 cat "$tmp/out.txt"
 if [ "$got" -ne "$want" ]; then

@@ -114,15 +114,24 @@ TEST_F(TouchLayout, DraggingTheLookAreaTurnsTheViewAndTheStickMovesThePlayer) {
     EXPECT_NEAR(rig->yaw(), yaw + 10, 1e-3);
 
     const glm::vec2 stick = centre_of("MoveStick");
+    auto* controls = e.scene().find("PlayerControls")->get_component<TouchControls>();
+    const float zone = controls->dead_zone;
     ui->pointer_down(2, stick);
+    ui->pointer_move(2, stick + glm::vec2(0, -100 * zone * 0.9f));  // a twitch inside the dead zone
+    e.frame(kFrame);
+    EXPECT_EQ(input->move, glm::vec2(0));
     ui->pointer_move(2, stick + glm::vec2(0, -60));  // up the screen: forward
     e.frame(kFrame);
-    auto* controls = e.scene().find("PlayerControls")->get_component<TouchControls>();
-    EXPECT_NEAR(controls->stick().y, 0.6f, 1e-4);
-    EXPECT_NEAR(input->move.y, 0.6f, 1e-4);
+    EXPECT_NEAR(controls->stick().y, (0.6f - zone) / (1 - zone), 1e-4);
+    EXPECT_NEAR(input->move.y, (0.6f - zone) / (1 - zone), 1e-4);
     ui->pointer_move(2, stick + glm::vec2(0, -400));  // past the rim: full deflection
     e.frame(kFrame);
     EXPECT_NEAR(input->move.y, 1, 1e-4);
+    // Lifted: back to the centre in the very next frame, and the player stops.
+    ui->pointer_up(2, stick + glm::vec2(0, -400));
+    e.frame(kFrame);
+    EXPECT_EQ(controls->stick(), glm::vec2(0));
+    EXPECT_EQ(input->move, glm::vec2(0));
 }
 
 }  // namespace
