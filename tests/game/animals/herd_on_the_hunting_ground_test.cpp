@@ -46,7 +46,8 @@ TEST(HerdOnTheHuntingGround, IdleAnimalsLeaveTheCrowdAndEveryShotOneOfMoreThanAT
         engine::Random rng(5);
         std::vector<engine::SceneObject*> herd;
         while (herd.size() < 1100) {
-            const float x = rng.range(-195.0f, 195.0f), z = rng.range(-195.0f, 195.0f);
+            // Inside the boundary walls at 190 m, where the ground is one piece.
+            const float x = rng.range(-185.0f, 185.0f), z = rng.range(-185.0f, 185.0f);
             const float d = glm::distance(glm::vec2(x, z), glm::vec2(player.x, player.z));
             if (d < 60 || d > 150) continue;
             engine::SceneObject* deer = e.loader().instantiate(scene, "animals/deer");
