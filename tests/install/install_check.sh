@@ -13,6 +13,7 @@ if [ -z "$work" ]; then
     trap 'rm -rf "$work"' EXIT
 fi
 mkdir -p "$work"
+work="$(cd "$work" && pwd)"  # the game runs from /
 unset HUNT_DATA SPDLOG_LEVEL
 export XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
 fail() { echo "install check: $*"; exit 1; }
