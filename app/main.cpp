@@ -22,10 +22,10 @@ int main(int argc, char** argv) {
         });
     }
     if (options.window.draws()) {
-        std::cout << "hunt: no display found; --screenshot and --bench-frames need one (try xvfb-run)\n";
+        std::cerr << "hunt: no display found; --screenshot and --bench-frames need one (try xvfb-run)\n";
         return 1;
     }
-    if (!options.headless) std::cout << "hunt: no display found; running headless\n";
+    if (!options.headless) std::cerr << "hunt: no display found; running headless\n";
     options.headless = true;
     return headless::run(options);
 }

@@ -30,15 +30,18 @@ struct Options {
     std::string scene = "MainMenu";
     int fps = 60;             // [1, 1000] frames per second of the fixed frame time
     uint64_t seed = 1;
-    std::string log_file;
+    std::string log_file;     // also every log line to this file
+    std::string log_level = "warn";  // lowest level shown on the terminal (spdlog's names, or "off")
     std::string script;       // a script file, "-" for standard input, empty for none
     bool autoplay = false;
     int autoplay_levels = 3;  // level outcomes the bot plays before it stops
     WindowOptions window;
 };
 
-// The data folder used when none is given: $HUNT_DATA, the source tree's assets, or the
-// assets folder beside the program.
+// The data folder used when none is given: the one installed beside the program
+// (<prefix>/share/hunt for <prefix>/bin/hunt), else $HUNT_DATA, else the source tree's
+// assets for a program in its build tree; `argv0` is the fallback when the program's own
+// path cannot be read.
 std::string default_data_dir(const char* argv0);
 
 }  // namespace frontend

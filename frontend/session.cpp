@@ -17,14 +17,44 @@
 
 namespace frontend {
 
+namespace {
+
+// The program's own file: /proc/self/exe holds it whatever folder the game was started
+// from or found on PATH through; argv[0] is the fallback.
+std::filesystem::path own_program(const char* argv0) {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.empty()) exe = std::filesystem::weakly_canonical(argv0 ? argv0 : "", ec);
+    return exe;
+}
+
+// The terminal's lowest log level for a --log-level name (the command line has checked it).
+void apply_log_level(const std::string& name) {
+    using engine::log::Level;
+    engine::log::set_terminal(name != "off");
+    if (name == "warn" || name == "warning") {
+        engine::log::set_terminal_level(Level::Warning);
+    } else if (name == "err" || name == "error" || name == "critical") {
+        engine::log::set_terminal_level(Level::Error);
+    } else {
+        engine::log::set_terminal_level(Level::Info);  // trace, debug and info: the game has no finer level
+    }
+}
+
+}  // namespace
+
 std::string default_data_dir(const char* argv0) {
+#ifdef HUNT_DATA_FROM_BIN
+    // An installed game: <prefix>/bin/hunt reads <prefix>/share/hunt.
+    const auto installed = own_program(argv0).parent_path() / HUNT_DATA_FROM_BIN;
+    if (std::error_code ec; std::filesystem::is_directory(installed / "scenes", ec))
+        return installed.lexically_normal().string();
+#endif
     if (const char* env = std::getenv("HUNT_DATA"); env && *env) return env;
 #ifdef HUNT_SOURCE_ASSETS
-    if (std::filesystem::is_directory(HUNT_SOURCE_ASSETS)) return HUNT_SOURCE_ASSETS;
+    if (std::error_code ec; std::filesystem::is_directory(HUNT_SOURCE_ASSETS, ec)) return HUNT_SOURCE_ASSETS;
 #endif
-    std::error_code ec;
-    auto exe = std::filesystem::weakly_canonical(argv0 ? argv0 : "", ec);
-    return (exe.parent_path() / "assets").string();
+    return (own_program(argv0).parent_path() / "assets").string();
 }
 
 void load_settings(const std::string& data_dir) {
@@ -44,7 +74,9 @@ Session::Session(Options options) : options_(std::move(options)) {}
 Session::~Session() = default;
 
 bool Session::open(std::ostream& out) {
+    apply_log_level(options_.log_level);
     if (!options_.log_file.empty()) engine::log::set_file(options_.log_file);
+    engine::log::info("data folder: {}", options_.data_dir);
     engine::random().seed(options_.seed);
     load_settings(options_.data_dir);
     if (options_.script.empty()) return true;

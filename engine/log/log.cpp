@@ -14,6 +14,7 @@ struct State {
     std::shared_ptr<spdlog::logger> terminal;
     std::shared_ptr<spdlog::logger> file;
     bool terminal_on = true;
+    Level terminal_lowest = Level::Info;
     std::vector<Line> lines;
     std::size_t limit = 10000;  // lines kept: enough for any script, little memory in a long game
 };
@@ -42,7 +43,7 @@ spdlog::level::level_enum to_spdlog(Level level) {
 
 void write(Level level, std::string_view text) {
     State& s = state();
-    if (s.terminal_on) s.terminal->log(to_spdlog(level), text);
+    if (s.terminal_on && level >= s.terminal_lowest) s.terminal->log(to_spdlog(level), text);
     if (s.file) s.file->log(to_spdlog(level), text);
     if (s.lines.size() >= s.limit) {
         // Drop the older half at once so a long run does not shift on every line.
@@ -69,6 +70,8 @@ void set_file(const std::filesystem::path& file) {
 }
 
 void set_terminal(bool on) { state().terminal_on = on; }
+
+void set_terminal_level(Level lowest) { state().terminal_lowest = lowest; }
 
 const std::vector<Line>& captured() { return state().lines; }
 

@@ -1,5 +1,6 @@
-// The debug log: information, warning and error lines to the terminal, an optional
-// file, and an in-memory capture that tests and the harness read back.
+// The debug log: information, warning and error lines to the terminal (from a level on),
+// an optional file, and an in-memory capture that tests and the harness read back; the
+// file and the capture keep every line.
 #pragma once
 
 #include <fmt/format.h>
@@ -39,6 +40,9 @@ void error(fmt::format_string<Args...> f, Args&&... args) {
 void set_file(const std::filesystem::path& file);
 // Turns the terminal copy on or off (on by default; tests turn it off).
 void set_terminal(bool on);
+// The lowest level copied to the terminal (Info by default); the file and the capture
+// keep every line whatever it is.
+void set_terminal_level(Level lowest);
 
 // Lines written since the last clear_capture(), oldest first.
 const std::vector<Line>& captured();

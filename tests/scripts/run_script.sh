@@ -20,7 +20,8 @@ got=$?
 cat "$tmp/out.txt"
 if [ "$got" -ne "$want" ]; then
     echo "exit code $got, expected $want"
-    echo "--- log"; tail -20 "$tmp/err.txt"
+    # The log file holds every line, the terminal only warnings and errors.
+    echo "--- log"; tail -20 "$tmp/log.txt"; cat "$tmp/err.txt"
     exit 1
 fi
 if [ -n "$says" ] && ! grep -qF -- "$says" "$tmp/out.txt"; then

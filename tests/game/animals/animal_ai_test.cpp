@@ -88,7 +88,9 @@ TEST_F(AnimalAiTest, AContactLateInTheGameBitesOnItsSecondStepThenEveryThreeSeco
         // Each bite is in its frame's events, dealt by the animal.
         const auto& damage = engine_->events().damage();
         ASSERT_EQ(damage.size(), hp() < h ? 1u : 0u);
-        if (!damage.empty()) EXPECT_EQ(damage[0].source, animal_);
+        if (!damage.empty()) {
+            EXPECT_EQ(damage[0].source, animal_);
+        }
     }
     ASSERT_EQ(bites.size(), 3u) << "one bite per rhythm, none caught up from the game's first minute";
     EXPECT_LT(bites[0], 0.05);
