@@ -28,7 +28,7 @@ std::string read_all(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class CommandLine : public ::testing::Test {
+class HarmfulCommandLine : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::log::set_terminal(false);
@@ -50,7 +50,7 @@ protected:
     fs::path dir_;
 };
 
-TEST_F(CommandLine, OptionsThatWouldDoHarmAreRefusedWithExit2AndAMessage) {
+TEST_F(HarmfulCommandLine, OptionsThatWouldDoHarmAreRefusedWithExit2AndAMessage) {
     { engine::PrefStore(path("prefs.sqlite")).set_int("totalCoins", 77); }
     { engine::PrefStore(path("other.sqlite")).set_int("totalCoins", 5); }
     const std::string store_before = read_all(path("prefs.sqlite"));
@@ -84,7 +84,7 @@ TEST_F(CommandLine, OptionsThatWouldDoHarmAreRefusedWithExit2AndAMessage) {
     EXPECT_EQ(other.get_int("totalCoins"), 5);
 }
 
-TEST_F(CommandLine, TheLargestSeedPlaysAndALogGivenTwiceKeepsBothRuns) {
+TEST_F(HarmfulCommandLine, TheLargestSeedPlaysAndALogGivenTwiceKeepsBothRuns) {
     const std::string log = path("log.txt");
     for (const char* seed : {"18446744073709551615", "0"}) {
         const test_game::Ended e = run({"--seed", seed, "--log", log});
