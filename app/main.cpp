@@ -13,13 +13,13 @@ int main(int argc, char** argv) {
     if (!options.headless && desktop::display_available()) {
         if (!options.autoplay) return desktop::run(options);
         // The bot plays in the window, as it does headless, and the player watches.
-        return desktop::run(options, [&options](engine::Engine& engine, float frame_time,
-                                                const std::function<bool()>& after_frame) {
-            headless::AutoplayOptions bot;
-            bot.levels = options.autoplay_levels;
-            bot.after_frame = after_frame;
-            return headless::autoplay(engine, frame_time, bot, std::cout);
-        });
+        return desktop::run(
+            options, [&options](engine::Engine& engine, float frame_time, const std::function<bool()>& after_frame) {
+                headless::AutoplayOptions bot;
+                bot.levels = options.autoplay_levels;
+                bot.after_frame = after_frame;
+                return headless::autoplay(engine, frame_time, bot, std::cout);
+            });
     }
     if (options.window.draws()) {
         std::cerr << "hunt: no display found; --screenshot and --bench-frames need one (try xvfb-run)\n";

@@ -29,8 +29,8 @@ constexpr int kSceneObjects = 1'000;
 
 // Seconds per item, shown by the library with an SI prefix ("3.1n" is 3.1 ns).
 benchmark::Counter per_item(double items_per_iteration) {
-    return benchmark::Counter(items_per_iteration, benchmark::Counter::kIsIterationInvariantRate |
-                                                       benchmark::Counter::kInvert);
+    return benchmark::Counter(items_per_iteration,
+                              benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // An engine whose physics never steps, so a frame is only the moments and the routines.
@@ -94,7 +94,8 @@ BENCHMARK(BM_FrameWith10kOnFrameComponents)->Unit(benchmark::kMicrosecond);
 void BM_DispatchFrameMomentTo10kComponents(benchmark::State& state) {
     auto e = ticker_engine();
     engine::Scene& scene = e->scene();
-    if (scene.dispatch_size(engine::Moment::Frame) != kComponents) state.SkipWithError("dispatch list has the wrong size");
+    if (scene.dispatch_size(engine::Moment::Frame) != kComponents)
+        state.SkipWithError("dispatch list has the wrong size");
     for (auto _ : state) scene.dispatch(engine::Moment::Frame);
     state.SetItemsProcessed(state.iterations() * kComponents);
     state.counters["per_component"] = per_item(kComponents);
@@ -185,7 +186,8 @@ void BM_FrameResuming10kNextFrameRoutines(benchmark::State& state) {
     auto e = routine_engine([&](engine::Component& host) { host.start_routine(next_frame_loop(&resumes)); });
     const uint64_t before = resumes;
     for (auto _ : state) e->frame(kFrame);
-    if (resumes - before != static_cast<uint64_t>(state.iterations()) * kRoutines) state.SkipWithError("not every routine resumed each frame");
+    if (resumes - before != static_cast<uint64_t>(state.iterations()) * kRoutines)
+        state.SkipWithError("not every routine resumed each frame");
     state.SetItemsProcessed(state.iterations() * kRoutines);
     state.counters["per_resume"] = per_item(kRoutines);
     state.SetLabel("target <= 20 ns/resume (includes BM_EmptyFrame / 10k)");
@@ -200,7 +202,8 @@ void BM_FrameWaking10kWaitSecondsRoutines(benchmark::State& state) {
     auto e = routine_engine([&](engine::Component& host) { host.start_routine(wait_seconds_loop(&wakes, seconds)); });
     const uint64_t before = wakes;
     for (auto _ : state) e->frame(kFrame);
-    if (wakes - before != static_cast<uint64_t>(state.iterations()) * kRoutines) state.SkipWithError("not every routine woke each frame");
+    if (wakes - before != static_cast<uint64_t>(state.iterations()) * kRoutines)
+        state.SkipWithError("not every routine woke each frame");
     state.SetItemsProcessed(state.iterations() * kRoutines);
     state.counters["per_wake"] = per_item(kRoutines);
     state.SetLabel(fmt::format("wait_seconds({}) target <= 100 ns/wake-up", seconds));
@@ -221,7 +224,8 @@ std::string thousand_object_scene() {
         o["position"] = {i * 0.5, 1.0, -i * 0.25};
         if (i % 3 == 0) o["rotation"] = {0, i % 360, 0};
         nlohmann::json comps = nlohmann::json::array();
-        comps.push_back({{"type", "Text"}, {"fields", {{"text", fmt::format("Label {}", i)}, {"font_size", 18 + i % 12}}}});
+        comps.push_back(
+            {{"type", "Text"}, {"fields", {{"text", fmt::format("Label {}", i)}, {"font_size", 18 + i % 12}}}});
         if (i % 2 == 0)
             comps.push_back({{"type", "Image"},
                              {"fields", {{"sprite", "panel"}, {"fill_amount", 0.5}, {"color", {1, 0.5, 0.25, 1}}}}});

@@ -33,10 +33,10 @@ namespace {
 
 constexpr int kColliders = 1'000;
 constexpr int kRays = 4'096;
-constexpr float kRange = 500;       // m, a rifle's
-constexpr float kEye = 1.7f;        // m above the ground
-constexpr int kPlayerLayer = 8;     // left out of the shot's layers
-constexpr float kGround = 400;      // m a side
+constexpr float kRange = 500;    // m, a rifle's
+constexpr float kEye = 1.7f;     // m above the ground
+constexpr int kPlayerLayer = 8;  // left out of the shot's layers
+constexpr float kGround = 400;   // m a side
 
 benchmark::Counter per_ray() {
     return benchmark::Counter(kRays, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -94,14 +94,19 @@ struct HuntingGround {
                     o.transform().set_position({x, y + 0.6f, z});
                     break;
                 }
-                case 1: case 2: case 3: case 4: {  // a tree
+                case 1:
+                case 2:
+                case 3:
+                case 4: {  // a tree
                     auto& c = o.add_component<engine::CapsuleCollider>();
                     c.radius = 0.3f + 0.3f * unit(rng);
                     c.height = 6 + 6 * unit(rng);
                     o.transform().set_position({x, y + c.height * 0.5f, z});
                     break;
                 }
-                case 5: case 6: case 7: {  // a rock
+                case 5:
+                case 6:
+                case 7: {  // a rock
                     auto& b = o.add_component<engine::BoxCollider>();
                     b.size = glm::vec3(0.5f + 2 * unit(rng), 0.4f + 1.5f * unit(rng), 0.5f + 2 * unit(rng));
                     o.transform().set_position({x, y + b.size.y * 0.4f, z});
@@ -263,7 +268,8 @@ struct TerrainWorld {
             auto [lo_it, hi_it] = std::minmax_element(heights.begin(), heights.end());
             const float lo = *lo_it, hi = std::max(*hi_it, lo + 1e-3f);
             auto field = std::make_unique<btHeightfieldTerrainShape>(n, n, heights.data(), lo, hi, 1, false);
-            field->setLocalScaling(btVector3(t.size.x / static_cast<float>(n - 1), 1, t.size.z / static_cast<float>(n - 1)));
+            field->setLocalScaling(
+                btVector3(t.size.x / static_cast<float>(n - 1), 1, t.size.z / static_cast<float>(n - 1)));
             if (kind == kHeightFieldAccelerated) field->buildAccelerator(chunk);
             shape = std::move(field);
             object.setWorldTransform(btTransform(btQuaternion::getIdentity(),

@@ -8,9 +8,9 @@
 #include "engine/scene/engine.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/widgets.h"
+#include "frontend/controls.h"
 #include "game/animals/animal_ai_collider.h"
 #include "game/core/_constants.h"
-#include "frontend/controls.h"
 #include "kit/player/player_body.h"
 
 #include <benchmark/benchmark.h>
@@ -49,7 +49,8 @@ void run_level10_frames(benchmark::State& state, bool physics) {
         ok->pointer_down();  // the objective dialogue stops game time until it is waved away
         ok->pointer_up(true);
     }
-    if (auto* body = e.scene().find_component<kit::PlayerBody>()) body->invulnerable = true;  // bites would end the level
+    if (auto* body = e.scene().find_component<kit::PlayerBody>())
+        body->invulnerable = true;  // bites would end the level
     e.frame(step);
     if (!physics) e.time().fixed_frame_time = 1e9f;  // no step comes due
     const uint64_t steps_before = e.time().physics_step_count;
@@ -67,7 +68,9 @@ void BM_HuntLevel10FrameWithOnePhysicsStep(benchmark::State& state) {
     run_level10_frames(state, true);
     state.SetLabel("minus the frame without a step gives the physics step; target <= 50 us for the step");
 }
-BENCHMARK(BM_HuntLevel10FrameWithOnePhysicsStep)->Unit(benchmark::kMicrosecond)->Iterations(12000);  // inside the countdown
+BENCHMARK(BM_HuntLevel10FrameWithOnePhysicsStep)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(12000);  // inside the countdown
 
 void BM_HuntLevel10FrameWithoutPhysicsStep(benchmark::State& state) {
     run_level10_frames(state, false);

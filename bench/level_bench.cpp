@@ -10,16 +10,16 @@
 #include "engine/scene/scene_loader.h"
 #include "engine/scene/scene_object.h"
 #include "engine/ui/widgets.h"
-#include "game/core/_constants.h"
 #include "frontend/controls.h"
+#include "game/core/_constants.h"
 #include "kit/player/player_body.h"
 
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <unistd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -118,8 +118,8 @@ void BM_Level10FrameWithAddedAnimalsAndNpcs(benchmark::State& state) {
     Level10 level;
     if (!level.ok) return state.SkipWithError("GamePlay did not load");
     engine::random().seed(7);
-    const std::vector<std::string> species = {"animals/deer", "animals/wolf", "animals/bear", "animals/gorilla",
-                                              "animals/cheetah", "animals/fox", "animals/hippo"};
+    const std::vector<std::string> species = {"animals/deer",    "animals/wolf", "animals/bear", "animals/gorilla",
+                                              "animals/cheetah", "animals/fox",  "animals/hippo"};
     if (!level.add(species, animals, 150)) return state.SkipWithError("an animal template is missing");
     int npcs = 0;
     const std::filesystem::path npc_dir = std::filesystem::path(HUNT_ASSETS) / "templates" / "npc";
@@ -141,7 +141,12 @@ void BM_Level10FrameWithAddedAnimalsAndNpcs(benchmark::State& state) {
     state.counters["agents_moving"] = moving;
     state.SetLabel("target <= 5 ms at 1000 animals and 100 NPCs");
 }
-BENCHMARK(BM_Level10FrameWithAddedAnimalsAndNpcs)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_Level10FrameWithAddedAnimalsAndNpcs)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(200);
 
 // Runs the game binary headless with a script; the wall time and the child's peak memory.
 bool run_game(const std::string& script_text, double& seconds, long& max_rss_kb) {
@@ -151,8 +156,9 @@ bool run_game(const std::string& script_text, double& seconds, long& max_rss_kb)
     std::ofstream(script) << script_text;
     const std::string prefs = (dir / "prefs.db").string();
     const std::string cache = "XDG_CACHE_HOME=" + (dir / "cache").string();
-    std::vector<std::string> args = {HUNT_BINARY, "--headless", "--data", HUNT_ASSETS, "--prefs", prefs,
-                                     "--scene", "GamePlay", "--script", script, "--log", (dir / "log.txt").string()};
+    std::vector<std::string> args = {HUNT_BINARY, "--headless", "--data",  HUNT_ASSETS,
+                                     "--prefs",   prefs,        "--scene", "GamePlay",
+                                     "--script",  script,       "--log",   (dir / "log.txt").string()};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

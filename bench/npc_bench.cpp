@@ -84,8 +84,8 @@ void BM_NpcRingFrameWithOnePhysicsStep(benchmark::State& state) {
     const uint64_t steps_before = r.e.time().physics_step_count;
     for (auto _ : state) r.e.frame(0.02f);
     state.counters["npcs_attacking"] = r.attacking;
-    state.counters["steps_per_frame"] = static_cast<double>(r.e.time().physics_step_count - steps_before) /
-                                        static_cast<double>(state.iterations());
+    state.counters["steps_per_frame"] =
+        static_cast<double>(r.e.time().physics_step_count - steps_before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_NpcRingFrameWithOnePhysicsStep)->Unit(benchmark::kMillisecond);
 

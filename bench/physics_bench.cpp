@@ -24,8 +24,8 @@ constexpr int kRays = 10'000;
 constexpr float kRayLength = 300;
 
 benchmark::Counter per_item(double items_per_iteration) {
-    return benchmark::Counter(items_per_iteration, benchmark::Counter::kIsIterationInvariantRate |
-                                                       benchmark::Counter::kInvert);
+    return benchmark::Counter(items_per_iteration,
+                              benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 struct Ray {
@@ -53,7 +53,10 @@ struct Ground {
             o.transform().set_position({across(rng), 15 + 20 * unit(rng), across(rng)});
             o.transform().set_euler_angles({0, 360 * unit(rng), 0});
             switch (i % 3) {
-                case 0: o.add_component<engine::BoxCollider>().size = glm::vec3(0.5f + 3 * unit(rng), 0.5f + 3 * unit(rng), 0.5f + 3 * unit(rng)); break;
+                case 0:
+                    o.add_component<engine::BoxCollider>().size =
+                        glm::vec3(0.5f + 3 * unit(rng), 0.5f + 3 * unit(rng), 0.5f + 3 * unit(rng));
+                    break;
                 case 1: o.add_component<engine::SphereCollider>().radius = 0.3f + 1.5f * unit(rng); break;
                 default: {
                     auto& c = o.add_component<engine::CapsuleCollider>();

@@ -12,7 +12,7 @@
 namespace engine {
 class FrameEvents;
 class Scene;
-}
+}  // namespace engine
 
 namespace desktop {
 

@@ -2,14 +2,14 @@
 
 #include "desktop/ad_overlay.h"
 #include "desktop/feedback.h"
-#include "desktop/shop_stats.h"
 #include "desktop/frame_stats.h"
+#include "desktop/hud_overlay.h"
 #include "desktop/input_map.h"
+#include "desktop/pause_hold.h"
 #include "desktop/player_settings.h"
 #include "desktop/png_file.h"
-#include "desktop/hud_overlay.h"
-#include "desktop/pause_hold.h"
 #include "desktop/settings_panel.h"
+#include "desktop/shop_stats.h"
 #include "desktop/ui_painter.h"
 #include "desktop/window_icon.h"
 #include "desktop/world_renderer.h"
@@ -41,7 +41,7 @@ namespace {
 constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 constexpr float kGameFontPx[] = {18, 36, 72, 128};  // baked sizes the scene's texts scale from
 constexpr int kBenchLevel = 10;
-constexpr int kBenchWarmUp = 30;   // frames before the timing starts
+constexpr int kBenchWarmUp = 30;     // frames before the timing starts
 constexpr double kNoticeTime = 3.0;  // s a short message to the player stays
 constexpr const char* kLinkFailed = "The link could not be opened";
 
@@ -173,7 +173,8 @@ private:
         engine_ = &session_.start_engine();
         if (const std::string busy = frontend::store_in_use_message(engine_->prefs()); !busy.empty()) {
             std::cout << busy << "\n";
-            if (!engine::app().headless) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Hunt", busy.c_str(), nullptr);
+            if (!engine::app().headless)
+                SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Hunt", busy.c_str(), nullptr);
             return false;
         }
         settings_ = PlayerSettings::load(engine_->prefs());
@@ -485,8 +486,7 @@ private:
             pause_.set(engine_->time(), PauseHold::Focus, false);
         else if (e.type == SDL_APP_WILLENTERBACKGROUND || e.type == SDL_APP_DIDENTERBACKGROUND)
             pause_.set(engine_->time(), PauseHold::Background, true);
-        else if (e.type == SDL_APP_DIDENTERFOREGROUND)
-            pause_.set(engine_->time(), PauseHold::Background, false);
+        else if (e.type == SDL_APP_DIDENTERFOREGROUND) pause_.set(engine_->time(), PauseHold::Background, false);
     }
 
     // Where a finger or the free mouse pressed or let go, in screen pixels; false for
@@ -495,8 +495,8 @@ private:
         const glm::vec2 screen(target_size_);
         if (e.type == SDL_FINGERDOWN || e.type == SDL_FINGERUP) {
             *p = glm::vec2(e.tfinger.x, e.tfinger.y) * screen;
-        } else if ((e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) && e.button.which != SDL_TOUCH_MOUSEID &&
-                   !input_->captured()) {
+        } else if ((e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) &&
+                   e.button.which != SDL_TOUCH_MOUSEID && !input_->captured()) {
             *p = glm::vec2(e.button.x, e.button.y) * (screen / glm::max(win, glm::vec2(1)));
         } else {
             return false;
@@ -610,7 +610,8 @@ private:
             // Where the time goes: the game's frame (world drawing aside), the world, the UI.
             auto ms = [&](Uint64 ticks) { return static_cast<double>(ticks) / freq * 1000.0 / s.frames; };
             std::cout << "bench: per frame: game " << ms(engine_ticks_ - world_ticks_) << " ms, world drawing "
-                      << ms(world_ticks_) << " ms, UI " << ms(ui_ticks_) << " ms, presenting " << ms(swap_ticks_) << " ms\n";
+                      << ms(world_ticks_) << " ms, UI " << ms(ui_ticks_) << " ms, presenting " << ms(swap_ticks_)
+                      << " ms\n";
             const WorldRenderer::FrameStats& w = world_->last_frame();
             std::cout << "bench: the world's last frame: " << w.draw_calls << " draw calls, " << w.triangles
                       << " triangles, " << w.instances << " instanced objects, " << w.posed << " posed ones\n";
@@ -647,7 +648,7 @@ private:
     SDL_GLContext gl_ = nullptr;
     std::unique_ptr<WorldRenderer> world_;
     ImFont* panel_font_ = nullptr;
-    std::vector<ImFont*> game_fonts_;  // smallest first
+    std::vector<ImFont*> game_fonts_;   // smallest first
     engine::Engine* engine_ = nullptr;  // the session's
     std::unique_ptr<InputMapper> input_;
     PlayerSettings settings_;
@@ -656,7 +657,7 @@ private:
     Feedback feedback_;
     ShopStats shop_stats_;
     AdOverlay ads_;
-    int failed_links_ = 0;     // the application's count when last looked at
+    int failed_links_ = 0;      // the application's count when last looked at
     double notice_until_ = -1;  // unscaled time the link message goes
     std::vector<UiShape> shapes_;
     GLuint target_fbo_ = 0;

@@ -37,8 +37,8 @@ void collect_crosshair(const engine::Scene& scene, const PlayerSettings& setting
     const auto* camera = scene.find_component<kit::Camera>();
     const float fov = camera && camera->fov > 1 ? camera->fov : 60;
     // The gap spans the gun's spread as it shows on screen, never closing to nothing.
-    const float spread_px = std::tan(glm::radians(std::max(gun->spread, 0.0f))) /
-                            std::tan(glm::radians(fov * 0.5f)) * screen.y * 0.5f;
+    const float spread_px =
+        std::tan(glm::radians(std::max(gun->spread, 0.0f))) / std::tan(glm::radians(fov * 0.5f)) * screen.y * 0.5f;
     const float gap = std::clamp(spread_px, screen.y * 0.008f, screen.y * 0.12f);
     UiShape s;
     s.kind = UiShape::Kind::Crosshair;
@@ -49,8 +49,7 @@ void collect_crosshair(const engine::Scene& scene, const PlayerSettings& setting
     out.push_back(s);
 }
 
-void collect_stick_and_compass(const engine::Scene& scene, const PlayerSettings& settings,
-                               std::vector<UiShape>& out) {
+void collect_stick_and_compass(const engine::Scene& scene, const PlayerSettings& settings, std::vector<UiShape>& out) {
     if (const auto* controls = scene.find_component<TouchControls>()) {
         glm::vec2 centre, knob;
         bool held = false;
@@ -88,7 +87,8 @@ void collect_stick_and_compass(const engine::Scene& scene, const PlayerSettings&
         const float size = r.w * (i == 0 ? 0.7f : 0.5f);
         UiShape m;
         m.kind = UiShape::Kind::Circle;
-        m.rect = {r.x + r.z * 0.5f + t * (r.z * 0.5f - size * 0.5f) - size * 0.5f, r.y + (r.w - size) * 0.5f, size, size};
+        m.rect = {r.x + r.z * 0.5f + t * (r.z * 0.5f - size * 0.5f) - size * 0.5f, r.y + (r.w - size) * 0.5f, size,
+                  size};
         m.color = {1, 0.85f, 0.2f, i == 0 ? 0.95f : 0.6f};
         out.push_back(m);
     }

@@ -23,7 +23,6 @@ void collect_crosshair(const engine::Scene& scene, const PlayerSettings& setting
 
 // The translucent stick (base and knob under the thumb) and, unless the setting hides it,
 // the compass strip with a mark for each target animal in range.
-void collect_stick_and_compass(const engine::Scene& scene, const PlayerSettings& settings,
-                               std::vector<UiShape>& out);
+void collect_stick_and_compass(const engine::Scene& scene, const PlayerSettings& settings, std::vector<UiShape>& out);
 
 }  // namespace desktop

@@ -20,11 +20,11 @@ namespace desktop {
 namespace {
 
 constexpr int kMousePointer = 0;
-constexpr int kLeftMouse = -1;   // held_ keys for mouse buttons, apart from key codes
+constexpr int kLeftMouse = -1;  // held_ keys for mouse buttons, apart from key codes
 constexpr int kRightMouse = -3;
 constexpr int kCaptureWarpEvents = 2;
-constexpr int kPadButtonKey = -100;  // held_ keys for pad buttons: this minus the button
-constexpr int kPadTriggerKey = -200; // and for the triggers: this minus the axis
+constexpr int kPadButtonKey = -100;   // held_ keys for pad buttons: this minus the button
+constexpr int kPadTriggerKey = -200;  // and for the triggers: this minus the axis
 constexpr float kTriggerDown = 0.5f;  // of a trigger's travel: pressed past it
 constexpr float kTriggerUp = 0.25f;   // let go below it (the gap keeps a shaky finger from chattering)
 
@@ -32,7 +32,8 @@ engine::Button* bound_button(engine::Scene& scene, const std::string& binding) {
     const auto dot = binding.find('.');
     const auto space = binding.find(' ');
     const std::string type_name = binding.substr(0, dot);
-    const std::string handler = binding.substr(dot + 1, space == std::string::npos ? std::string::npos : space - dot - 1);
+    const std::string handler =
+        binding.substr(dot + 1, space == std::string::npos ? std::string::npos : space - dot - 1);
     const std::string arg = space == std::string::npos ? std::string() : binding.substr(space + 1);
     return frontend::button_bound_to(scene, type_name, handler, arg.empty() ? nullptr : &arg);
 }
@@ -57,7 +58,6 @@ bool starts_with(const std::string& s, std::string_view prefix) { return s.rfind
 bool is_look_area(const engine::TouchAxisArea& a) {
     return starts_with(a.horizontal_axis, "Look") || starts_with(a.vertical_axis, "Look");
 }
-
 
 }  // namespace
 
@@ -285,9 +285,9 @@ void InputMapper::handle(const SDL_Event& e, glm::vec2 window_px) {
             if (e.button.which == SDL_TOUCH_MOUSEID) return;  // the finger events carry it
             mouse_in_use_ = true;
             const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-            const int key = e.button.button == SDL_BUTTON_LEFT ? kLeftMouse
+            const int key = e.button.button == SDL_BUTTON_LEFT    ? kLeftMouse
                             : e.button.button == SDL_BUTTON_RIGHT ? kRightMouse
-                                                                   : 0;
+                                                                  : 0;
             if (!key) return;
             if (captured_) {
                 if (down) press(key, key == kLeftMouse ? kFire : kZoom);

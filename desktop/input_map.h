@@ -55,8 +55,8 @@ public:
 
     static const Control kFire, kZoom, kJump, kRun, kGunChange, kReload, kPause, kOk;
 
-    static constexpr float kStickDeadZone = 0.2f;    // of a stick's travel, ignored around the middle
-    static constexpr float kPadLookSpeed = 900.0f;   // canvas units per second of look drag, stick fully over
+    static constexpr float kStickDeadZone = 0.2f;   // of a stick's travel, ignored around the middle
+    static constexpr float kPadLookSpeed = 900.0f;  // canvas units per second of look drag, stick fully over
 
     // Watches the engine's scene changes; it must be destroyed before the engine.
     explicit InputMapper(engine::Engine& engine);
@@ -140,23 +140,23 @@ private:
     bool captured_ = false;
     bool mouse_down_ = false;
     bool mouse_in_use_ = false;
-    int skip_motion_ = 0;  // motion events to drop after capturing (the pointer's warp)
-    std::map<int, HeldButton> held_;            // by key (or mouse button) code
-    std::map<int, LookDrag> looks_;             // by pointer
+    int skip_motion_ = 0;             // motion events to drop after capturing (the pointer's warp)
+    std::map<int, HeldButton> held_;  // by key (or mouse button) code
+    std::map<int, LookDrag> looks_;   // by pointer
     std::map<SDL_FingerID, int> fingers_;
     LookDrag mouse_look_;  // the captured mouse's and the pad's right stick's drag on the look area
     int next_finger_ = 1;
-    glm::ivec2 move_keys_{0};  // (right - left, up - down) held
-    glm::vec2 pad_move_{0};    // the left stick past its dead zone, up positive
-    glm::vec2 pad_look_{0};    // the right stick past its dead zone, up positive
+    glm::ivec2 move_keys_{0};                             // (right - left, up - down) held
+    glm::vec2 pad_move_{0};                               // the left stick past its dead zone, up positive
+    glm::vec2 pad_look_{0};                               // the right stick past its dead zone, up positive
     std::map<SDL_JoystickID, SDL_GameController*> pads_;  // the controllers opened, by instance
-    glm::vec2 left_raw_{0}, right_raw_{0};    // the sticks as their last events left them, y down
-    std::array<bool, 2> trigger_down_{};      // left, right
-    engine::Button* focus_ = nullptr;  // the pad's focus in a menu
-    unsigned focus_serial_ = 0;        // the scene the focus belongs to
-    bool pad_drives_menu_ = false;     // the pad was used out of play: show its focus
-    std::array<std::string, 2> held_axes_;  // the axes the keys hold now
-    bool keys_moved_input_ = false;         // the keys set the kit's movement input last
+    glm::vec2 left_raw_{0}, right_raw_{0};                // the sticks as their last events left them, y down
+    std::array<bool, 2> trigger_down_{};                  // left, right
+    engine::Button* focus_ = nullptr;                     // the pad's focus in a menu
+    unsigned focus_serial_ = 0;                           // the scene the focus belongs to
+    bool pad_drives_menu_ = false;                        // the pad was used out of play: show its focus
+    std::array<std::string, 2> held_axes_;                // the axes the keys hold now
+    bool keys_moved_input_ = false;                       // the keys set the kit's movement input last
 };
 
 }  // namespace desktop

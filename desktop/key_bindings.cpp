@@ -10,8 +10,8 @@
 namespace desktop {
 namespace {
 
-constexpr std::array<std::string_view, kKeyActionCount> kNames = {
-    "forward", "back", "left", "right", "jump", "run", "gunChange", "reload", "pause", "ok"};
+constexpr std::array<std::string_view, kKeyActionCount> kNames = {"forward", "back",      "left",   "right", "jump",
+                                                                  "run",     "gunChange", "reload", "pause", "ok"};
 constexpr std::array<std::string_view, kKeyActionCount> kLabels = {
     "Walk forward", "Walk back", "Step left", "Step right", "Jump", "Run", "Change gun", "Reload", "Pause", "OK"};
 
@@ -30,8 +30,8 @@ std::string_view key_action_label(KeyAction action) { return kLabels[index(actio
 bool reserved_key(SDL_Scancode key) {
     // The arrows always move, so binding one elsewhere would make it do two things.
     return key <= SDL_SCANCODE_UNKNOWN || key >= SDL_NUM_SCANCODES || key == SDL_SCANCODE_F1 ||
-           key == SDL_SCANCODE_F11 || key == SDL_SCANCODE_UP || key == SDL_SCANCODE_DOWN ||
-           key == SDL_SCANCODE_LEFT || key == SDL_SCANCODE_RIGHT || key == SDL_SCANCODE_KP_ENTER;
+           key == SDL_SCANCODE_F11 || key == SDL_SCANCODE_UP || key == SDL_SCANCODE_DOWN || key == SDL_SCANCODE_LEFT ||
+           key == SDL_SCANCODE_RIGHT || key == SDL_SCANCODE_KP_ENTER;
 }
 
 std::string key_name(SDL_Scancode key) {

@@ -131,12 +131,12 @@ private:
 
 // Proportions of a four-legged animal in the unit box.
 struct Quadruped {
-    float leg_top = 0.45f;                 // height the legs reach into the body
+    float leg_top = 0.45f;  // height the legs reach into the body
     float body_bottom = 0.4f, body_top = 0.75f;
     float body_back = -0.4f, body_front = 0.3f;
     float body_half_width = 0.4f;
-    float leg_half = 0.06f;                // half thickness of a leg
-    float front_leg_top = -1;              // longer front legs (gorilla arms); -1: as leg_top
+    float leg_half = 0.06f;    // half thickness of a leg
+    float front_leg_top = -1;  // longer front legs (gorilla arms); -1: as leg_top
     glm::vec3 neck_base{0, 0.65f, 0.25f}, head{0, 0.82f, 0.36f};
     glm::vec3 head_radius{0.16f, 0.1f, 0.14f};
     float tail_length = 0.15f, tail_radius = 0.03f, tail_droop = 0.5f;
@@ -156,7 +156,8 @@ RigLayout quadruped_layout(const Quadruped& q) {
     r.pivot[PartLegBackLeft] = {-x, q.leg_top, zb};
     r.pivot[PartLegBackRight] = {x, q.leg_top, zb};
     // The tail leaves the rump a little above the body's middle, on its surface.
-    r.pivot[PartTail] = {0, (q.body_bottom + q.body_top) * 0.5f + (q.body_top - q.body_bottom) * 0.2f, q.body_back + 0.02f};
+    r.pivot[PartTail] = {0, (q.body_bottom + q.body_top) * 0.5f + (q.body_top - q.body_bottom) * 0.2f,
+                         q.body_back + 0.02f};
     r.pivot[PartGun] = r.pivot[PartBody];
     r.leg_length = q.leg_top;
     return r;
@@ -193,7 +194,8 @@ void build_quadruped(Builder& b, const Quadruped& q) {
 
 void pointed_ears(Builder& b, const Quadruped& q, float height, glm::vec4 color) {
     for (float s : {-1.0f, 1.0f}) {
-        glm::vec3 base = q.head + glm::vec3(s * q.head_radius.x * 0.55f, q.head_radius.y * 0.7f, -q.head_radius.z * 0.3f);
+        glm::vec3 base =
+            q.head + glm::vec3(s * q.head_radius.x * 0.55f, q.head_radius.y * 0.7f, -q.head_radius.z * 0.3f);
         b.frustum(base, base + glm::vec3(s * 0.01f, height, -0.01f), q.head_radius.x * 0.3f, 0, color, PartHead, 4);
     }
 }
@@ -318,9 +320,9 @@ void build_biped(Builder& b, bool wide_hat) {
 void build_gun(Builder& b, std::string_view name) {
     glm::vec4 wood = kTinted, metal = kMetal;
     if (name == "pistol") {
-        b.box({0, 0.72f, 0.05f}, {0.3f, 0.2f, 0.45f}, metal, 0);       // slide
-        b.box({0, 0.35f, -0.28f}, {0.28f, 0.35f, 0.16f}, wood, 0);    // grip
-        b.box({0, 0.45f, -0.05f}, {0.08f, 0.08f, 0.1f}, metal, 0);    // trigger guard
+        b.box({0, 0.72f, 0.05f}, {0.3f, 0.2f, 0.45f}, metal, 0);    // slide
+        b.box({0, 0.35f, -0.28f}, {0.28f, 0.35f, 0.16f}, wood, 0);  // grip
+        b.box({0, 0.45f, -0.05f}, {0.08f, 0.08f, 0.1f}, metal, 0);  // trigger guard
         return;
     }
     const bool sniper = name == "sniper", smg = name == "smg", shotgun = name == "shotgun";
@@ -328,9 +330,9 @@ void build_gun(Builder& b, std::string_view name) {
     float receiver_front = smg ? 0.15f : 0.05f;
     b.box({0, 0.55f, -0.1f}, {0.3f, 0.14f, 0.18f + receiver_front}, metal, 0);  // receiver
     b.frustum({0, 0.58f, receiver_front}, {0, 0.58f, 0.5f}, barrel_r, barrel_r * 0.9f, metal, 0, 6);
-    if (shotgun) b.box({0, 0.44f, 0.2f}, {0.22f, 0.06f, 0.18f}, wood, 0);  // pump
-    b.box({0, 0.48f, -0.38f}, {0.24f, 0.16f, 0.12f}, wood, 0);  // stock
-    b.box({0, 0.33f, -0.25f}, {0.18f, 0.14f, 0.05f}, wood, 0);  // grip
+    if (shotgun) b.box({0, 0.44f, 0.2f}, {0.22f, 0.06f, 0.18f}, wood, 0);                      // pump
+    b.box({0, 0.48f, -0.38f}, {0.24f, 0.16f, 0.12f}, wood, 0);                                 // stock
+    b.box({0, 0.33f, -0.25f}, {0.18f, 0.14f, 0.05f}, wood, 0);                                 // grip
     if (!shotgun && name != "box") b.box({0, 0.3f, -0.02f}, {0.16f, 0.16f, 0.05f}, metal, 0);  // magazine
     if (sniper) {
         b.frustum({0, 0.82f, -0.22f}, {0, 0.82f, 0.12f}, 0.14f, 0.14f, metal, 0, 6);
@@ -349,8 +351,11 @@ void build_tree(Builder& b) {
 }
 
 void build_bush(Builder& b) {
-    const float blobs[5][4] = {{0, 0.45f, 0, 0.5f}, {0.3f, 0.35f, 0.15f, 0.35f}, {-0.3f, 0.35f, -0.1f, 0.36f},
-                               {0.05f, 0.3f, 0.3f, 0.32f}, {0, 0.65f, -0.05f, 0.3f}};
+    const float blobs[5][4] = {{0, 0.45f, 0, 0.5f},
+                               {0.3f, 0.35f, 0.15f, 0.35f},
+                               {-0.3f, 0.35f, -0.1f, 0.36f},
+                               {0.05f, 0.3f, 0.3f, 0.32f},
+                               {0, 0.65f, -0.05f, 0.3f}};
     float k = 0.85f;
     for (const auto& c : blobs) {
         b.ellipsoid({c[0], c[1], c[2]}, glm::vec3(c[3], c[3] * 0.85f, c[3]), shade(k), 0, 6, 4, 0.15f, 21);
@@ -365,13 +370,12 @@ void build_grass(Builder& b) {
         const glm::vec3 out(std::cos(a), 0, std::sin(a)), side(-std::sin(a), 0, std::cos(a));
         const float h = 0.6f + 0.4f * Builder::hash(67, i);
         const glm::vec3 tip = out * 0.35f + glm::vec3(0, h, 0);
-        b.triangle(side * 0.06f, -side * 0.06f, tip, tip - out * 0.5f - glm::vec3(0, 0.3f, 0), shade(0.9f + 0.1f * static_cast<float>(i % 2)), 0);
+        b.triangle(side * 0.06f, -side * 0.06f, tip, tip - out * 0.5f - glm::vec3(0, 0.3f, 0),
+                   shade(0.9f + 0.1f * static_cast<float>(i % 2)), 0);
     }
 }
 
-void build_rock(Builder& b) {
-    b.ellipsoid({0, 0.42f, 0}, {0.5f, 0.58f, 0.5f}, kTinted, 0, 7, 4, 0.18f, 7);
-}
+void build_rock(Builder& b) { b.ellipsoid({0, 0.42f, 0}, {0.5f, 0.58f, 0.5f}, kTinted, 0, 7, 4, 0.18f, 7); }
 
 void build_post(Builder& b) {
     b.box({0, 0.45f, 0}, {0.5f, 0.45f, 0.5f}, kTinted, 0);
@@ -502,8 +506,8 @@ void build_species(Builder& b, std::string_view name, const Quadruped& q) {
 
 bool is_known_mesh(std::string_view name) {
     static constexpr std::array<std::string_view, 21> kNames = {
-        "box", "sphere", "capsule", "tree", "rock", "post", "bush", "grass", "deer", "fox", "hippo", "wolf",
-        "bear", "gorilla", "cheetah", "poacher", "ranger", "sniper", "rifle", "smg", "shotgun"};
+        "box",  "sphere", "capsule", "tree",    "rock",    "post",   "bush",   "grass", "deer", "fox",    "hippo",
+        "wolf", "bear",   "gorilla", "cheetah", "poacher", "ranger", "sniper", "rifle", "smg",  "shotgun"};
     return name == "pistol" || std::find(kNames.begin(), kNames.end(), name) != kNames.end();
 }
 
@@ -524,8 +528,7 @@ MeshData build_mesh(std::string_view name) {
         build_grass(b);
         // Lit as the ground it grows from: blades facing every way would flicker dark.
         for (MeshVertex& v : m.vertices) v.normal = {0, 1, 0};
-    }
-    else if (name == "post") build_post(b);
+    } else if (name == "post") build_post(b);
     else if (name == "sphere") b.ellipsoid({0, 0.5f, 0}, {0.5f, 0.5f, 0.5f}, kTinted, 0, 10, 6);
     else if (name == "capsule") build_capsule(b);
     else b.box({0, 0.5f, 0}, {0.5f, 0.5f, 0.5f}, kTinted, 0);
@@ -624,13 +627,14 @@ MeshData terrain_mesh(const engine::TerrainCollider& terrain, int chunk_cells, i
             chunk.first = m.vertices.size();
             for (int j = cj; j < std::min(cj + step, cells); j += stride)
                 for (int i = ci; i < std::min(ci + step, cells); i += stride) {
-                    const std::size_t cell = static_cast<std::size_t>(j) * static_cast<std::size_t>(cells) + static_cast<std::size_t>(i);
+                    const std::size_t cell =
+                        static_cast<std::size_t>(j) * static_cast<std::size_t>(cells) + static_cast<std::size_t>(i);
                     if (stride == 1) {
                         add_face(cell * 6, cell * 2);
                         add_face(cell * 6 + 3, cell * 2 + 1);
                     } else {
-                        add_span(i, j, std::min(i + stride, std::min(ci + step, cells)), std::min(j + stride, std::min(cj + step, cells)),
-                                 cell * 2);
+                        add_span(i, j, std::min(i + stride, std::min(ci + step, cells)),
+                                 std::min(j + stride, std::min(cj + step, cells)), cell * 2);
                     }
                 }
             if (stride > 1) {
@@ -640,7 +644,8 @@ MeshData terrain_mesh(const engine::TerrainCollider& terrain, int chunk_cells, i
                 const glm::vec3 down(0, 1.5f, 0), up(0, 1, 0);
                 const glm::vec4 color(grass * 0.95f, 0);
                 auto skirt = [&](int ia, int ja, int ib, int jb) {
-                    const glm::vec3 p = corners[static_cast<std::size_t>(ja * n + ia)], q = corners[static_cast<std::size_t>(jb * n + ib)];
+                    const glm::vec3 p = corners[static_cast<std::size_t>(ja * n + ia)],
+                                    q = corners[static_cast<std::size_t>(jb * n + ib)];
                     for (glm::vec3 v : {p, q, q - down, p, q - down, p - down})  // faces are not culled
                         m.vertices.push_back({v, up, color, 0});
                 };
@@ -730,7 +735,8 @@ MeshData cloud_mesh(const Sunlight& light) {
         for (int p = 0; p < puffs; ++p) {
             const float u = (static_cast<float>(p) - (puffs - 1) * 0.5f) * 0.8f;
             const float r = scale * (0.7f + 0.5f * Builder::hash(53, c * 8 + p));
-            const glm::vec3 centre = at + along * (u * scale) + glm::vec3(0, r * 0.15f * Builder::hash(59, c * 8 + p), 0);
+            const glm::vec3 centre =
+                at + along * (u * scale) + glm::vec3(0, r * 0.15f * Builder::hash(59, c * 8 + p), 0);
             b.ellipsoid(centre, {r, r * 0.42f, r * 0.8f}, {1, 1, 1, 0}, 0, 5, 3);
         }
     }

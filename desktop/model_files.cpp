@@ -21,10 +21,18 @@ namespace {
 constexpr std::size_t kMaxTriangles = 200000;  // far beyond a phone's budget for one model
 
 constexpr std::array<std::pair<std::string_view, int>, 12> kPartNames{{
-    {"body", PartBody},          {"head", PartHead},          {"leg_front_left", PartLegFrontLeft},
-    {"leg_front_right", PartLegFrontRight}, {"leg_back_left", PartLegBackLeft}, {"leg_back_right", PartLegBackRight},
-    {"tail", PartTail},          {"gun", PartGun},            {"arm_left", PartArmLeft},
-    {"arm_right", PartArmRight}, {"leg_left", PartLegLeft},   {"leg_right", PartLegRight},
+    {"body", PartBody},
+    {"head", PartHead},
+    {"leg_front_left", PartLegFrontLeft},
+    {"leg_front_right", PartLegFrontRight},
+    {"leg_back_left", PartLegBackLeft},
+    {"leg_back_right", PartLegBackRight},
+    {"tail", PartTail},
+    {"gun", PartGun},
+    {"arm_left", PartArmLeft},
+    {"arm_right", PartArmRight},
+    {"leg_left", PartLegLeft},
+    {"leg_right", PartLegRight},
 }};
 
 int part_of(const std::string& name) {
@@ -48,7 +56,8 @@ std::string_view part_name(int part, Rig kind) {
 
 // The parts a kind of mesh must have for its poses to move it.
 std::vector<int> required_parts(Rig kind) {
-    if (kind == Rig::Quadruped) return {PartBody, PartHead, PartLegFrontLeft, PartLegFrontRight, PartLegBackLeft, PartLegBackRight};
+    if (kind == Rig::Quadruped)
+        return {PartBody, PartHead, PartLegFrontLeft, PartLegFrontRight, PartLegBackLeft, PartLegBackRight};
     if (kind == Rig::Biped) return {PartBody, PartHead, PartArmLeft, PartArmRight, PartLegLeft, PartLegRight};
     return {};
 }
@@ -121,7 +130,8 @@ public:
     bool is_float() const { return type_ == TINYGLTF_COMPONENT_TYPE_FLOAT; }
 
     float get(std::size_t i, int c) const {
-        const unsigned char* p = base_ + i * stride_ + static_cast<std::size_t>(c) * (element_ / static_cast<std::size_t>(components_));
+        const unsigned char* p =
+            base_ + i * stride_ + static_cast<std::size_t>(c) * (element_ / static_cast<std::size_t>(components_));
         switch (type_) {
             case TINYGLTF_COMPONENT_TYPE_FLOAT: {
                 float f;
@@ -185,7 +195,8 @@ struct Reader {
         glm::vec4 base(1);
         float tint = 0;
         if (p.material >= 0) {
-            if (static_cast<std::size_t>(p.material) >= model.materials.size()) return fail("a material index is out of range");
+            if (static_cast<std::size_t>(p.material) >= model.materials.size())
+                return fail("a material index is out of range");
             const tinygltf::Material& m = model.materials[static_cast<std::size_t>(p.material)];
             const std::vector<double>& f = m.pbrMetallicRoughness.baseColorFactor;
             if (f.size() == 4) base = glm::vec4(f[0], f[1], f[2], f[3]);
@@ -226,7 +237,8 @@ struct Reader {
     }
 
     bool node(int index, const glm::mat4& parent, int parent_part, int depth) {
-        if (index < 0 || static_cast<std::size_t>(index) >= model.nodes.size()) return fail("a node index is out of range");
+        if (index < 0 || static_cast<std::size_t>(index) >= model.nodes.size())
+            return fail("a node index is out of range");
         if (depth > 64) return fail("the node hierarchy is deeper than 64 (a cycle?)");
         const tinygltf::Node& n = model.nodes[static_cast<std::size_t>(index)];
         const glm::mat4 to_model = parent * local_matrix(n);
@@ -269,8 +281,7 @@ bool read_model_file(const std::filesystem::path& file, Rig kind, MeshData& mesh
     std::vector<int> roots;
     if (model.defaultScene >= 0 && static_cast<std::size_t>(model.defaultScene) < model.scenes.size())
         roots = model.scenes[static_cast<std::size_t>(model.defaultScene)].nodes;
-    else if (!model.scenes.empty())
-        roots = model.scenes.front().nodes;
+    else if (!model.scenes.empty()) roots = model.scenes.front().nodes;
     for (int root : roots)
         if (!r.node(root, glm::mat4(1), PartBody, 0)) return false;
     for (int part : required_parts(kind))

@@ -30,21 +30,21 @@ struct PlayerSettings {
     static constexpr int kMinSensitivity = 10;   // percent
     static constexpr int kMaxSensitivity = 400;  // percent
 
-    int look_sensitivity = 100;       // [10, 400] percent of the look drag
-    int zoom_look_sensitivity = 50;   // [10, 400] percent, while the view is zoomed
-    bool invert_y = false;            // dragging up looks down
-    bool left_handed = false;         // the gameplay controls mirrored left to right
+    int look_sensitivity = 100;      // [10, 400] percent of the look drag
+    int zoom_look_sensitivity = 50;  // [10, 400] percent, while the view is zoomed
+    bool invert_y = false;           // dragging up looks down
+    bool left_handed = false;        // the gameplay controls mirrored left to right
     // [0, 100] percent, in steps of kVolumeStep; 0 closes the audio device. Kept under the
     // key that once held sound on (1) or off (0), so a stored 1 reads as full volume.
     int volume = 100;
     static constexpr int kVolumeStep = 5;
     bool sound_on() const { return volume > 0; }
     bool high_quality = false;  // the drawing's quality: low (0, the default) or high (1)
-    bool fullscreen = false;          // the window covers the whole screen
-    KeyBindings keys;                 // the game keys, by position on the board
-    bool fixed_stick = false;         // the movement stick stays put instead of following the thumb
-    bool crosshair = true;            // a crosshair over the view when the gun is not zoomed
-    bool compass = true;              // the strip at the top pointing at the nearest target animals
+    bool fullscreen = false;    // the window covers the whole screen
+    KeyBindings keys;           // the game keys, by position on the board
+    bool fixed_stick = false;   // the movement stick stays put instead of following the thumb
+    bool crosshair = true;      // a crosshair over the view when the gun is not zoomed
+    bool compass = true;        // the strip at the top pointing at the nearest target animals
 
     // The stored settings; absent keys keep their defaults, stored values out of range are
     // logged and brought into range.

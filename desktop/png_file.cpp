@@ -2,11 +2,11 @@
 
 #include <stb_image_write.h>  // the implementation is in Debian's libstb
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 namespace desktop {
 namespace {

@@ -35,7 +35,8 @@ bool SettingsPanel::draw(PlayerSettings& s, glm::vec2 screen, const std::string&
     ImGui::SetNextWindowSize(ImVec2(760 * k, 0), ImGuiCond_Always);
     ImGui::SetNextWindowBgAlpha(0.92f);
     bool keep = true;
-    if (ImGui::Begin("Settings", &keep, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize)) {
+    if (ImGui::Begin("Settings", &keep,
+                     ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize)) {
         ImGui::PushItemWidth(-280 * k);
         ImGui::SliderInt("Look sensitivity", &s.look_sensitivity, PlayerSettings::kMinSensitivity,
                          PlayerSettings::kMaxSensitivity, "%d %%", ImGuiSliderFlags_AlwaysClamp);
@@ -80,8 +81,8 @@ bool SettingsPanel::draw(PlayerSettings& s, glm::vec2 screen, const std::string&
                 ImGui::AlignTextToFramePadding();
                 ImGui::TextUnformatted(key_action_label(a).data());
                 ImGui::TableNextColumn();
-                const std::string label =
-                    (waiting_ == a ? std::string("press a key") : key_name(s.keys[a])) + "##" + std::string(key_action_name(a));
+                const std::string label = (waiting_ == a ? std::string("press a key") : key_name(s.keys[a])) + "##" +
+                                          std::string(key_action_name(a));
                 if (ImGui::Button(label.c_str(), ImVec2(-1, 0))) choose_key(waiting_ == a ? KeyAction::Count : a);
             }
             ImGui::EndTable();

@@ -39,7 +39,7 @@ public:
 
 private:
     bool open_ = false;
-    KeyAction waiting_ = KeyAction::Count;       // the action whose key is being chosen
+    KeyAction waiting_ = KeyAction::Count;  // the action whose key is being chosen
     SDL_Scancode pending_key_ = SDL_SCANCODE_UNKNOWN;
 };
 

@@ -44,7 +44,8 @@ void ShopStats::load(const std::filesystem::path& data_dir) {
             continue;
         for (const nlohmann::json& c : o["components"]) {
             if (!c.is_object() || c.value("type", nlohmann::json()) != "Weapon") continue;
-            const nlohmann::json fields = c.contains("fields") && c["fields"].is_object() ? c["fields"] : nlohmann::json::object();
+            const nlohmann::json fields =
+                c.contains("fields") && c["fields"].is_object() ? c["fields"] : nlohmann::json::object();
             Figures f;
             f.interval = std::max(number(fields, "fire_interval", 1), 0.01f);
             f.magazine = std::max(number(fields, "magazine_size", 1), 1.0f);
@@ -54,7 +55,8 @@ void ShopStats::load(const std::filesystem::path& data_dir) {
         }
     }
     if (figures.empty()) return;
-    float rate_lo = 1e9f, rate_hi = 0, mag_lo = 1e9f, mag_hi = 0, zoom_lo = 1e9f, zoom_hi = 0, spread_lo = 1e9f, spread_hi = 0;
+    float rate_lo = 1e9f, rate_hi = 0, mag_lo = 1e9f, mag_hi = 0, zoom_lo = 1e9f, zoom_hi = 0, spread_lo = 1e9f,
+          spread_hi = 0;
     for (const auto& [name, f] : figures) {
         rate_lo = std::min(rate_lo, 1 / f.interval), rate_hi = std::max(rate_hi, 1 / f.interval);
         mag_lo = std::min(mag_lo, f.magazine), mag_hi = std::max(mag_hi, f.magazine);

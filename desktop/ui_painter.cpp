@@ -21,7 +21,8 @@ constexpr float kPressedShade = 0.7f;  // a pressed button's image darkens to th
 constexpr float kDisabledAlpha = 0.5f;
 
 UiShape::Kind sprite_kind(const std::string& sprite) {
-    if (sprite == "circle" || sprite == "round" || sprite == "knob" || sprite == "joystick") return UiShape::Kind::Circle;
+    if (sprite == "circle" || sprite == "round" || sprite == "knob" || sprite == "joystick")
+        return UiShape::Kind::Circle;
     if (sprite == "scope") return UiShape::Kind::Scope;
     if (sprite == "crosshair") return UiShape::Kind::Crosshair;
     return UiShape::Kind::Rect;  // plain rectangles, and sprites this front end has no art for
@@ -79,7 +80,8 @@ void collect_object(const engine::SceneObject& o, std::vector<UiShape>& out) {
             fill.color = kSliderFill;
             if (fill.rect.z > 0) add(out, fill);
             if (slider->interactable) {
-                const float d = std::min(r.w * 1.5f, std::max(r.w, 36 * scale));  // a thumb-sized knob on thin and thick tracks
+                const float d =
+                    std::min(r.w * 1.5f, std::max(r.w, 36 * scale));  // a thumb-sized knob on thin and thick tracks
                 UiShape knob;
                 knob.kind = UiShape::Kind::Circle;
                 knob.rect = {r.x + r.z * t - d * 0.5f, r.y + r.w * 0.5f - d * 0.5f, d, d};
@@ -213,9 +215,7 @@ void paint(const std::vector<UiShape>& shapes, ImDrawList& list, const std::vect
         const ImU32 col = to_imgui(s.color);
         switch (s.kind) {
             case UiShape::Kind::Rect: list.AddRectFilled(a, b, col, s.rounding); break;
-            case UiShape::Kind::Circle:
-                list.AddCircleFilled(mid, std::min(s.rect.z, s.rect.w) * 0.5f, col, 48);
-                break;
+            case UiShape::Kind::Circle: list.AddCircleFilled(mid, std::min(s.rect.z, s.rect.w) * 0.5f, col, 48); break;
             case UiShape::Kind::Text: paint_text(s, list, font_for(fonts, s.font_px)); break;
             case UiShape::Kind::Scope: paint_scope(s, list); break;
             case UiShape::Kind::Crosshair: {
@@ -230,8 +230,8 @@ void paint(const std::vector<UiShape>& shapes, ImDrawList& list, const std::vect
                 const float g = s.rect.z * 0.18f, l = s.rect.z * 0.5f;
                 for (int dx : {-1, 1})
                     for (int dy : {-1, 1})
-                        list.AddLine(ImVec2(mid.x + dx * g, mid.y + dy * g), ImVec2(mid.x + dx * l, mid.y + dy * l), col,
-                                     3);
+                        list.AddLine(ImVec2(mid.x + dx * g, mid.y + dy * g), ImVec2(mid.x + dx * l, mid.y + dy * l),
+                                     col, 3);
                 break;
             }
             case UiShape::Kind::Cue: {

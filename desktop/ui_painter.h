@@ -33,8 +33,8 @@ struct UiShape {
         Cue,        // a wedge at the edge of `rect` pointing `angle` radians clockwise from up
     };
     Kind kind = Kind::Rect;
-    glm::vec4 rect{0};   // x, y, width, height in screen pixels from the top left
-    glm::vec4 color{1};  // rgba 0..1
+    glm::vec4 rect{0};      // x, y, width, height in screen pixels from the top left
+    glm::vec4 color{1};     // rgba 0..1
     std::string_view text;  // the widget's or label's own text: valid until the scene changes it
     float font_px = 0;
     engine::TextAlign align = engine::TextAlign::MiddleCenter;

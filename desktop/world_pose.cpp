@@ -19,10 +19,10 @@ struct Motion {
     float head_pitch = 0;         // + lowers the head
     float head_yaw = 0;
     float tail_yaw = 0, tail_pitch = 0;
-    float body_pitch = 0;         // + dips the front
-    float body_lift = 0;          // unit-box heights
-    float body_forward = 0;       // unit-box lengths
-    float fall = 0;               // 0 standing, 1 lying on the side (quadruped) or back (biped)
+    float body_pitch = 0;    // + dips the front
+    float body_lift = 0;     // unit-box heights
+    float body_forward = 0;  // unit-box lengths
+    float fall = 0;          // 0 standing, 1 lying on the side (quadruped) or back (biped)
 };
 
 Motion mix(const Motion& a, const Motion& b, float t) {
@@ -50,52 +50,52 @@ Motion quadruped_motion(engine::PoseKind kind, float phase) {
     Motion m;
     const float w = kTau * phase;
     switch (kind) {
-    case engine::PoseKind::Walk: {
-        float s = 0.38f * std::sin(w);
-        m.leg[0] = s, m.leg[3] = s, m.leg[1] = -s, m.leg[2] = -s;
-        m.body_lift = 0.012f * std::abs(std::sin(2 * w));
-        m.head_pitch = 0.06f * std::sin(2 * w);
-        m.tail_yaw = 0.2f * std::sin(w);
-        break;
-    }
-    case engine::PoseKind::Run: {
-        // A gallop: the front pair and the back pair reach together, a little apart.
-        m.leg[0] = 0.75f * std::sin(w), m.leg[1] = 0.75f * std::sin(w + 0.5f);
-        m.leg[2] = 0.75f * std::sin(w + 3.3f), m.leg[3] = 0.75f * std::sin(w + 3.8f);
-        m.body_pitch = 0.1f * std::sin(w + 1.6f);
-        m.body_lift = 0.035f * (0.5f + 0.5f * std::sin(2 * w));
-        m.head_pitch = -0.1f + 0.08f * std::sin(w);
-        m.tail_pitch = -0.4f;
-        break;
-    }
-    case engine::PoseKind::Bite:
-    case engine::PoseKind::Shoot: {
-        float b = std::sin(kTau * 0.5f * phase);  // lunge out and back
-        m.head_pitch = 0.45f * b - 0.15f;
-        m.body_pitch = 0.12f * b;
-        m.body_forward = 0.08f * b;
-        m.leg[0] = m.leg[1] = -0.35f * b;
-        m.leg[2] = m.leg[3] = 0.2f * b;
-        m.tail_pitch = -0.3f * b;
-        break;
-    }
-    case engine::PoseKind::Death: {
-        float d = smooth(phase * 1.25f);
-        m.fall = d;
-        m.head_pitch = 0.5f * d;
-        m.leg[0] = m.leg[1] = -0.4f * d;
-        m.leg[2] = m.leg[3] = 0.4f * d;
-        break;
-    }
-    default: {
-        // Idle: the head goes down to graze and comes up to look round; the tail flicks.
-        float g = smooth((std::sin(w - kTau / 4) + 1) * 0.5f);
-        m.head_pitch = 0.75f * g;
-        m.head_yaw = 0.25f * std::sin(2 * w) * (1 - g);
-        m.tail_yaw = 0.3f * std::sin(3 * w);
-        m.body_lift = 0.004f * std::sin(2 * w);
-        break;
-    }
+        case engine::PoseKind::Walk: {
+            float s = 0.38f * std::sin(w);
+            m.leg[0] = s, m.leg[3] = s, m.leg[1] = -s, m.leg[2] = -s;
+            m.body_lift = 0.012f * std::abs(std::sin(2 * w));
+            m.head_pitch = 0.06f * std::sin(2 * w);
+            m.tail_yaw = 0.2f * std::sin(w);
+            break;
+        }
+        case engine::PoseKind::Run: {
+            // A gallop: the front pair and the back pair reach together, a little apart.
+            m.leg[0] = 0.75f * std::sin(w), m.leg[1] = 0.75f * std::sin(w + 0.5f);
+            m.leg[2] = 0.75f * std::sin(w + 3.3f), m.leg[3] = 0.75f * std::sin(w + 3.8f);
+            m.body_pitch = 0.1f * std::sin(w + 1.6f);
+            m.body_lift = 0.035f * (0.5f + 0.5f * std::sin(2 * w));
+            m.head_pitch = -0.1f + 0.08f * std::sin(w);
+            m.tail_pitch = -0.4f;
+            break;
+        }
+        case engine::PoseKind::Bite:
+        case engine::PoseKind::Shoot: {
+            float b = std::sin(kTau * 0.5f * phase);  // lunge out and back
+            m.head_pitch = 0.45f * b - 0.15f;
+            m.body_pitch = 0.12f * b;
+            m.body_forward = 0.08f * b;
+            m.leg[0] = m.leg[1] = -0.35f * b;
+            m.leg[2] = m.leg[3] = 0.2f * b;
+            m.tail_pitch = -0.3f * b;
+            break;
+        }
+        case engine::PoseKind::Death: {
+            float d = smooth(phase * 1.25f);
+            m.fall = d;
+            m.head_pitch = 0.5f * d;
+            m.leg[0] = m.leg[1] = -0.4f * d;
+            m.leg[2] = m.leg[3] = 0.4f * d;
+            break;
+        }
+        default: {
+            // Idle: the head goes down to graze and comes up to look round; the tail flicks.
+            float g = smooth((std::sin(w - kTau / 4) + 1) * 0.5f);
+            m.head_pitch = 0.75f * g;
+            m.head_yaw = 0.25f * std::sin(2 * w) * (1 - g);
+            m.tail_yaw = 0.3f * std::sin(3 * w);
+            m.body_lift = 0.004f * std::sin(2 * w);
+            break;
+        }
     }
     return m;
 }
@@ -105,36 +105,36 @@ Motion biped_motion(engine::PoseKind kind, float phase) {
     Motion m;
     const float w = kTau * phase;
     switch (kind) {
-    case engine::PoseKind::Walk:
-    case engine::PoseKind::Run: {
-        const bool run = kind == engine::PoseKind::Run;
-        float legs = (run ? 0.8f : 0.45f) * std::sin(w), arms = (run ? 0.6f : 0.3f) * std::sin(w);
-        m.leg[2] = legs, m.leg[3] = -legs;
-        m.leg[0] = -arms, m.leg[1] = -0.9f;  // the gun arm stays forward, ready
-        m.body_pitch = run ? 0.15f : 0.03f;
-        m.body_lift = (run ? 0.02f : 0.008f) * std::abs(std::sin(w));
-        break;
-    }
-    case engine::PoseKind::Shoot:
-    case engine::PoseKind::Bite: {
-        float kick = 0.12f * std::max(0.0f, std::sin(kTau * phase));
-        m.leg[0] = m.leg[1] = -1.45f + kick;  // both arms up along the rifle
-        m.head_pitch = 0.08f;
-        break;
-    }
-    case engine::PoseKind::Reload: m.leg[0] = m.leg[1] = -0.8f, m.head_pitch = 0.35f; break;
-    case engine::PoseKind::Death: {
-        float d = smooth(phase * 1.25f);
-        m.fall = d;
-        m.leg[0] = m.leg[1] = 0.6f * d;
-        break;
-    }
-    default: {
-        m.leg[1] = -0.25f;
-        m.head_yaw = 0.3f * std::sin(w);
-        m.body_lift = 0.004f * std::sin(2 * w);
-        break;
-    }
+        case engine::PoseKind::Walk:
+        case engine::PoseKind::Run: {
+            const bool run = kind == engine::PoseKind::Run;
+            float legs = (run ? 0.8f : 0.45f) * std::sin(w), arms = (run ? 0.6f : 0.3f) * std::sin(w);
+            m.leg[2] = legs, m.leg[3] = -legs;
+            m.leg[0] = -arms, m.leg[1] = -0.9f;  // the gun arm stays forward, ready
+            m.body_pitch = run ? 0.15f : 0.03f;
+            m.body_lift = (run ? 0.02f : 0.008f) * std::abs(std::sin(w));
+            break;
+        }
+        case engine::PoseKind::Shoot:
+        case engine::PoseKind::Bite: {
+            float kick = 0.12f * std::max(0.0f, std::sin(kTau * phase));
+            m.leg[0] = m.leg[1] = -1.45f + kick;  // both arms up along the rifle
+            m.head_pitch = 0.08f;
+            break;
+        }
+        case engine::PoseKind::Reload: m.leg[0] = m.leg[1] = -0.8f, m.head_pitch = 0.35f; break;
+        case engine::PoseKind::Death: {
+            float d = smooth(phase * 1.25f);
+            m.fall = d;
+            m.leg[0] = m.leg[1] = 0.6f * d;
+            break;
+        }
+        default: {
+            m.leg[1] = -0.25f;
+            m.head_yaw = 0.3f * std::sin(w);
+            m.body_lift = 0.004f * std::sin(2 * w);
+            break;
+        }
     }
     return m;
 }
@@ -176,14 +176,18 @@ void pose_parts(const RigLayout& rig, glm::vec3 size, const engine::Pose& pose, 
            about(at(PartBody), glm::rotate(glm::mat4(1), m.body_pitch, X));
 
     out[PartBody] = root * scale;
-    out[PartHead] = root * about(at(PartHead), glm::rotate(glm::mat4(1), m.head_yaw, Y) *
-                                                   glm::rotate(glm::mat4(1), m.head_pitch, X)) * scale;
+    out[PartHead] =
+        root *
+        about(at(PartHead), glm::rotate(glm::mat4(1), m.head_yaw, Y) * glm::rotate(glm::mat4(1), m.head_pitch, X)) *
+        scale;
     for (int leg = 0; leg < 4; ++leg) {
         int part = PartLegFrontLeft + leg;
         out[part] = root * about(at(part), glm::rotate(glm::mat4(1), m.leg[leg], X)) * scale;
     }
-    out[PartTail] = root * about(at(PartTail), glm::rotate(glm::mat4(1), m.tail_yaw, Y) *
-                                                   glm::rotate(glm::mat4(1), m.tail_pitch, X)) * scale;
+    out[PartTail] =
+        root *
+        about(at(PartTail), glm::rotate(glm::mat4(1), m.tail_yaw, Y) * glm::rotate(glm::mat4(1), m.tail_pitch, X)) *
+        scale;
     out[PartGun] = rig.rig == Rig::Biped ? out[PartArmRight] : out[PartBody];
 }
 

@@ -132,10 +132,10 @@ const glm::vec3 kGroundAmbient{0.26f, 0.24f, 0.2f};
 const glm::vec3 kZenith{0.24f, 0.46f, 0.82f};
 const glm::vec3 kHorizon{0.72f, 0.8f, 0.88f};
 const Sunlight kDaylight{kSunDirection, kSunColor, kSkyAmbient, kGroundAmbient};
-constexpr int kCoarseCells = 4;         // cells a side of one face of the far ground
-constexpr float kNearGround = 70;       // m: squares nearer than this are drawn in full
+constexpr int kCoarseCells = 4;    // cells a side of one face of the far ground
+constexpr float kNearGround = 70;  // m: squares nearer than this are drawn in full
 constexpr float kHillHaze = 0.4f;
-constexpr float kBushReach = 120;  // m from the eye  // the hills' share of the ground's haze
+constexpr float kBushReach = 120;       // m from the eye  // the hills' share of the ground's haze
 constexpr float kFogDensity = 0.0042f;  // 1/m: hills a couple of hundred metres off fade into the haze
 
 struct GpuMesh {
@@ -212,7 +212,7 @@ struct WorldRenderer::Impl {
     };
     std::unordered_map<const engine::TerrainCollider*, TerrainMesh> terrains;
     WorldList list;
-    std::vector<Instance> instances;  // this frame's, uploaded once
+    std::vector<Instance> instances;                                 // this frame's, uploaded once
     std::vector<std::pair<const std::string*, std::size_t>> groups;  // rigid batches: mesh, first instance
     FrameStats stats;
 
@@ -258,7 +258,8 @@ struct WorldRenderer::Impl {
                      data.vertices.data(), GL_STATIC_DRAW);
         const GLsizei stride = sizeof(MeshVertex);
         glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(MeshVertex, position)));
         glEnableVertexAttribArray(1);
         glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
         glEnableVertexAttribArray(2);
@@ -288,7 +289,8 @@ struct WorldRenderer::Impl {
         for (GLuint c = 0; c < 4; ++c)
             glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, stride,
                                   reinterpret_cast<void*>(base + offsetof(Instance, model) + c * sizeof(glm::vec4)));
-        glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + offsetof(Instance, color)));
+        glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(base + offsetof(Instance, color)));
     }
 
     void draw_instances(const GpuMesh& m, std::size_t first, std::size_t count) {
@@ -324,13 +326,16 @@ struct WorldRenderer::Impl {
         constexpr float kCell = 18;
         for (float x = lo.x + kCell; x < hi.x - kCell; x += kCell)
             for (float z = lo.z + kCell; z < hi.z - kCell; z += kCell) {
-                const uint32_t h = static_cast<uint32_t>(std::lround(x)) * 73856093u ^ static_cast<uint32_t>(std::lround(z)) * 19349663u;
+                const uint32_t h = static_cast<uint32_t>(std::lround(x)) * 73856093u ^
+                                   static_cast<uint32_t>(std::lround(z)) * 19349663u;
                 if (h % 3 != 0) continue;
-                const float u = static_cast<float>((h >> 8) % 1000) / 1000.0f, w = static_cast<float>((h >> 18) % 1000) / 1000.0f;
+                const float u = static_cast<float>((h >> 8) % 1000) / 1000.0f,
+                            w = static_cast<float>((h >> 18) % 1000) / 1000.0f;
                 glm::vec3 at(x + (u - 0.5f) * kCell * 0.8f, 0, z + (w - 0.5f) * kCell * 0.8f);
                 at.y = t.height_at(at) - 0.1f;
                 const float size = 1.0f + 1.4f * u;
-                const glm::mat4 m = glm::translate(glm::mat4(1), at) * glm::rotate(glm::mat4(1), w * 6.28f, glm::vec3(0, 1, 0)) *
+                const glm::mat4 m = glm::translate(glm::mat4(1), at) *
+                                    glm::rotate(glm::mat4(1), w * 6.28f, glm::vec3(0, 1, 0)) *
                                     glm::scale(glm::mat4(1), glm::vec3(size * 1.3f, size, size * 1.3f));
                 out.push_back({m, glm::vec4(0.24f + 0.08f * w, 0.42f + 0.1f * u, 0.16f, 1)});
             }
@@ -363,16 +368,19 @@ struct WorldRenderer::Impl {
             for (int k = -n; k <= n; ++k) {
                 const int gx = cx + i, gz = cz + k;
                 const uint32_t h = static_cast<uint32_t>(gx) * 73856093u ^ static_cast<uint32_t>(gz) * 19349663u;
-                const float u = static_cast<float>((h >> 4) % 1000) / 1000.0f, w = static_cast<float>((h >> 14) % 1000) / 1000.0f;
+                const float u = static_cast<float>((h >> 4) % 1000) / 1000.0f,
+                            w = static_cast<float>((h >> 14) % 1000) / 1000.0f;
                 glm::vec3 at((static_cast<float>(gx) + u) * kCell, 0, (static_cast<float>(gz) + w) * kCell);
                 const float d = glm::length(glm::vec2(at.x - eye.x, at.z - eye.z));
                 if (d > kReach) continue;
                 at.y = ground->height_at(at);
                 const float s = (0.25f + 0.25f * u) * std::min(1.0f, (kReach - d) / 6.0f);
                 const bool flower = h % 23 == 0;
-                grass.push_back({glm::translate(glm::mat4(1), at) * glm::rotate(glm::mat4(1), u * 6.28f, glm::vec3(0, 1, 0)) *
+                grass.push_back({glm::translate(glm::mat4(1), at) *
+                                     glm::rotate(glm::mat4(1), u * 6.28f, glm::vec3(0, 1, 0)) *
                                      glm::scale(glm::mat4(1), glm::vec3(s)),
-                                 flower ? glm::vec4(0.95f, 0.85f, 0.3f, 1) : glm::vec4(0.36f + 0.1f * w, 0.55f + 0.1f * u, 0.2f, 1)});
+                                 flower ? glm::vec4(0.95f, 0.85f, 0.3f, 1)
+                                        : glm::vec4(0.36f + 0.1f * w, 0.55f + 0.1f * u, 0.2f, 1)});
             }
     }
 
@@ -400,7 +408,8 @@ struct WorldRenderer::Impl {
             tm.coarse = upload(far);
             tm.coarse_chunks = far.chunks;
             release(tm.horizon);
-            const glm::vec2 centre = (glm::vec2(ground.min.x, ground.min.z) + glm::vec2(ground.max.x, ground.max.z)) * 0.5f;
+            const glm::vec2 centre =
+                (glm::vec2(ground.min.x, ground.min.z) + glm::vec2(ground.max.x, ground.max.z)) * 0.5f;
             const float inner = std::max(ground.max.x - ground.min.x, ground.max.z - ground.min.z) * 0.5f;
             tm.horizon = upload(horizon_mesh(centre, inner, ground.min.y, kDaylight));
             tm.bushes = scatter_bushes(*t, ground.min, ground.max);
@@ -530,7 +539,8 @@ struct WorldRenderer::Impl {
                 std::vector<Instance>& bushes = list.rigid["bush"];
                 for (const auto& [t, tm] : terrains)
                     for (const Instance& b : tm.bushes)
-                        if (glm::distance(glm::vec2(b.model[3].x, b.model[3].z), glm::vec2(view.eye.x, view.eye.z)) < kBushReach)
+                        if (glm::distance(glm::vec2(b.model[3].x, b.model[3].z), glm::vec2(view.eye.x, view.eye.z)) <
+                            kBushReach)
                             bushes.push_back(b);
                 add_grass(list, view.eye);
             }
@@ -560,8 +570,8 @@ struct WorldRenderer::Impl {
         const std::size_t flashes_first = add_instances(list.flashes);
         const std::size_t sky_first = instances.size();
         const float dome = std::max(view.far_clip * 0.9f, view.near_clip * 2);
-        instances.push_back({glm::translate(glm::mat4(1), view.eye) * glm::scale(glm::mat4(1), glm::vec3(dome)),
-                             glm::vec4(1)});
+        instances.push_back(
+            {glm::translate(glm::mat4(1), view.eye) * glm::scale(glm::mat4(1), glm::vec3(dome)), glm::vec4(1)});
         // The clouds keep their distance like the sky, but stay at their height.
         instances.push_back({glm::translate(glm::mat4(1), glm::vec3(view.eye.x, 0, view.eye.z)), glm::vec4(1)});
         upload_instances();
@@ -612,8 +622,8 @@ struct WorldRenderer::Impl {
             if (!list.view_models.empty() || !list.flashes.empty()) {
                 glClear(GL_DEPTH_BUFFER_BIT);
                 ViewSetup close = view;
-                close.projection = camera_projection(kViewModelFov, viewport.y > 0 ? float(viewport.x) / float(viewport.y) : 1,
-                                                     0.01f, 50.0f);
+                close.projection = camera_projection(
+                    kViewModelFov, viewport.y > 0 ? float(viewport.x) / float(viewport.y) : 1, 0.01f, 50.0f);
                 close.view_projection = close.projection * close.view;
                 set_lit_uniforms(close, 0);
                 draw_posed(list.view_models, view_first);
@@ -672,7 +682,8 @@ bool WorldRenderer::init(std::string* error) {
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(LineVertex),
                           reinterpret_cast<void*>(offsetof(LineVertex, position)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(LineVertex), reinterpret_cast<void*>(offsetof(LineVertex, color)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(LineVertex),
+                          reinterpret_cast<void*>(offsetof(LineVertex, color)));
     glBindVertexArray(0);
     impl->sky = impl->upload(sky_dome_mesh(kZenith, kHorizon, kDaylight));
     impl->clouds = impl->upload(cloud_mesh(kDaylight));

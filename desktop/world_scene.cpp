@@ -9,10 +9,10 @@
 #include "engine/render/model.h"
 #include "engine/scene/engine.h"
 #include "engine/scene/scene.h"
+#include "engine/time/time.h"
 #include "kit/player/camera.h"
 #include "kit/weapons/effects.h"
 #include "kit/weapons/weapon.h"
-#include "engine/time/time.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -99,14 +99,16 @@ bool placed_box_in_view(const glm::mat4& view_projection, const glm::mat4& model
 
 void cull_to_view(WorldList& list, const glm::mat4& view_projection) {
     for (auto& [name, v] : list.rigid)
-        v.erase(std::remove_if(v.begin(), v.end(),
-                               [&](const Instance& i) {
-                                   return !placed_box_in_view(view_projection, i.model, {-0.5f, 0, -0.5f}, {0.5f, 1, 0.5f});
-                               }),
-                v.end());
+        v.erase(
+            std::remove_if(v.begin(), v.end(),
+                           [&](const Instance& i) {
+                               return !placed_box_in_view(view_projection, i.model, {-0.5f, 0, -0.5f}, {0.5f, 1, 0.5f});
+                           }),
+            v.end());
     list.posed.erase(std::remove_if(list.posed.begin(), list.posed.end(),
                                     [&](const PosedDraw& d) {
-                                        return !placed_box_in_view(view_projection, d.instance.model * d.parts[PartBody],
+                                        return !placed_box_in_view(view_projection,
+                                                                   d.instance.model * d.parts[PartBody],
                                                                    {-1, -0.5f, -1}, {1, 1.5f, 1});
                                     }),
                      list.posed.end());
@@ -169,7 +171,8 @@ glm::mat4 reload_motion(const engine::Model& m, glm::vec3 size) {
     const glm::vec3 pivot(0, size.y * 0.5f, -size.z * 0.2f);
     return glm::translate(glm::mat4(1), glm::vec3(0, -0.06f * k, 0) + pivot) *
            glm::rotate(glm::mat4(1), glm::radians(28.0f * k), glm::vec3(1, 0, 0)) *
-           glm::rotate(glm::mat4(1), glm::radians(-20.0f * k), glm::vec3(0, 0, 1)) * glm::translate(glm::mat4(1), -pivot);
+           glm::rotate(glm::mat4(1), glm::radians(-20.0f * k), glm::vec3(0, 0, 1)) *
+           glm::translate(glm::mat4(1), -pivot);
 }
 
 // Where the first-person hands hold a gun of `size`, in the gun's own space.
@@ -222,7 +225,8 @@ void collect_world(engine::Scene& scene, WorldList& out) {
             d.mesh = gun.empty() ? std::string(mesh) : gun;
             d.instance = {placed, m->color};
             engine::Pose pose;
-            if (const auto* anim = m->object().get_component_in_parent<engine::Animation>()) pose = character_pose(*anim);
+            if (const auto* anim = m->object().get_component_in_parent<engine::Animation>())
+                pose = character_pose(*anim);
             pose_parts(rig, m->size, pose, d.parts);
             if (m->view_model && has_model_file("hands")) {
                 PosedDraw hands;
@@ -253,42 +257,44 @@ void collect_effects(const kit::Effects& effects, double now, WorldList& out) {
         // Marks fade out over the last fifth of their life.
         const float fade = std::clamp((1 - age) * 5, 0.0f, 1.0f);
         switch (mark.kind) {
-        case kit::EffectKind::Muzzle: {
-            glm::mat4 m = basis_along(mark.position, mark.normal);
-            // A flash lengthened along the shot, a touch bigger in its first instant.
-            float s = 1.0f + 0.4f * (1 - age);
-            out.flashes.push_back({m * glm::scale(glm::mat4(1), glm::vec3(0.14f, 0.32f, 0.14f) * s) *
-                                       glm::translate(glm::mat4(1), glm::vec3(0, -0.2f, 0)),
-                                   {1.0f, 0.62f, 0.2f, 0.75f}});
-            out.flashes.push_back({m * glm::scale(glm::mat4(1), glm::vec3(0.06f, 0.16f, 0.06f) * s) *
-                                       glm::translate(glm::mat4(1), glm::vec3(0, -0.3f, 0)),
-                                   {1.0f, 0.95f, 0.7f, 0.8f}});
-            break;
-        }
-        case kit::EffectKind::Surface:
-        case kit::EffectKind::Flesh: {
-            const bool flesh = mark.kind == kit::EffectKind::Flesh;
-            // A flat scorch or splat just off the surface, so it never fights the ground for depth.
-            glm::mat4 m = basis_along(mark.position + glm::normalize(mark.normal + glm::vec3(1e-6f)) * 0.01f, mark.normal);
-            float size = flesh ? 0.16f : 0.11f;
-            glm::vec4 color = flesh ? glm::vec4(0.45f, 0.02f, 0.02f, 0.9f * fade) : glm::vec4(0.07f, 0.06f, 0.05f, 0.85f * fade);
-            out.marks.push_back({m * glm::scale(glm::mat4(1), glm::vec3(size, 0.004f, size)) *
-                                     glm::translate(glm::mat4(1), glm::vec3(0, -0.5f, 0)),
-                                 color});
-            // A puff that swells and thins in its first half second: blood red or dust brown.
-            const float puff_time = 0.5f;
-            if (seconds < puff_time) {
-                float t = seconds / puff_time;
-                float r = (flesh ? 0.18f : 0.12f) + (flesh ? 0.45f : 0.3f) * t;
-                glm::vec4 pc = flesh ? glm::vec4(0.7f, 0.04f, 0.03f, 0.8f * (1 - t) * (1 - t))
-                                     : glm::vec4(0.55f, 0.48f, 0.38f, 0.6f * (1 - t) * (1 - t));
-                glm::mat4 p = basis_along(mark.position + mark.normal * (0.1f + 0.25f * t), mark.normal);
-                out.puffs.push_back({p * glm::scale(glm::mat4(1), glm::vec3(r)) *
-                                         glm::translate(glm::mat4(1), glm::vec3(0, -0.5f, 0)),
-                                     pc});
+            case kit::EffectKind::Muzzle: {
+                glm::mat4 m = basis_along(mark.position, mark.normal);
+                // A flash lengthened along the shot, a touch bigger in its first instant.
+                float s = 1.0f + 0.4f * (1 - age);
+                out.flashes.push_back({m * glm::scale(glm::mat4(1), glm::vec3(0.14f, 0.32f, 0.14f) * s) *
+                                           glm::translate(glm::mat4(1), glm::vec3(0, -0.2f, 0)),
+                                       {1.0f, 0.62f, 0.2f, 0.75f}});
+                out.flashes.push_back({m * glm::scale(glm::mat4(1), glm::vec3(0.06f, 0.16f, 0.06f) * s) *
+                                           glm::translate(glm::mat4(1), glm::vec3(0, -0.3f, 0)),
+                                       {1.0f, 0.95f, 0.7f, 0.8f}});
+                break;
             }
-            break;
-        }
+            case kit::EffectKind::Surface:
+            case kit::EffectKind::Flesh: {
+                const bool flesh = mark.kind == kit::EffectKind::Flesh;
+                // A flat scorch or splat just off the surface, so it never fights the ground for depth.
+                glm::mat4 m =
+                    basis_along(mark.position + glm::normalize(mark.normal + glm::vec3(1e-6f)) * 0.01f, mark.normal);
+                float size = flesh ? 0.16f : 0.11f;
+                glm::vec4 color =
+                    flesh ? glm::vec4(0.45f, 0.02f, 0.02f, 0.9f * fade) : glm::vec4(0.07f, 0.06f, 0.05f, 0.85f * fade);
+                out.marks.push_back({m * glm::scale(glm::mat4(1), glm::vec3(size, 0.004f, size)) *
+                                         glm::translate(glm::mat4(1), glm::vec3(0, -0.5f, 0)),
+                                     color});
+                // A puff that swells and thins in its first half second: blood red or dust brown.
+                const float puff_time = 0.5f;
+                if (seconds < puff_time) {
+                    float t = seconds / puff_time;
+                    float r = (flesh ? 0.18f : 0.12f) + (flesh ? 0.45f : 0.3f) * t;
+                    glm::vec4 pc = flesh ? glm::vec4(0.7f, 0.04f, 0.03f, 0.8f * (1 - t) * (1 - t))
+                                         : glm::vec4(0.55f, 0.48f, 0.38f, 0.6f * (1 - t) * (1 - t));
+                    glm::mat4 p = basis_along(mark.position + mark.normal * (0.1f + 0.25f * t), mark.normal);
+                    out.puffs.push_back({p * glm::scale(glm::mat4(1), glm::vec3(r)) *
+                                             glm::translate(glm::mat4(1), glm::vec3(0, -0.5f, 0)),
+                                         pc});
+                }
+                break;
+            }
         }
     });
 }

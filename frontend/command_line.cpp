@@ -40,7 +40,8 @@ Exit status:
      that cannot be loaded))";
 
 // The level names --log-level takes, spdlog's own among them.
-const std::vector<std::string> kLogLevels{"trace", "debug", "info", "warn", "warning", "err", "error", "critical", "off"};
+const std::vector<std::string> kLogLevels{"trace", "debug", "info",     "warn", "warning",
+                                          "err",   "error", "critical", "off"};
 
 // SPDLOG_LEVEL may hold spdlog's list form ("hunt=info,warn"): the game's own entry,
 // else the entry without a logger name, is the level; names are taken in any case.
@@ -73,19 +74,23 @@ int read_command_line(int argc, const char* const* argv, Options& options) {
         ->capture_default_str();
     cli.add_option("--prefs", options.prefs_file, "preference store file")
         ->type_name("FILE")
-        ->default_str(options.prefs_file.empty() ? engine::PrefStore::default_file("hunt").string() : options.prefs_file);
+        ->default_str(options.prefs_file.empty() ? engine::PrefStore::default_file("hunt").string()
+                                                 : options.prefs_file);
     cli.add_option("--scene", options.scene, "scene to start in")->type_name("NAME")->capture_default_str();
     cli.add_option("--fps", options.fps, "frames per second of the headless frame time (1 to 1000)")
         ->type_name("N")
         ->capture_default_str()
         ->check(CLI::Range(1, 1000).description(""));
     std::string seed;  // read by check_command_line, which refuses what is not a seed
-    cli.add_option("--seed", seed, "seed of the random source (0 to 18446744073709551615): the same seed plays the same game")
+    cli.add_option("--seed", seed,
+                   "seed of the random source (0 to 18446744073709551615): the same seed plays the same game")
         ->type_name("N")
         ->default_str(std::to_string(options.seed));
-    cli.add_option("--log", options.log_file, "also append every log line to this file (its folder must exist)")->type_name("FILE");
-    cli.add_option("--log-level", options.log_level,
-                   "lowest level of the log lines shown on the terminal: trace, debug or info (every line), warn, error or off")
+    cli.add_option("--log", options.log_file, "also append every log line to this file (its folder must exist)")
+        ->type_name("FILE");
+    cli.add_option(
+           "--log-level", options.log_level,
+           "lowest level of the log lines shown on the terminal: trace, debug or info (every line), warn, error or off")
         ->type_name("LEVEL")
         ->capture_default_str()
         ->envname("SPDLOG_LEVEL")
@@ -94,19 +99,22 @@ int read_command_line(int argc, const char* const* argv, Options& options) {
     cli.add_option("--script", options.script, "run the commands of this file ('-' for standard input), then exit")
         ->type_name("FILE");
     cli.add_flag("--autoplay", options.autoplay, "let a bot play from the main menu");
-    cli.add_option("--autoplay-levels", options.autoplay_levels, "level outcomes the bot plays before it stops (1 to 1000)")
+    cli.add_option("--autoplay-levels", options.autoplay_levels,
+                   "level outcomes the bot plays before it stops (1 to 1000)")
         ->type_name("N")
         ->capture_default_str()
         ->check(CLI::Range(1, 1000).description(""));
     WindowOptions& window = options.window;
     bool phone = false;
-    cli.add_option("--screenshot", window.screenshot, "draw --frames frames (after the script, if any) and write them as a PNG")
+    cli.add_option("--screenshot", window.screenshot,
+                   "draw --frames frames (after the script, if any) and write them as a PNG")
         ->type_name("FILE");
     cli.add_option("--frames", window.frames, "frames drawn before the screenshot (1 to 100000)")
         ->type_name("N")
         ->capture_default_str()
         ->check(CLI::Range(1, 100000).description(""));
-    cli.add_option("--bench-frames", window.bench_frames, "time N frames of level 10 in the window and print the figures")
+    cli.add_option("--bench-frames", window.bench_frames,
+                   "time N frames of level 10 in the window and print the figures")
         ->type_name("N")
         ->check(CLI::Range(1, 1000000).description(""));
     cli.add_flag("--phone", phone, "a 19.5:9 phone-sized window (1560 x 720) instead of 1280 x 720");

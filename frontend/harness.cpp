@@ -148,7 +148,8 @@ bool parse_int(const std::string& s, long long& out) {
 double number_arg(const Command& c, std::size_t i, const char* what) {
     double v;
     if (i >= c.words.size() || !parse_number(c.words[i], v))
-        throw CannotRun{std::string(what) + " must be a number, found '" + (i < c.words.size() ? c.words[i] : "") + "'"};
+        throw CannotRun{std::string(what) + " must be a number, found '" + (i < c.words.size() ? c.words[i] : "") +
+                        "'"};
     return v;
 }
 
@@ -157,7 +158,8 @@ constexpr long long kMaxHits = 10000;  // hits one `hit` command may ask for
 long long int_arg(const Command& c, std::size_t i, const char* what) {
     long long v;
     if (i >= c.words.size() || !parse_int(c.words[i], v))
-        throw CannotRun{std::string(what) + " must be an integer, found '" + (i < c.words.size() ? c.words[i] : "") + "'"};
+        throw CannotRun{std::string(what) + " must be an integer, found '" + (i < c.words.size() ? c.words[i] : "") +
+                        "'"};
     return v;
 }
 
@@ -175,7 +177,9 @@ nlohmann::json value_of(const std::string& word, bool quoted) {
 
 // JSON text that survives any bytes (a store written by another program may hold keys
 // that are not UTF-8): bad bytes show as U+FFFD.
-std::string json_text(const nlohmann::json& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
+std::string json_text(const nlohmann::json& j) {
+    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 std::string show(const nlohmann::json& j) { return j.is_string() ? "\"" + j.get<std::string>() + "\"" : json_text(j); }
 
@@ -332,8 +336,9 @@ engine::SceneObject& hit_target(engine::Engine& e, const std::string& who) {
         }
     }
     if (!best)
-        throw CannotRun{std::string("no active animal") + (who == "@target" ? " that counts towards the kill target" : "") +
-                        " in scene '" + e.active_scene_name() + "'"};
+        throw CannotRun{std::string("no active animal") +
+                        (who == "@target" ? " that counts towards the kill target" : "") + " in scene '" +
+                        e.active_scene_name() + "'"};
     return *best;
 }
 
@@ -385,7 +390,9 @@ void cmd_tap(Harness& h, const Command& c) {
     if (std::string why = tap_where_shown(h.engine(), b); !why.empty()) throw CannotRun{why};
 }
 
-void cmd_down(Harness& h, const Command& c) { pressable_button(h.engine(), resolve(h.engine(), c.words[1]), nullptr).pointer_down(); }
+void cmd_down(Harness& h, const Command& c) {
+    pressable_button(h.engine(), resolve(h.engine(), c.words[1]), nullptr).pointer_down();
+}
 
 void cmd_up(Harness& h, const Command& c) {
     engine::Button& b = pressable_button(h.engine(), resolve(h.engine(), c.words[1]), nullptr);
@@ -739,11 +746,10 @@ bool parse_script(const std::string& text, std::vector<Command>& out, std::strin
         const CommandSpec* spec = find_command(c.words);
         if (!spec) {
             if (c.words[0] == "expect")
-                error = at + (c.words.size() > 1 ? "unknown expectation '" + c.words[1] + "'" : "'expect' needs an expectation");
-            else if (c.words[0] == "finger")
-                error = at + "'finger' is followed by down, move or up";
-            else
-                error = at + "unknown command '" + c.words[0] + "'";
+                error = at + (c.words.size() > 1 ? "unknown expectation '" + c.words[1] + "'"
+                                                 : "'expect' needs an expectation");
+            else if (c.words[0] == "finger") error = at + "'finger' is followed by down, move or up";
+            else error = at + "unknown command '" + c.words[0] + "'";
             return false;
         }
         const int args = static_cast<int>(c.words.size() - name_words(*spec));

@@ -27,10 +27,10 @@ inline constexpr int kScriptFailed = 1;
 inline constexpr int kScriptCannotRun = 2;
 
 struct Command {
-    int line = 0;                   // 1-based line in the script
-    std::string text;               // the line as written, for messages
-    std::vector<std::string> words; // the command and its arguments, quotes removed
-    std::vector<bool> quoted;       // per word: it was written in quotes
+    int line = 0;                    // 1-based line in the script
+    std::string text;                // the line as written, for messages
+    std::vector<std::string> words;  // the command and its arguments, quotes removed
+    std::vector<bool> quoted;        // per word: it was written in quotes
 };
 
 class Harness;

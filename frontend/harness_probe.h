@@ -12,12 +12,12 @@ namespace frontend {
 
 class HarnessProbe : public engine::Component {
 public:
-    int counter = 0;                  // raised by the handlers
-    engine::Text* label = nullptr;    // shows "count N" every frame
-    engine::Slider* slider = nullptr; // its value is shown by `valueLabel`
+    int counter = 0;                   // raised by the handlers
+    engine::Text* label = nullptr;     // shows "count N" every frame
+    engine::Slider* slider = nullptr;  // its value is shown by `valueLabel`
     engine::Text* valueLabel = nullptr;
-    bool held = false;                // true between Press and Release
-    engine::Text* axisLabel = nullptr; // shows the "Horizontal" axis every frame
+    bool held = false;                  // true between Press and Release
+    engine::Text* axisLabel = nullptr;  // shows the "Horizontal" axis every frame
 
     void on_start() override;
     void on_frame() override;

@@ -25,14 +25,14 @@ struct WindowOptions {
 
 struct Options {
     bool headless = false;
-    std::string data_dir;     // holds scenes/, templates/ and settings.json
-    std::string prefs_file;   // the preference store; the user's data folder when empty
+    std::string data_dir;    // holds scenes/, templates/ and settings.json
+    std::string prefs_file;  // the preference store; the user's data folder when empty
     std::string scene = "MainMenu";
-    int fps = 60;             // [1, 1000] frames per second of the fixed frame time
+    int fps = 60;  // [1, 1000] frames per second of the fixed frame time
     uint64_t seed = 1;
-    std::string log_file;     // also every log line to this file
+    std::string log_file;            // also every log line to this file
     std::string log_level = "warn";  // lowest level shown on the terminal (spdlog's names, or "off")
-    std::string script;       // a script file, "-" for standard input, empty for none
+    std::string script;              // a script file, "-" for standard input, empty for none
     bool autoplay = false;
     int autoplay_levels = 3;  // level outcomes the bot plays before it stops
     WindowOptions window;

@@ -103,7 +103,9 @@ engine::Engine& Session::start_engine() {
 
 void Session::stop_engine() { engine_.reset(); }
 
-void Session::load_first_scene(const std::string& scene) { engine().load_scene(scene.empty() ? options_.scene : scene); }
+void Session::load_first_scene(const std::string& scene) {
+    engine().load_scene(scene.empty() ? options_.scene : scene);
+}
 
 engine::Engine& Session::engine() {
     assert(engine_ && "Session::engine: start_engine was not called");

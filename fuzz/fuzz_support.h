@@ -3,10 +3,10 @@
 
 #include "engine/log/log.h"
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace fuzz {
 
@@ -20,7 +20,8 @@ inline void quiet_log() {
 // fsyncs every write, which is what costs most per input on a disk.
 inline const std::filesystem::path& scratch_dir() {
     static const std::filesystem::path dir = [] {
-        std::filesystem::path root = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+        std::filesystem::path root =
+            std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
         std::string tmpl = (root / "hunt-fuzz-XXXXXX").string();
         if (!mkdtemp(tmpl.data())) std::abort();
         return std::filesystem::path(tmpl);
@@ -28,9 +29,9 @@ inline const std::filesystem::path& scratch_dir() {
     // Gone when the run ends (a crash leaves it). Registered after `dir` is built, so it
     // runs before `dir` is destroyed.
     static const bool cleanup = std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(scratch_dir(), ec);
-    }) == 0;
+                                    std::error_code ec;
+                                    std::filesystem::remove_all(scratch_dir(), ec);
+                                }) == 0;
     (void)cleanup;
     return dir;
 }

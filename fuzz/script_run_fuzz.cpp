@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr double kMaxFrames = 600;   // frames a script may run, `wait`s counted at 60 a second
+constexpr double kMaxFrames = 600;  // frames a script may run, `wait`s counted at 60 a second
 constexpr float kFrameTime = 1 / 60.f;
 
 // The frames the script asks for, as far as its numbers read (a bad one is the harness's to judge).

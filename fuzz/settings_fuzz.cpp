@@ -18,8 +18,16 @@ void write_file(const std::filesystem::path& file, const std::string& bytes) {
 }
 
 // Paths the game reads, plus ones that cross a non-object or end in an empty key.
-constexpr const char* kPaths[] = {"package_identifier", "store.rate_url_prefix", "ads.banner.app_id",
-                                  "ads.video.rewarded_placement", "ads", "a.b.c", "a..b", ".", "a.", ""};
+constexpr const char* kPaths[] = {"package_identifier",
+                                  "store.rate_url_prefix",
+                                  "ads.banner.app_id",
+                                  "ads.video.rewarded_placement",
+                                  "ads",
+                                  "a.b.c",
+                                  "a..b",
+                                  ".",
+                                  "a.",
+                                  ""};
 
 }  // namespace
 

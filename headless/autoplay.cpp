@@ -8,11 +8,11 @@
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
 #include "engine/ui/widgets.h"
+#include "frontend/controls.h"
 #include "game/ads/networks.h"
 #include "game/core/_constants.h"
 #include "game/level/animal_damage.h"
 #include "game/level/weapon_hit_rule.h"
-#include "frontend/controls.h"
 #include "kit/player/camera.h"
 #include "kit/player/camera_rig.h"
 #include "kit/player/player_body.h"
@@ -31,14 +31,14 @@
 namespace headless {
 namespace {
 
-constexpr double kMenuPause = 0.6;        // s a player takes to find the next button
-constexpr double kSplash = 3.5;           // s the main menu's splash covers it, and a little
-constexpr double kStuckInMenu = 30;       // s without a way on from a menu screen
-constexpr double kStuckInLevel = 240;     // s of one level without an outcome
-constexpr float kMaxTurn = 8;             // degrees of look per frame, a quick thumb
-constexpr float kAimed = 1.2f;            // degrees from the aim point that count as on target
-constexpr float kCloseEnough = 45;        // m: nearer than this the bot stops walking
-constexpr float kThreat = 15;             // m: an animal this near is shot first, target or not
+constexpr double kMenuPause = 0.6;     // s a player takes to find the next button
+constexpr double kSplash = 3.5;        // s the main menu's splash covers it, and a little
+constexpr double kStuckInMenu = 30;    // s without a way on from a menu screen
+constexpr double kStuckInLevel = 240;  // s of one level without an outcome
+constexpr float kMaxTurn = 8;          // degrees of look per frame, a quick thumb
+constexpr float kAimed = 1.2f;         // degrees from the aim point that count as on target
+constexpr float kCloseEnough = 45;     // m: nearer than this the bot stops walking
+constexpr float kThreat = 15;          // m: an animal this near is shot first, target or not
 
 // An on-screen button the bot keeps pressed while it wants what the button does.
 class HeldButton {
@@ -249,8 +249,7 @@ private:
             if (d < best_d) best_d = d, best = &a->object();
         }
         if (threat) return threat;
-        if (target_ && alive(*target_) && best &&
-            glm::distance(from, target_->transform().position()) < 2 * best_d)
+        if (target_ && alive(*target_) && best && glm::distance(from, target_->transform().position()) < 2 * best_d)
             return target_;
         return best;
     }

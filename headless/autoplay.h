@@ -15,9 +15,9 @@ class Engine;
 namespace headless {
 
 struct AutoplayOptions {
-    int levels = 3;                  // level outcomes to play before stopping
-    double max_seconds = 3600;       // unscaled seconds of play before giving up
-    bool home_after_failure = false; // after a failed level, go back through the menus instead of restarting
+    int levels = 3;                   // level outcomes to play before stopping
+    double max_seconds = 3600;        // unscaled seconds of play before giving up
+    bool home_after_failure = false;  // after a failed level, go back through the menus instead of restarting
     // Called after every frame (a window draws it there); returning false stops the bot.
     std::function<bool()> after_frame;
     // Called after the first frame of each scene the bot comes to, with the levels played so far.

@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr int kSize = 256;     // pixels a side
-constexpr int kSamples = 4;    // per pixel and axis, for smooth edges
+constexpr int kSize = 256;   // pixels a side
+constexpr int kSamples = 4;  // per pixel and axis, for smooth edges
 
 struct Colour {
     float r, g, b, a;
@@ -78,7 +78,8 @@ int main(int argc, char** argv) {
             Colour sum{0, 0, 0, 0};
             for (int sy = 0; sy < kSamples; ++sy) {
                 for (int sx = 0; sx < kSamples; ++sx) {
-                    const Colour c = shade((px + (sx + 0.5f) / kSamples) / kSize, (py + (sy + 0.5f) / kSamples) / kSize);
+                    const Colour c =
+                        shade((px + (sx + 0.5f) / kSamples) / kSize, (py + (sy + 0.5f) / kSamples) / kSize);
                     // Premultiplied, so the clear corners do not darken the edge.
                     sum = {sum.r + c.r * c.a, sum.g + c.g * c.a, sum.b + c.b * c.a, sum.a + c.a};
                 }
@@ -86,7 +87,9 @@ int main(int argc, char** argv) {
             unsigned char* out = &pixels[(py * kSize + px) * 4];
             const float n = kSamples * kSamples;
             const float a = sum.a / n;
-            const auto byte = [](float v) { return static_cast<unsigned char>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+            const auto byte = [](float v) {
+                return static_cast<unsigned char>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+            };
             out[0] = byte(a > 0 ? sum.r / sum.a : 0);
             out[1] = byte(a > 0 ? sum.g / sum.a : 0);
             out[2] = byte(a > 0 ? sum.b / sum.a : 0);

@@ -19,9 +19,9 @@
 #include "engine/scene/scene_loader.h"
 #include "engine/scene/scene_object.h"
 #include "engine/ui/widgets.h"
+#include "frontend/controls.h"
 #include "game/animals/animal_ai_collider.h"
 #include "game/core/_constants.h"
-#include "frontend/controls.h"
 #include "kit/player/player_body.h"
 
 #include <nlohmann/json.hpp>
@@ -54,7 +54,9 @@ nlohmann::json level_data(engine::Scene& scene, const std::vector<engine::SceneO
     nlohmann::json out;
     auto* ground = scene.find_component<engine::TerrainCollider>();
     const glm::vec3 origin = ground->object().transform().transform_point(ground->center);
-    out["terrain"] = {{"origin", vec(origin)}, {"size", vec(ground->size)}, {"resolution", ground->resolution},
+    out["terrain"] = {{"origin", vec(origin)},
+                      {"size", vec(ground->size)},
+                      {"resolution", ground->resolution},
                       {"heights", ground->samples()}};
     nlohmann::json statics = nlohmann::json::array();
     for (const auto& o : scene.objects()) {
@@ -65,7 +67,9 @@ nlohmann::json level_data(engine::Scene& scene, const std::vector<engine::SceneO
             const engine::Transform& t = o->transform();
             const glm::vec3 s = t.lossy_scale();
             const glm::quat q = t.rotation();
-            nlohmann::json e = {{"name", o->name()}, {"tag", o->tag()}, {"position", vec(t.transform_point(col->center))},
+            nlohmann::json e = {{"name", o->name()},
+                                {"tag", o->tag()},
+                                {"position", vec(t.transform_point(col->center))},
                                 {"rotation", {q.x, q.y, q.z, q.w}}};
             if (auto* b = dynamic_cast<engine::BoxCollider*>(col)) {
                 e["shape"] = "box";
@@ -95,8 +99,11 @@ nlohmann::json level_data(engine::Scene& scene, const std::vector<engine::SceneO
                             {"yaw", a->transform().euler_angles().y},
                             {"predator", ai->AttackAbleAnimal},
                             {"damage", ai->damagePower},
-                            {"capsule", {{"radius", body->radius}, {"height", body->height}, {"center", vec(body->center)},
-                                         {"direction", body->direction}}}};
+                            {"capsule",
+                             {{"radius", body->radius},
+                              {"height", body->height},
+                              {"center", vec(body->center)},
+                              {"direction", body->direction}}}};
         nlohmann::json volumes = nlohmann::json::array();
         for (engine::SceneObject* v : a->children()) {
             auto* sphere = v->get_component<engine::SphereCollider>();

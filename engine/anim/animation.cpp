@@ -213,9 +213,7 @@ void Animation::on_frame() {
                 s.time = std::fmod(s.time, length);
                 if (s.time < 0) s.time += length;
                 break;
-            case WrapMode::ClampForever:
-                s.time = std::clamp(s.time, 0.0f, length);
-                break;
+            case WrapMode::ClampForever: s.time = std::clamp(s.time, 0.0f, length); break;
         }
     }
 }

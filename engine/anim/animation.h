@@ -17,9 +17,9 @@ namespace engine {
 // One clip's playback on one Animation component.
 struct AnimationState {
     AnimationClip* clip = nullptr;
-    float time = 0;    // s into the clip
-    float speed = 1;   // multiplies the frame time; starts at the clip's speed
-    float weight = 0;  // 0..1
+    float time = 0;        // s into the clip
+    float speed = 1;       // multiplies the frame time; starts at the clip's speed
+    float weight = 0;      // 0..1
     bool enabled = false;  // playing
     WrapMode wrap = WrapMode::Once;
     int layer = 0;

@@ -97,7 +97,8 @@ int AnimationClip::load_file(Assets& assets, const std::filesystem::path& file) 
             log::error("{}: clip {}{}: {}; skipped", label, i, who, problem);
             continue;
         }
-        if (!seen.insert(clip.name).second) log::warn("{}: clip {} ('{}') repeats a name; the later one is kept", label, i, clip.name);
+        if (!seen.insert(clip.name).second)
+            log::warn("{}: clip {} ('{}') repeats a name; the later one is kept", label, i, clip.name);
         store(assets, clip);
         ++loaded;
     }

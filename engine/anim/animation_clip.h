@@ -29,10 +29,10 @@ struct Pose {
 
 class AnimationClip : public Asset {
 public:
-    float length = 1;                 // s, > 0
+    float length = 1;  // s, > 0
     WrapMode wrap = WrapMode::Once;
-    int layer = 0;                    // clips of one layer stop each other
-    float speed = 1;                  // playback speed a player starts the clip at
+    int layer = 0;    // clips of one layer stop each other
+    float speed = 1;  // playback speed a player starts the clip at
     PoseKind kind = PoseKind::Other;
 
     // Adds the clip to the asset store, or updates the one of that name in place (players

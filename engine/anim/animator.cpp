@@ -25,8 +25,8 @@ const std::string& empty_name() {
 bool non_negative(const json& j) { return j.is_number() && j.get<double>() >= 0 && std::isfinite(j.get<double>()); }
 
 // Reads one layer; returns what is wrong with it, empty when it is good.
-std::string read_layer(const json& j, const Assets& assets, const AnimatorController& c, AnimatorController::Layer& layer,
-                       std::vector<std::string>& notes) {
+std::string read_layer(const json& j, const Assets& assets, const AnimatorController& c,
+                       AnimatorController::Layer& layer, std::vector<std::string>& notes) {
     if (!j.is_object()) return "not an object";
     if (auto n = j.find("name"); n != j.end()) {
         if (!n->is_string()) return "\"name\" must be a string";
@@ -259,10 +259,11 @@ int Animator::find_layer(std::string_view state, int layer, const char* what) co
     for (int i = layer < 0 ? 0 : layer; i < count && (layer < 0 || i == layer); ++i)
         if (controller->layers[static_cast<size_t>(i)].state_index(state) >= 0) return i;
     if (layer < 0)
-        log::warn("Animator on '{}': controller '{}' has no state '{}' to {}", object().name(), controller->name, state, what);
+        log::warn("Animator on '{}': controller '{}' has no state '{}' to {}", object().name(), controller->name, state,
+                  what);
     else
-        log::warn("Animator on '{}': controller '{}' has no state '{}' in layer {} to {}", object().name(), controller->name,
-                  state, layer, what);
+        log::warn("Animator on '{}': controller '{}' has no state '{}' in layer {} to {}", object().name(),
+                  controller->name, state, layer, what);
     return -1;
 }
 

@@ -60,8 +60,8 @@ public:
     // Reads one controller entry; on a bad one returns false with the reason in `problem`
     // ("layer 0 (Base): transition 2: ..."). Unknown clip names are only noted in
     // `notes`: the state keeps working with no clip.
-    static bool parse(const nlohmann::json& j, const Assets& assets, AnimatorController& out,
-                      std::string& problem, std::vector<std::string>& notes);
+    static bool parse(const nlohmann::json& j, const Assets& assets, AnimatorController& out, std::string& problem,
+                      std::vector<std::string>& notes);
     // Adds a parsed controller to the store, or replaces the one of its name in place.
     static AnimatorController& store(Assets& assets, AnimatorController controller);
     // Loads every good controller of an animators file; bad ones are logged and skipped.

@@ -23,10 +23,8 @@ std::optional<json> read_object(const std::filesystem::path& file) {
     std::string text;
     bool too_large = false;
     if (!read_limited(file, kMaxSettingsBytes, text, too_large)) {
-        if (too_large)
-            log::error("settings: '{}' is larger than {} bytes; not read", file.string(), kMaxSettingsBytes);
-        else
-            log::error("settings: '{}' cannot be read", file.string());
+        if (too_large) log::error("settings: '{}' is larger than {} bytes; not read", file.string(), kMaxSettingsBytes);
+        else log::error("settings: '{}' cannot be read", file.string());
         return std::nullopt;
     }
     if (json_too_deep(text)) {
@@ -60,10 +58,8 @@ std::optional<json> read_object(const std::filesystem::path& file) {
 void deep_merge(json& into, const json& from) {
     for (auto it = from.begin(); it != from.end(); ++it) {
         auto existing = into.find(it.key());
-        if (existing != into.end() && existing->is_object() && it->is_object())
-            deep_merge(*existing, *it);
-        else
-            into[it.key()] = *it;
+        if (existing != into.end() && existing->is_object() && it->is_object()) deep_merge(*existing, *it);
+        else into[it.key()] = *it;
     }
 }
 
@@ -72,15 +68,11 @@ void deep_merge(json& into, const json& from) {
 bool Settings::load(const std::filesystem::path& base, const std::filesystem::path& user_override) {
     values_ = json::object();
     bool ok = true;
-    if (auto parsed = read_object(base))
-        values_ = std::move(*parsed);
-    else
-        ok = false;
+    if (auto parsed = read_object(base)) values_ = std::move(*parsed);
+    else ok = false;
     if (!user_override.empty()) {
-        if (auto parsed = read_object(user_override))
-            deep_merge(values_, *parsed);
-        else
-            ok = false;
+        if (auto parsed = read_object(user_override)) deep_merge(values_, *parsed);
+        else ok = false;
     }
     return ok;
 }

@@ -130,7 +130,8 @@ void Audio::start_voice(AudioSource& source, const AudioClip& clip, bool one_sho
         for (auto it = voices_.begin(); it != voices_.end(); ++it)
             if (it->one_shot && (oldest == voices_.end() || it->order < oldest->order)) oldest = it;
         if (oldest == voices_.end())
-            oldest = std::min_element(voices_.begin(), voices_.end(), [](auto& a, auto& b) { return a.order < b.order; });
+            oldest =
+                std::min_element(voices_.begin(), voices_.end(), [](auto& a, auto& b) { return a.order < b.order; });
         voices_.erase(oldest);
     }
     voices_.push_back({&source, &clip, 0.0, volume_scale, one_shot, true, 0, 0, next_order_++});
@@ -262,7 +263,9 @@ bool Audio::mix(Voice& v, float* out, int frames, float gain_left, float gain_ri
     return true;
 }
 
-void Audio::set_master_volume(float volume) { master_volume_ = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 1.0f; }
+void Audio::set_master_volume(float volume) {
+    master_volume_ = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 1.0f;
+}
 
 void Audio::render(float* out, int frames) {
     if (frames <= 0) return;
@@ -309,10 +312,8 @@ void Audio::before_draw(Scene&) {
     }
     // Mix what the frame's time covers, nudged to keep the device's buffer near its target.
     const int queued = device_->queued_frames();
-    if (queued + frames < kLowFrames)
-        frames = kTargetFrames - queued;
-    else if (queued + frames > kHighFrames)
-        frames = std::max(0, kHighFrames - queued);
+    if (queued + frames < kLowFrames) frames = kTargetFrames - queued;
+    else if (queued + frames > kHighFrames) frames = std::max(0, kHighFrames - queued);
     frames = std::min(frames, kRingFrames - queued);
     if (frames <= 0) return;
     render(scratch_.data(), frames);

@@ -29,8 +29,8 @@ struct Heard {
 
 class Audio : public EngineService {
 public:
-    static constexpr int kRate = 44100;        // Hz, the output
-    static constexpr int kMaxVoices = 64;      // past it the oldest one-shot makes room
+    static constexpr int kRate = 44100;    // Hz, the output
+    static constexpr int kMaxVoices = 64;  // past it the oldest one-shot makes room
 
     Audio();
     ~Audio() override;
@@ -82,7 +82,7 @@ private:
         double position;  // in clip samples
         float volume_scale;
         bool one_shot;
-        bool fresh;      // no gain applied yet: start at the target instead of gliding to it
+        bool fresh;  // no gain applied yet: start at the target instead of gliding to it
         float gain_left, gain_right;
         uint64_t order;  // start order, to find the oldest
     };

@@ -41,11 +41,13 @@ HUNT_ASSET_LOADER(SynthesisedAudioClips, [](Assets& assets, const std::filesyste
     if (!folder.empty() && std::filesystem::is_directory(folder, ec))
         for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
             const std::string ext = entry.path().extension().string();
-            if (entry.is_regular_file(ec) && (ext == ".ogg" || ext == ".wav")) names.insert(entry.path().stem().string());
+            if (entry.is_regular_file(ec) && (ext == ".ogg" || ext == ".wav"))
+                names.insert(entry.path().stem().string());
         }
     for (const std::string& clip_name : names) {
         AudioClip* held = assets.find<AudioClip>(clip_name);
-        if (const std::filesystem::path file = folder.empty() ? folder : sound_file_for(folder, clip_name); !file.empty()) {
+        if (const std::filesystem::path file = folder.empty() ? folder : sound_file_for(folder, clip_name);
+            !file.empty()) {
             std::string error;
             if (auto clip = read_sound_file(file, clip_name, error)) {
                 clip->file = file.string();

@@ -13,19 +13,19 @@ enum class Rolloff { Logarithmic, Linear };
 
 class AudioSource : public Component {
 public:
-    AudioClip* clip = nullptr;      // what play() plays
-    bool play_on_awake = true;      // plays the clip each time the source is enabled
-    bool loop = false;              // the clip starts again when it ends
-    bool mute = false;              // silent, but the clip keeps playing and advancing
-    float volume = 1;               // [0, 1]
-    float pitch = 1;                // playback rate, [0, 3]; 2 is an octave up and twice as fast
-    float spatial_blend = 0;        // 0 plays flat (2D), 1 fully placed in the world (3D)
-    float doppler_level = 1;        // kept for scene data; the mixer applies no Doppler shift
-    bool bypass_effects = false;    // kept for scene data; there are no effects to bypass
+    AudioClip* clip = nullptr;    // what play() plays
+    bool play_on_awake = true;    // plays the clip each time the source is enabled
+    bool loop = false;            // the clip starts again when it ends
+    bool mute = false;            // silent, but the clip keeps playing and advancing
+    float volume = 1;             // [0, 1]
+    float pitch = 1;              // playback rate, [0, 3]; 2 is an octave up and twice as fast
+    float spatial_blend = 0;      // 0 plays flat (2D), 1 fully placed in the world (3D)
+    float doppler_level = 1;      // kept for scene data; the mixer applies no Doppler shift
+    bool bypass_effects = false;  // kept for scene data; there are no effects to bypass
     bool bypass_listener_effects = false;
     bool bypass_reverb_zones = false;
-    float max_distance = 500;       // m, beyond it the source is not heard
-    float min_distance = 1;         // m, within it the source is at full volume
+    float max_distance = 500;  // m, beyond it the source is not heard
+    float min_distance = 1;    // m, within it the source is at full volume
     Rolloff rolloff = Rolloff::Logarithmic;
 
     // Starts the clip from its beginning (restarting it if it plays); one-shots go on.

@@ -162,7 +162,8 @@ void finish(Buffer& b, float peak, bool fade_end = true) {
     for (float& v : b) v *= scale;
     if (fade_end) {
         const int n = std::min(static_cast<int>(b.size()), samples_for(0.008f));
-        for (int i = 0; i < n; ++i) b[b.size() - 1 - static_cast<size_t>(i)] *= static_cast<float>(i) / static_cast<float>(n);
+        for (int i = 0; i < n; ++i)
+            b[b.size() - 1 - static_cast<size_t>(i)] *= static_cast<float>(i) / static_cast<float>(n);
     }
 }
 
@@ -170,12 +171,12 @@ void finish(Buffer& b, float peak, bool fade_end = true) {
 
 struct Shot {
     float length;
-    float crack_gain, crack_decay;                      // the supersonic snap
-    float body_gain, body_decay, body_hz;               // the muzzle blast
-    float boom_gain, boom_decay, boom_from, boom_to;    // the low thump, swept down
-    float tail_gain, tail_decay, tail_hz;               // the rumble rolling away
-    float echo_delay, echo_gain;                        // one reflection off the hills
-    float drive;                                        // how hard the sum is rounded off
+    float crack_gain, crack_decay;                    // the supersonic snap
+    float body_gain, body_decay, body_hz;             // the muzzle blast
+    float boom_gain, boom_decay, boom_from, boom_to;  // the low thump, swept down
+    float tail_gain, tail_decay, tail_hz;             // the rumble rolling away
+    float echo_delay, echo_gain;                      // one reflection off the hills
+    float drive;                                      // how hard the sum is rounded off
 };
 
 Buffer gunshot(const Shot& p, uint64_t seed) {
@@ -230,10 +231,10 @@ struct Cry {
     std::vector<Key> pitch;
     float vibrato_hz, vibrato_depth;  // depth as a fraction of the pitch
     float formant1, formant2, formant_q;
-    float rasp;                       // 0 a clean voice .. 1 all breath
-    float pulse_hz, pulse_depth;      // amplitude pulses: grunts when slow, a growl's roughness when fast
-    float attack, release;            // s
-    float bite_at = -1;               // s, when the jaws snap shut; < 0 for no bite
+    float rasp;                   // 0 a clean voice .. 1 all breath
+    float pulse_hz, pulse_depth;  // amplitude pulses: grunts when slow, a growl's roughness when fast
+    float attack, release;        // s
+    float bite_at = -1;           // s, when the jaws snap shut; < 0 for no bite
     float bite_gain = 0;
 };
 
@@ -258,8 +259,8 @@ Buffer cry(const Cry& p, uint64_t seed) {
         const float hz = contour(p.pitch, time_at(start)) *
                          (1 + p.vibrato_depth * vibrato.sine(p.vibrato_hz * kBlock) + 0.2f * wobble);
         const float swell = 0.5f + 0.5f * pulse.sine(p.pulse_hz * kBlock);
-        const float amp_to = attack_release(time_at(end), p.length, p.attack, p.release) *
-                             (1 - p.pulse_depth * (1 - swell * swell));
+        const float amp_to =
+            attack_release(time_at(end), p.length, p.attack, p.release) * (1 - p.pulse_depth * (1 - swell * swell));
         for (int i = start; i < end; ++i) {
             const float tone = voice.saw(hz);
             // Breath that pulses with each cycle of the voice sounds voiced and rough, not hissy.
@@ -271,7 +272,8 @@ Buffer cry(const Cry& p, uint64_t seed) {
             const float amp = amp_from + (amp_to - amp_from) * static_cast<float>(i - start) / kBlock;
             float x = shaped * amp;
             if (p.bite_at >= 0 && time_at(i) >= p.bite_at)
-                x += p.bite_gain * (bite_hp.high(noise()) * bite_tick.next() + 0.8f * bite_thump.sine(110) * bite_thud.next());
+                x += p.bite_gain *
+                     (bite_hp.high(noise()) * bite_tick.next() + 0.8f * bite_thump.sine(110) * bite_thud.next());
             b[static_cast<size_t>(i)] = x;
         }
         amp_from = amp_to;
@@ -323,7 +325,8 @@ Buffer footstep(int variant, uint64_t seed, bool running = false) {
 // --- mechanics --------------------------------------------------------------------------
 
 // Adds a metal impact at `at` s: a hard tick of noise and two ringing partials.
-void impact(Buffer& b, Noise& noise, float at, float gain, float tick_decay, float ring1, float ring2, float ring_decay) {
+void impact(Buffer& b, Noise& noise, float at, float gain, float tick_decay, float ring1, float ring2,
+            float ring_decay) {
     const size_t start = static_cast<size_t>(samples_for(at) - 1);
     if (start >= b.size()) return;
     const size_t n = std::min(b.size() - start, static_cast<size_t>(samples_for(std::max(tick_decay, ring_decay) * 7)));
@@ -370,48 +373,46 @@ constexpr Move::Kind I = Move::Impact, S = Move::Scrape;
 
 // A rifle's magazine change and charging handle (also the NPCs' reload).
 const std::vector<Move> kRifleReload{
-    {I, 0.04f, 0.006f, 0.5f, 2900, 4300, 0.010f},  // the catch
-    {S, 0.08f, 0.30f, 0.25f, 1800, 0, 0},          // the magazine slides out
-    {I, 0.32f, 0.010f, 0.35f, 1200, 2100, 0.020f},
-    {S, 0.45f, 0.58f, 0.25f, 2100, 0, 0},          // and the new one in
-    {I, 0.60f, 0.008f, 1.00f, 1500, 2600, 0.025f}, // seated
-    {I, 0.78f, 0.005f, 0.60f, 3200, 5100, 0.012f}, // handle back
-    {I, 0.90f, 0.006f, 0.90f, 2400, 3900, 0.020f}, // and home
+    {I, 0.04f, 0.006f, 0.5f, 2900, 4300, 0.010f},                                         // the catch
+    {S, 0.08f, 0.30f, 0.25f, 1800, 0, 0},                                                 // the magazine slides out
+    {I, 0.32f, 0.010f, 0.35f, 1200, 2100, 0.020f}, {S, 0.45f, 0.58f, 0.25f, 2100, 0, 0},  // and the new one in
+    {I, 0.60f, 0.008f, 1.00f, 1500, 2600, 0.025f},                                        // seated
+    {I, 0.78f, 0.005f, 0.60f, 3200, 5100, 0.012f},                                        // handle back
+    {I, 0.90f, 0.006f, 0.90f, 2400, 3900, 0.020f},                                        // and home
 };
 // A bolt action: the bolt lifted and drawn back, a round pressed in, pushed home and locked.
 const std::vector<Move> kSniperReload{
-    {I, 0.05f, 0.004f, 0.7f, 3600, 5400, 0.012f},  // bolt up
-    {S, 0.10f, 0.32f, 0.35f, 2400, 0, 0},          // drawn back
-    {I, 0.33f, 0.006f, 0.9f, 2600, 4100, 0.018f},  // at its stop; the case flies
-    {I, 0.55f, 0.010f, 0.4f, 1100, 1900, 0.030f},  // a round into the magazine
-    {I, 0.75f, 0.010f, 0.4f, 1150, 2000, 0.030f},
-    {S, 0.95f, 1.12f, 0.35f, 2200, 0, 0},          // forward
-    {I, 1.13f, 0.006f, 1.0f, 2300, 3800, 0.022f},  // home
-    {I, 1.25f, 0.004f, 0.7f, 3400, 5200, 0.012f},  // and down
+    {I, 0.05f, 0.004f, 0.7f, 3600, 5400, 0.012f},                                        // bolt up
+    {S, 0.10f, 0.32f, 0.35f, 2400, 0, 0},                                                // drawn back
+    {I, 0.33f, 0.006f, 0.9f, 2600, 4100, 0.018f},                                        // at its stop; the case flies
+    {I, 0.55f, 0.010f, 0.4f, 1100, 1900, 0.030f},                                        // a round into the magazine
+    {I, 0.75f, 0.010f, 0.4f, 1150, 2000, 0.030f}, {S, 0.95f, 1.12f, 0.35f, 2200, 0, 0},  // forward
+    {I, 1.13f, 0.006f, 1.0f, 2300, 3800, 0.022f},                                        // home
+    {I, 1.25f, 0.004f, 0.7f, 3400, 5200, 0.012f},                                        // and down
 };
 // Shells pushed one by one into the tube, then the pump racked.
 const std::vector<Move> kShotgunReload{
-    {I, 0.05f, 0.012f, 0.6f, 900, 1500, 0.035f},   {S, 0.06f, 0.16f, 0.15f, 1500, 0, 0},
-    {I, 0.30f, 0.012f, 0.6f, 950, 1550, 0.035f},   {S, 0.31f, 0.41f, 0.15f, 1500, 0, 0},
-    {I, 0.55f, 0.012f, 0.6f, 920, 1520, 0.035f},   {S, 0.56f, 0.66f, 0.15f, 1500, 0, 0},
-    {S, 0.85f, 0.97f, 0.45f, 1300, 0, 0},          // pump back
-    {I, 0.98f, 0.008f, 1.0f, 1300, 2300, 0.030f},
-    {S, 1.03f, 1.13f, 0.45f, 1500, 0, 0},          // and forward
+    {I, 0.05f, 0.012f, 0.6f, 900, 1500, 0.035f},  {S, 0.06f, 0.16f, 0.15f, 1500, 0, 0},
+    {I, 0.30f, 0.012f, 0.6f, 950, 1550, 0.035f},  {S, 0.31f, 0.41f, 0.15f, 1500, 0, 0},
+    {I, 0.55f, 0.012f, 0.6f, 920, 1520, 0.035f},  {S, 0.56f, 0.66f, 0.15f, 1500, 0, 0},
+    {S, 0.85f, 0.97f, 0.45f, 1300, 0, 0},                                                // pump back
+    {I, 0.98f, 0.008f, 1.0f, 1300, 2300, 0.030f}, {S, 1.03f, 1.13f, 0.45f, 1500, 0, 0},  // and forward
     {I, 1.14f, 0.008f, 1.0f, 1700, 2900, 0.025f},
 };
 // A pistol's magazine dropped and slapped home, the slide let go.
 const std::vector<Move> kPistolReload{
     {I, 0.03f, 0.004f, 0.6f, 3800, 5600, 0.008f},  // the release
-    {S, 0.05f, 0.17f, 0.2f, 2300, 0, 0},
-    {S, 0.35f, 0.45f, 0.2f, 2500, 0, 0},
+    {S, 0.05f, 0.17f, 0.2f, 2300, 0, 0},          {S, 0.35f, 0.45f, 0.2f, 2500, 0, 0},
     {I, 0.46f, 0.007f, 1.0f, 1900, 3100, 0.018f},  // slapped home
     {I, 0.70f, 0.005f, 0.9f, 3300, 5000, 0.014f},  // the slide forward
 };
 
 // The hammer or striker falling on nothing; `hz` sets how small and tinny the gun sounds.
 Buffer empty_click(float hz, uint64_t seed) {
-    return mechanism(0.12f, {{I, 0.000f, 0.003f, 1.0f, hz, hz * 1.53f, 0.008f}, {I, 0.012f, 0.002f, 0.4f, hz * 0.76f, hz * 1.2f, 0.006f}},
-                     seed);
+    return mechanism(
+        0.12f,
+        {{I, 0.000f, 0.003f, 1.0f, hz, hz * 1.53f, 0.008f}, {I, 0.012f, 0.002f, 0.4f, hz * 0.76f, hz * 1.2f, 0.006f}},
+        seed);
 }
 
 // A bullet striking an animal, or a body hitting the ground: a dull, short low thump.
@@ -438,7 +439,8 @@ Buffer button_click(uint64_t seed) {
     Oscillator o;
     OnePole hp(3000);
     Decay drop(0.004f), ring(0.014f), tick(0.0015f);
-    for (float& v : b) v = o.sine(1400 * (1 + 0.6f * drop.next())) * ring.next() + 0.3f * hp.high(noise()) * tick.next();
+    for (float& v : b)
+        v = o.sine(1400 * (1 + 0.6f * drop.next())) * ring.next() + 0.3f * hp.high(noise()) * tick.next();
     finish(b, 0.45f);
     return b;
 }
@@ -482,8 +484,8 @@ Buffer level_failed(uint64_t) {
     struct Step {
         float at, hz, length;
     };
-    constexpr std::array<Step, 4> kSteps{{{0.00f, 392.00f, 0.30f}, {0.32f, 369.99f, 0.30f},
-                                          {0.64f, 349.23f, 0.30f}, {0.96f, 329.63f, 0.85f}}};
+    constexpr std::array<Step, 4> kSteps{
+        {{0.00f, 392.00f, 0.30f}, {0.32f, 369.99f, 0.30f}, {0.64f, 349.23f, 0.30f}, {0.96f, 329.63f, 0.85f}}};
     Buffer b(static_cast<size_t>(samples_for(1.9f)));
     Oscillator horn, vibrato;
     Svf mute(600, 2.0f);
@@ -530,11 +532,16 @@ Buffer ambience_forest(uint64_t seed) {
     struct Chirp {
         float at, from, to, length, gain;
     };
-    constexpr std::array<Chirp, 10> kChirps{{{0.50f, 3800, 4600, 0.07f, 1.0f}, {0.62f, 3800, 4600, 0.07f, 0.9f},
-                                             {0.74f, 3900, 4800, 0.08f, 0.8f}, {1.70f, 2900, 3300, 0.15f, 0.6f},
-                                             {1.90f, 3300, 2900, 0.15f, 0.6f}, {2.60f, 5200, 4400, 0.04f, 0.5f},
-                                             {2.65f, 5200, 4400, 0.04f, 0.5f}, {2.70f, 5200, 4400, 0.04f, 0.5f},
-                                             {2.75f, 5100, 4300, 0.04f, 0.45f}, {3.30f, 2500, 3100, 0.30f, 0.4f}}};
+    constexpr std::array<Chirp, 10> kChirps{{{0.50f, 3800, 4600, 0.07f, 1.0f},
+                                             {0.62f, 3800, 4600, 0.07f, 0.9f},
+                                             {0.74f, 3900, 4800, 0.08f, 0.8f},
+                                             {1.70f, 2900, 3300, 0.15f, 0.6f},
+                                             {1.90f, 3300, 2900, 0.15f, 0.6f},
+                                             {2.60f, 5200, 4400, 0.04f, 0.5f},
+                                             {2.65f, 5200, 4400, 0.04f, 0.5f},
+                                             {2.70f, 5200, 4400, 0.04f, 0.5f},
+                                             {2.75f, 5100, 4300, 0.04f, 0.45f},
+                                             {3.30f, 2500, 3100, 0.30f, 0.4f}}};
     for (const Chirp& c : kChirps) {
         Oscillator o, trill;
         const int first = samples_for(c.at), last = samples_for(c.at + c.length);
@@ -565,37 +572,52 @@ struct Recipe {
 
 // Animal voices: {length, pitch keys, vibrato Hz, depth, formant 1, 2, Q, rasp, pulse Hz,
 // depth, attack, release, bite at, bite gain}.
-const Cry kDeer{0.8f, {{0, 520}, {0.12f, 640}, {0.5f, 480}, {0.8f, 300}}, 7, 0.02f, 900, 2200, 4, 0.15f, 0, 0, 0.03f, 0.3f};
-const Cry kFox{0.65f, {{0, 800}, {0.1f, 1300}, {0.35f, 1100}, {0.65f, 600}}, 12, 0.03f, 1500, 3000, 4, 0.35f, 0, 0, 0.01f, 0.25f};
+const Cry kDeer{0.8f, {{0, 520}, {0.12f, 640}, {0.5f, 480}, {0.8f, 300}}, 7, 0.02f, 900, 2200, 4, 0.15f, 0, 0, 0.03f,
+                0.3f};
+const Cry kFox{
+    0.65f, {{0, 800}, {0.1f, 1300}, {0.35f, 1100}, {0.65f, 600}}, 12, 0.03f, 1500, 3000, 4, 0.35f, 0, 0, 0.01f, 0.25f};
 const Cry kHippo{1.3f, {{0, 95}, {0.3f, 110}, {1.3f, 60}}, 3, 0.02f, 300, 700, 3, 0.3f, 7, 0.6f, 0.05f, 0.4f};
-const Cry kWolf{1.0f, {{0, 900}, {0.08f, 700}, {0.3f, 750}, {1.0f, 380}}, 5, 0.03f, 800, 1800, 4, 0.1f, 0, 0, 0.01f, 0.4f};
+const Cry kWolf{1.0f, {{0, 900}, {0.08f, 700}, {0.3f, 750}, {1.0f, 380}}, 5, 0.03f, 800, 1800, 4, 0.1f, 0, 0, 0.01f,
+                0.4f};
 const Cry kBear{1.2f, {{0, 140}, {0.25f, 120}, {1.2f, 70}}, 4, 0.02f, 400, 1000, 3, 0.5f, 30, 0.4f, 0.04f, 0.45f};
 const Cry kGorilla{1.1f, {{0, 260}, {0.4f, 220}, {1.1f, 120}}, 4, 0.02f, 500, 1200, 3.5f, 0.25f, 4, 0.7f, 0.03f, 0.35f};
 const Cry kCheetah{0.6f, {{0, 1100}, {0.15f, 900}, {0.6f, 500}}, 20, 0.04f, 1600, 3200, 4, 0.2f, 0, 0, 0.01f, 0.25f};
 // Calls when an animal notices the player: a deer's alarm bark, a fox's yelp, a wolf's
 // short howl, a bear's huff, a hippo's honking grunts, a gorilla's hoots, a cheetah's chirp.
 const Cry kDeerCall{0.35f, {{0, 700}, {0.05f, 900}, {0.35f, 420}}, 0, 0, 1100, 2600, 3, 0.45f, 0, 0, 0.005f, 0.15f};
-const Cry kFoxCall{0.4f, {{0, 1200}, {0.06f, 1700}, {0.4f, 900}}, 15, 0.04f, 1700, 3300, 4, 0.3f, 9, 0.6f, 0.005f, 0.1f};
-const Cry kWolfCall{1.6f, {{0, 420}, {0.3f, 620}, {1.1f, 600}, {1.6f, 420}}, 5, 0.015f, 700, 1600, 5, 0.08f, 0, 0, 0.15f, 0.5f};
+const Cry kFoxCall{0.4f, {{0, 1200}, {0.06f, 1700}, {0.4f, 900}}, 15, 0.04f, 1700, 3300, 4, 0.3f, 9, 0.6f, 0.005f,
+                   0.1f};
+const Cry kWolfCall{
+    1.6f, {{0, 420}, {0.3f, 620}, {1.1f, 600}, {1.6f, 420}}, 5, 0.015f, 700, 1600, 5, 0.08f, 0, 0, 0.15f, 0.5f};
 const Cry kBearCall{0.7f, {{0, 160}, {0.2f, 190}, {0.7f, 110}}, 3, 0.02f, 420, 1000, 3, 0.65f, 9, 0.6f, 0.02f, 0.25f};
 const Cry kHippoCall{1.2f, {{0, 120}, {0.6f, 150}, {1.2f, 90}}, 2, 0.02f, 350, 800, 3, 0.3f, 4, 0.85f, 0.03f, 0.2f};
 const Cry kGorillaCall{0.9f, {{0, 330}, {0.45f, 420}, {0.9f, 360}}, 4, 0.02f, 600, 1200, 4, 0.2f, 5, 0.8f, 0.02f, 0.2f};
-const Cry kCheetahCall{0.35f, {{0, 1500}, {0.08f, 1900}, {0.35f, 1300}}, 25, 0.05f, 2000, 3600, 5, 0.15f, 0, 0, 0.005f, 0.12f};
+const Cry kCheetahCall{0.35f, {{0, 1500}, {0.08f, 1900}, {0.35f, 1300}}, 25, 0.05f, 2000, 3600, 5, 0.15f, 0, 0, 0.005f,
+                       0.12f};
 // Growls while a predator chases: low, rough and pulsing.
 const Cry kWolfGrowl{1.2f, {{0, 120}, {0.6f, 140}, {1.2f, 110}}, 4, 0.02f, 450, 1300, 3, 0.55f, 32, 0.6f, 0.08f, 0.3f};
 const Cry kBearGrowl{1.5f, {{0, 85}, {0.7f, 100}, {1.5f, 75}}, 3, 0.02f, 330, 850, 3, 0.65f, 26, 0.6f, 0.1f, 0.4f};
-const Cry kGorillaGrowl{1.1f, {{0, 140}, {0.5f, 170}, {1.1f, 120}}, 4, 0.02f, 520, 1200, 3, 0.5f, 20, 0.6f, 0.08f, 0.3f};
-const Cry kCheetahGrowl{1.0f, {{0, 180}, {0.5f, 200}, {1.0f, 170}}, 6, 0.03f, 1200, 2800, 2.5f, 0.75f, 40, 0.55f, 0.06f, 0.3f};
-const Cry kWolfBite{0.7f, {{0, 150}, {0.5f, 180}, {0.7f, 130}}, 6, 0.02f, 500, 1400, 3, 0.55f, 28, 0.5f, 0.05f, 0.12f, 0.5f, 0.3f};
-const Cry kBearBite{1.0f, {{0, 100}, {0.4f, 130}, {1.0f, 80}}, 4, 0.02f, 350, 900, 3, 0.6f, 22, 0.5f, 0.08f, 0.2f, 0.75f, 0.3f};
-const Cry kGorillaBite{0.8f, {{0, 170}, {0.3f, 220}, {0.8f, 140}}, 5, 0.02f, 600, 1300, 3, 0.45f, 18, 0.45f, 0.04f, 0.15f, 0.6f, 0.25f};
-const Cry kCheetahBite{0.55f, {{0, 220}, {0.55f, 260}}, 8, 0.03f, 2000, 4000, 2, 0.8f, 35, 0.5f, 0.02f, 0.1f, 0.42f, 0.3f};
+const Cry kGorillaGrowl{1.1f, {{0, 140}, {0.5f, 170}, {1.1f, 120}}, 4, 0.02f, 520, 1200, 3, 0.5f, 20, 0.6f, 0.08f,
+                        0.3f};
+const Cry kCheetahGrowl{1.0f, {{0, 180}, {0.5f, 200}, {1.0f, 170}}, 6, 0.03f, 1200, 2800, 2.5f, 0.75f, 40, 0.55f, 0.06f,
+                        0.3f};
+const Cry kWolfBite{
+    0.7f, {{0, 150}, {0.5f, 180}, {0.7f, 130}}, 6, 0.02f, 500, 1400, 3, 0.55f, 28, 0.5f, 0.05f, 0.12f, 0.5f, 0.3f};
+const Cry kBearBite{
+    1.0f, {{0, 100}, {0.4f, 130}, {1.0f, 80}}, 4, 0.02f, 350, 900, 3, 0.6f, 22, 0.5f, 0.08f, 0.2f, 0.75f, 0.3f};
+const Cry kGorillaBite{
+    0.8f, {{0, 170}, {0.3f, 220}, {0.8f, 140}}, 5, 0.02f, 600, 1300, 3, 0.45f, 18, 0.45f, 0.04f, 0.15f, 0.6f, 0.25f};
+const Cry kCheetahBite{0.55f, {{0, 220}, {0.55f, 260}}, 8, 0.03f, 2000, 4000, 2, 0.8f, 35, 0.5f, 0.02f, 0.1f, 0.42f,
+                       0.3f};
 
 // Gunshots: {length, crack gain, decay, body gain, decay, Hz, boom gain, decay, from, to,
 // tail gain, decay, Hz, echo delay, gain, drive}.
-constexpr Shot kSniper{1.4f, 1.0f, 0.004f, 1.2f, 0.06f, 2500, 0.9f, 0.12f, 160, 45, 1.5f, 0.35f, 900, 0.23f, 0.35f, 1.5f};
-constexpr Shot kRifle{0.8f, 1.0f, 0.003f, 1.0f, 0.045f, 3000, 0.6f, 0.08f, 190, 60, 1.0f, 0.2f, 1100, 0.15f, 0.25f, 1.5f};
-constexpr Shot kShotgun{1.0f, 0.8f, 0.005f, 1.6f, 0.09f, 1800, 1.0f, 0.14f, 130, 40, 1.4f, 0.28f, 800, 0.19f, 0.3f, 1.5f};
+constexpr Shot kSniper{1.4f, 1.0f, 0.004f, 1.2f,  0.06f, 2500,  0.9f,  0.12f,
+                       160,  45,   1.5f,   0.35f, 900,   0.23f, 0.35f, 1.5f};
+constexpr Shot kRifle{0.8f, 1.0f, 0.003f, 1.0f, 0.045f, 3000,  0.6f,  0.08f,
+                      190,  60,   1.0f,   0.2f, 1100,   0.15f, 0.25f, 1.5f};
+constexpr Shot kShotgun{1.0f, 0.8f, 0.005f, 1.6f,  0.09f, 1800,  1.0f, 0.14f,
+                        130,  40,   1.4f,   0.28f, 800,   0.19f, 0.3f, 1.5f};
 constexpr Shot kPistol{0.5f, 1.1f, 0.0025f, 0.9f, 0.03f, 3500, 0.45f, 0.05f, 240, 80, 0.6f, 0.12f, 1300, 0, 0, 1.5f};
 constexpr Shot kSmg{0.32f, 1.1f, 0.002f, 0.8f, 0.022f, 4000, 0.35f, 0.035f, 260, 90, 0.4f, 0.08f, 1500, 0, 0, 1.5f};
 

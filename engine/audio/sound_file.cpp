@@ -31,7 +31,8 @@ float sample_at(const unsigned char* p, int bits, bool is_float) {
         case 8: return (static_cast<float>(p[0]) - 128) / 128;
         case 16: return static_cast<float>(static_cast<int16_t>(u16(p))) / 32768;
         case 24: {
-            const uint32_t v = static_cast<uint32_t>(p[0]) << 8 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 24;
+            const uint32_t v = static_cast<uint32_t>(p[0]) << 8 | static_cast<uint32_t>(p[1]) << 16 |
+                               static_cast<uint32_t>(p[2]) << 24;
             return static_cast<float>(static_cast<int32_t>(v) >> 8) / 8388608;
         }
         default:
@@ -94,8 +95,8 @@ bool read_wav(const std::vector<unsigned char>& b, std::vector<float>& samples, 
     for (std::size_t f = 0; f < frames; ++f) {
         float sum = 0;
         for (int c = 0; c < channels; ++c)
-            sum += sample_at(data + f * frame + static_cast<std::size_t>(c) * static_cast<std::size_t>(bits / 8),
-                             bits, is_float);
+            sum += sample_at(data + f * frame + static_cast<std::size_t>(c) * static_cast<std::size_t>(bits / 8), bits,
+                             is_float);
         samples[f] = sum / static_cast<float>(channels);
     }
     return true;
@@ -146,8 +147,8 @@ std::unique_ptr<AudioClip> read_sound_file(const std::filesystem::path& file, co
     }
     std::vector<float> samples;
     int rate = 0;
-    const bool ok = file.extension() == ".ogg" ? read_ogg(bytes, samples, rate, error)
-                                               : read_wav(bytes, samples, rate, error);
+    const bool ok =
+        file.extension() == ".ogg" ? read_ogg(bytes, samples, rate, error) : read_wav(bytes, samples, rate, error);
     if (!ok) return nullptr;
     return std::make_unique<AudioClip>(name, std::move(samples), rate);
 }

@@ -51,8 +51,7 @@ float segment_distance(glm::vec3 a0, glm::vec3 a1, glm::vec3 b0, glm::vec3 b1) {
 
 // The exact step of a critically damped spring, x'' = -2w x' - w^2 x with w = 2 / smooth_time,
 // over dt: x(dt) = (x0 + (v0 + w x0) dt) e^(-w dt).
-float smooth_damp(float current, float target, float& velocity, float smooth_time,
-                  float max_speed, float dt) {
+float smooth_damp(float current, float target, float& velocity, float smooth_time, float max_speed, float dt) {
     if (!(dt > 0.0f)) return current;
     smooth_time = std::max(kMinSmoothTime, smooth_time);
     float omega = 2.0f / smooth_time;
@@ -82,8 +81,8 @@ float smooth_damp(float current, float target, float& velocity, float smooth_tim
     return next;
 }
 
-glm::vec3 smooth_damp(glm::vec3 current, glm::vec3 target, glm::vec3& velocity,
-                      float smooth_time, float max_speed, float dt) {
+glm::vec3 smooth_damp(glm::vec3 current, glm::vec3 target, glm::vec3& velocity, float smooth_time, float max_speed,
+                      float dt) {
     if (!(dt > 0.0f)) return current;
     smooth_time = std::max(kMinSmoothTime, smooth_time);
     float omega = 2.0f / smooth_time;
@@ -170,8 +169,7 @@ glm::vec3 euler_angles(const glm::quat& q) {
         az = 0.0;
     }
     constexpr double kToDegrees = 180.0 / std::numbers::pi;
-    return {wrap_degrees(ax * kToDegrees), wrap_degrees(ay * kToDegrees),
-            wrap_degrees(az * kToDegrees)};
+    return {wrap_degrees(ax * kToDegrees), wrap_degrees(ay * kToDegrees), wrap_degrees(az * kToDegrees)};
 }
 
 glm::quat slerp_unclamped(const glm::quat& a_in, const glm::quat& b_in, float t) {
@@ -190,9 +188,7 @@ glm::quat slerp_unclamped(const glm::quat& a_in, const glm::quat& b_in, float t)
     return normalized_or_identity(a * wa + b * wb);
 }
 
-glm::quat slerp(const glm::quat& a, const glm::quat& b, float t) {
-    return slerp_unclamped(a, b, clamp01(t));
-}
+glm::quat slerp(const glm::quat& a, const glm::quat& b, float t) { return slerp_unclamped(a, b, clamp01(t)); }
 
 glm::quat lerp(const glm::quat& a, const glm::quat& b, float t) {
     t = clamp01(t);

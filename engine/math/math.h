@@ -29,9 +29,7 @@ inline float clamp01(float t) { return std::clamp(t, 0.0f, 1.0f); }
 inline float lerp(float a, float b, float t) { return a + (b - a) * clamp01(t); }
 
 // Where v lies between a and b, in [0, 1]; 0 when a == b.
-inline float inverse_lerp(float a, float b, float v) {
-    return a == b ? 0.0f : clamp01((v - a) / (b - a));
-}
+inline float inverse_lerp(float a, float b, float v) { return a == b ? 0.0f : clamp01((v - a) / (b - a)); }
 
 // t wrapped into [0, length); length must be positive.
 inline float repeat(float t, float length) {
@@ -73,8 +71,7 @@ inline float move_towards_angle(float current, float target, float max_delta) {
 // Critically damped approach of current to target: smooth_time is roughly the time to
 // get there (floored at 0.0001), velocity is the caller's state, max_speed caps the
 // speed (kInfinity for none). Never passes the target; dt <= 0 changes nothing.
-float smooth_damp(float current, float target, float& velocity, float smooth_time,
-                  float max_speed, float dt);
+float smooth_damp(float current, float target, float& velocity, float smooth_time, float max_speed, float dt);
 
 // ---- Vectors -------------------------------------------------------------------
 
@@ -87,8 +84,8 @@ inline glm::vec3 move_towards(glm::vec3 current, glm::vec3 target, float max_dis
 }
 
 // The vector form of smooth_damp, with max_speed capping the length of the velocity.
-glm::vec3 smooth_damp(glm::vec3 current, glm::vec3 target, glm::vec3& velocity,
-                      float smooth_time, float max_speed, float dt);
+glm::vec3 smooth_damp(glm::vec3 current, glm::vec3 target, glm::vec3& velocity, float smooth_time, float max_speed,
+                      float dt);
 
 // Unsigned angle between two directions in [0, 180]; 0 when either is zero.
 float angle(glm::vec3 from, glm::vec3 to);

@@ -64,10 +64,8 @@ void NavAgent::resume() {
     if (!stopped_) return;
     stopped_ = false;
     if (!nav_ || !has_destination_) return;
-    if (crowd_index_ >= 0)
-        nav_->request_target(*this);
-    else
-        nav_->queue(*this);
+    if (crowd_index_ >= 0) nav_->request_target(*this);
+    else nav_->queue(*this);
 }
 
 bool NavAgent::is_on_nav_mesh() const {

@@ -16,14 +16,14 @@ class Navigation;
 
 class NavAgent : public Component {
 public:
-    float speed = 3.5f;             // m/s, the top speed
-    float acceleration = 8;         // m/s²
-    float angular_speed = 120;      // degrees/s of turning towards the direction of travel
-    float radius = 0.5f;            // m, kept from other agents
-    float height = 2;               // m
-    float stopping_distance = 0;    // m, arrival this close to the destination
-    bool auto_braking = true;       // slow down before the destination, else arrive at speed
-    bool update_rotation = true;    // turn the object towards its velocity
+    float speed = 3.5f;           // m/s, the top speed
+    float acceleration = 8;       // m/s²
+    float angular_speed = 120;    // degrees/s of turning towards the direction of travel
+    float radius = 0.5f;          // m, kept from other agents
+    float height = 2;             // m
+    float stopping_distance = 0;  // m, arrival this close to the destination
+    bool auto_braking = true;     // slow down before the destination, else arrive at speed
+    bool update_rotation = true;  // turn the object towards its velocity
 
     // Heads for the mesh point nearest `target`; false when the agent is off the mesh or the
     // target is not near the mesh. Before the scene's mesh exists the target is kept for it.
@@ -54,16 +54,16 @@ public:
 private:
     friend class Navigation;
 
-    Navigation* nav_ = nullptr;     // set while enabled
-    int crowd_index_ = -1;          // in the crowd (under way), or -1
-    std::size_t mover_slot_ = 0;    // in the navigation's list of agents in the crowd
-    bool placed_ = false;           // standing on the mesh (in the crowd or not)
-    bool queued_ = false;           // in the navigation's queue of agents to join or leave
-    bool stray_ = false;            // in the navigation's list of agents off the mesh
+    Navigation* nav_ = nullptr;   // set while enabled
+    int crowd_index_ = -1;        // in the crowd (under way), or -1
+    std::size_t mover_slot_ = 0;  // in the navigation's list of agents in the crowd
+    bool placed_ = false;         // standing on the mesh (in the crowd or not)
+    bool queued_ = false;         // in the navigation's queue of agents to join or leave
+    bool stray_ = false;          // in the navigation's list of agents off the mesh
     bool has_destination_ = false;
     bool pending_destination_ = false;  // asked for before the mesh existed
     bool stopped_ = false;
-    bool coasting_ = false;         // on the last stretch at full speed (auto_braking off)
+    bool coasting_ = false;  // on the last stretch at full speed (auto_braking off)
     glm::vec3 destination_{0};
     unsigned int destination_ref_ = 0;
     // The transform as this agent last wrote it, to notice moves made by scripts.

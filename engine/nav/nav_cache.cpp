@@ -6,10 +6,10 @@
 #include <DetourNavMesh.h>
 #include <fmt/format.h>
 
+#include <unistd.h>
 #include <cstring>
 #include <fstream>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 
 namespace engine {
@@ -69,8 +69,8 @@ bool write_nav_cache(const std::filesystem::path& file, uint64_t key, const dtNa
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
     if (ec) {
-        log::warn("navigation: cache folder '{}' cannot be made ({}); the mesh is not kept", file.parent_path().string(),
-                  ec.message());
+        log::warn("navigation: cache folder '{}' cannot be made ({}); the mesh is not kept",
+                  file.parent_path().string(), ec.message());
         return false;
     }
     std::filesystem::path temp = file;

@@ -26,7 +26,8 @@ void NavGeometry::add_volume(std::size_t first) {
         v.max_y = std::max(v.max_y, p.y);
     }
     // Monotone chain hull in x-z; Recast wants the footprint's points in order either way round.
-    std::sort(pts.begin(), pts.end(), [](const glm::vec3& a, const glm::vec3& b) { return a.x < b.x || (a.x == b.x && a.z < b.z); });
+    std::sort(pts.begin(), pts.end(),
+              [](const glm::vec3& a, const glm::vec3& b) { return a.x < b.x || (a.x == b.x && a.z < b.z); });
     auto cross = [](const glm::vec3& o, const glm::vec3& a, const glm::vec3& b) {
         return (a.x - o.x) * (b.z - o.z) - (a.z - o.z) * (b.x - o.x);
     };
@@ -64,11 +65,21 @@ protected:
     }
 };
 
-struct HeightfieldDeleter { void operator()(rcHeightfield* p) const { rcFreeHeightField(p); } };
-struct CompactDeleter { void operator()(rcCompactHeightfield* p) const { rcFreeCompactHeightfield(p); } };
-struct ContourDeleter { void operator()(rcContourSet* p) const { rcFreeContourSet(p); } };
-struct PolyMeshDeleter { void operator()(rcPolyMesh* p) const { rcFreePolyMesh(p); } };
-struct DetailDeleter { void operator()(rcPolyMeshDetail* p) const { rcFreePolyMeshDetail(p); } };
+struct HeightfieldDeleter {
+    void operator()(rcHeightfield* p) const { rcFreeHeightField(p); }
+};
+struct CompactDeleter {
+    void operator()(rcCompactHeightfield* p) const { rcFreeCompactHeightfield(p); }
+};
+struct ContourDeleter {
+    void operator()(rcContourSet* p) const { rcFreeContourSet(p); }
+};
+struct PolyMeshDeleter {
+    void operator()(rcPolyMesh* p) const { rcFreePolyMesh(p); }
+};
+struct DetailDeleter {
+    void operator()(rcPolyMeshDetail* p) const { rcFreePolyMeshDetail(p); }
+};
 
 // Triangles of the geometry listed per tile (compressed rows: tile t owns
 // tris[start[t] .. start[t + 1])), each triangle counted in every tile its bounds touch.
@@ -104,7 +115,8 @@ TileBuckets bucket_triangles(const NavGeometry& g, const float* bmin, int tiles_
     for (int t = 0; t < tri_count; ++t) {
         const int* r = &range[static_cast<std::size_t>(t) * 4];
         for (int z = r[2]; z <= r[3]; ++z)
-            for (int x = r[0]; x <= r[1]; ++x) b.tris[static_cast<std::size_t>(fill[static_cast<std::size_t>(z * tiles_x + x)]++)] = t;
+            for (int x = r[0]; x <= r[1]; ++x)
+                b.tris[static_cast<std::size_t>(fill[static_cast<std::size_t>(z * tiles_x + x)]++)] = t;
     }
     return b;
 }
@@ -150,7 +162,8 @@ unsigned char* build_tile(RecastLog& ctx, const NavGeometry& g, const TileBucket
     }
     const float* verts = &g.vertices[0].x;
     const int nverts = static_cast<int>(g.vertices.size());
-    rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, verts, nverts, scratch.tris.data(), count, scratch.areas.data());
+    rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, verts, nverts, scratch.tris.data(), count,
+                            scratch.areas.data());
     if (!rcRasterizeTriangles(&ctx, verts, nverts, scratch.tris.data(), scratch.areas.data(), count, *solid,
                               cfg.walkableClimb))
         return nullptr;
@@ -270,8 +283,9 @@ NavMeshPtr build_nav_mesh(const NavGeometry& geometry, const NavBuildSettings& s
     rcCalcBounds(&g.vertices[0].x, static_cast<int>(g.vertices.size()), cfg.bmin, cfg.bmax);
     const float reach = static_cast<float>((1 << RC_SPAN_HEIGHT_BITS) - 1) * cfg.ch;
     if (cfg.bmax[1] - cfg.bmin[1] > reach)
-        log::warn("navigation: the walkable geometry is {:.0f} m tall; above {:.0f} m from its lowest point it is left out",
-                  cfg.bmax[1] - cfg.bmin[1], reach);
+        log::warn(
+            "navigation: the walkable geometry is {:.0f} m tall; above {:.0f} m from its lowest point it is left out",
+            cfg.bmax[1] - cfg.bmin[1], reach);
     int grid_w = 0, grid_h = 0;
     rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &grid_w, &grid_h);
     const int tiles_x = std::max(1, (grid_w + cfg.tileSize - 1) / cfg.tileSize);
@@ -362,9 +376,17 @@ uint64_t nav_content_key(const NavGeometry& g, const NavBuildSettings& s) {
                                 static_cast<uint32_t>(sizeof(dtPolyRef))};
     uint64_t h = nav_hash(format, sizeof(format), 0);
     // Field by field: the struct's padding bytes are not part of the content.
-    const float fields[] = {s.agent_radius, s.agent_height, s.agent_max_climb, s.agent_max_slope,
-                            s.cell_size, s.cell_height, static_cast<float>(s.tile_size), s.min_region_size,
-                            s.edge_max_length, s.edge_max_error, s.detail_sample_distance,
+    const float fields[] = {s.agent_radius,
+                            s.agent_height,
+                            s.agent_max_climb,
+                            s.agent_max_slope,
+                            s.cell_size,
+                            s.cell_height,
+                            static_cast<float>(s.tile_size),
+                            s.min_region_size,
+                            s.edge_max_length,
+                            s.edge_max_error,
+                            s.detail_sample_distance,
                             s.detail_sample_max_error};
     h = nav_hash(fields, sizeof(fields), h);
     h = nav_hash(g.vertices.data(), g.vertices.size() * sizeof(glm::vec3), h);

@@ -15,16 +15,16 @@ namespace engine {
 
 // What the mesh is built for and how finely; every field is part of the cache key.
 struct NavBuildSettings {
-    float agent_radius = 0.5f;       // m, walls are kept this far away
-    float agent_height = 2;          // m, of free space above the ground
-    float agent_max_climb = 0.6f;    // m, the highest step walked up
-    float agent_max_slope = 45;      // degrees, the steepest ground walked on
-    float cell_size = 0.3f;          // m, horizontal voxel size
-    float cell_height = 0.1f;        // m, vertical voxel size
-    int tile_size = 64;              // cells along a tile's side
-    float min_region_size = 8;       // cells, smaller islands are dropped
-    float edge_max_length = 12;      // m, of an outline edge
-    float edge_max_error = 1.3f;     // cells, of the simplified outline
+    float agent_radius = 0.5f;          // m, walls are kept this far away
+    float agent_height = 2;             // m, of free space above the ground
+    float agent_max_climb = 0.6f;       // m, the highest step walked up
+    float agent_max_slope = 45;         // degrees, the steepest ground walked on
+    float cell_size = 0.3f;             // m, horizontal voxel size
+    float cell_height = 0.1f;           // m, vertical voxel size
+    int tile_size = 64;                 // cells along a tile's side
+    float min_region_size = 8;          // cells, smaller islands are dropped
+    float edge_max_length = 12;         // m, of an outline edge
+    float edge_max_error = 1.3f;        // cells, of the simplified outline
     float detail_sample_distance = 6;   // cells between height samples of the detail mesh
     float detail_sample_max_error = 1;  // cell heights the detail mesh may be off by
 };

@@ -84,9 +84,7 @@ void halt(dtCrowdAgent& ag) {
 }  // namespace
 
 Navigation::Navigation()
-    : cache_dir_(default_cache_dir()),
-      path_(kMaxPathPolys),
-      straight_(static_cast<std::size_t>(kMaxCorners) * 3) {
+    : cache_dir_(default_cache_dir()), path_(kMaxPathPolys), straight_(static_cast<std::size_t>(kMaxCorners) * 3) {
     filter_ = new dtQueryFilter();
     filter_->setIncludeFlags(kNavPolyWalk);
 }
@@ -153,7 +151,7 @@ void Navigation::gather_geometry(Scene& scene, NavGeometry& out) const {
         for (const auto& c : object->components()) {
             const auto* collider = dynamic_cast<const Collider*>(c.get());
             if (!collider || !collider->is_enabled() || collider->is_trigger) continue;
-            if (collider->attached_rigidbody()) continue;  // moving bodies are never ground
+            if (collider->attached_rigidbody()) continue;                // moving bodies are never ground
             if (dynamic_cast<const CharacterBody*>(collider)) continue;  // nor is a walking character
             const std::size_t first = out.vertices.size();
             collider->append_triangles(out.vertices, out.indices);
@@ -261,10 +259,8 @@ void Navigation::settle_queue() {
 void Navigation::set_stray(NavAgent& a, bool stray) {
     if (a.stray_ == stray) return;
     a.stray_ = stray;
-    if (stray)
-        strays_.push_back(&a);
-    else
-        strays_.erase(std::find(strays_.begin(), strays_.end(), &a));
+    if (stray) strays_.push_back(&a);
+    else strays_.erase(std::find(strays_.begin(), strays_.end(), &a));
 }
 
 bool Navigation::place(NavAgent& a, glm::vec3 pos) {
@@ -466,8 +462,7 @@ void Navigation::place_object(NavAgent& a, float dt) {
             }
         } else if (ag.targetState == DT_CROWDAGENT_TARGET_VALID && !ag.partial) {
             // Only once the end of the path is the next corner (or reached) is the distance straight.
-            const bool end_in_sight =
-                ag.ncorners == 0 || (ag.cornerFlags[ag.ncorners - 1] & DT_STRAIGHTPATH_END) != 0;
+            const bool end_in_sight = ag.ncorners == 0 || (ag.cornerFlags[ag.ncorners - 1] & DT_STRAIGHTPATH_END) != 0;
             if (end_in_sight) {
                 const float d = ag.ncorners ? distance_2d(pos, vec(&ag.cornerVerts[(ag.ncorners - 1) * 3])) : 0.0f;
                 if (d <= arrive) {
@@ -497,7 +492,8 @@ void Navigation::place_object(NavAgent& a, float dt) {
         if (vx * vx + vz * vz > 0.01f && f.x * f.x + f.z * f.z > 1e-6f) {
             const float target = glm::degrees(std::atan2(vx, vz));
             const float current = glm::degrees(std::atan2(f.x, f.z));
-            const float turn = math::delta_angle(current, math::move_towards_angle(current, target, a.angular_speed * dt));
+            const float turn =
+                math::delta_angle(current, math::move_towards_angle(current, target, a.angular_speed * dt));
             if (turn != 0) t.set_rotation(math::angle_axis(turn, math::kUp) * t.rotation());
         }
     }
@@ -532,7 +528,8 @@ bool Navigation::find_path(glm::vec3 from, glm::vec3 to, std::vector<glm::vec3>&
         end = vec(closest);
     }
     int n = 0;
-    query_->findStraightPath(&start.x, &end.x, path_.data(), count, straight_.data(), nullptr, nullptr, &n, kMaxCorners);
+    query_->findStraightPath(&start.x, &end.x, path_.data(), count, straight_.data(), nullptr, nullptr, &n,
+                             kMaxCorners);
     for (int i = 0; i < n; ++i) corners.push_back(vec(&straight_[static_cast<std::size_t>(i) * 3]));
     return complete && n > 0;
 }

@@ -5,9 +5,9 @@
 // object has no rigid body (dynamic or kinematic bodies move, so they are never ground).
 // Boxes standing on the ground become holes: their sides are too steep and their tops
 // too high to step onto, and the ground inside box, sphere and capsule colliders is closed
-// off (a tall box's top stays as an island no agent can reach). The mesh is built when a scene that holds agents starts (else at
-// the first query or agent) and kept in a cache file keyed by the geometry and the build
-// settings, so that the next load of the same scene reads it instead.
+// off (a tall box's top stays as an island no agent can reach). The mesh is built when a scene that holds agents starts
+// (else at the first query or agent) and kept in a cache file keyed by the geometry and the build settings, so that the
+// next load of the same scene reads it instead.
 //
 // Only agents under way are in the crowd: an agent without a destination, or stopped,
 // stands on the mesh where it was placed and costs nothing per frame; it joins the crowd
@@ -39,11 +39,11 @@ struct NavBuildReport {
     bool from_cache = false;
     int tiles = 0;
     int polygons = 0;
-    std::size_t bytes = 0;       // of tile data
-    uint64_t key = 0;            // content key of the geometry and settings
-    double gather_seconds = 0;   // collecting the triangles and hashing them
-    double build_seconds = 0;    // Recast and Detour (0 when read from the cache)
-    double load_seconds = 0;     // reading the cache file (0 when built)
+    std::size_t bytes = 0;             // of tile data
+    uint64_t key = 0;                  // content key of the geometry and settings
+    double gather_seconds = 0;         // collecting the triangles and hashing them
+    double build_seconds = 0;          // Recast and Detour (0 when read from the cache)
+    double load_seconds = 0;           // reading the cache file (0 when built)
     std::filesystem::path cache_file;  // empty when the cache is off
 };
 
@@ -155,13 +155,13 @@ private:
     dtCrowd* crowd_ = nullptr;
     int crowd_capacity_ = 0;
     uint64_t paths_planned_ = 0, paths_adjusted_ = 0;
-    std::vector<NavAgent*> agents_;       // every enabled agent, joined or not
-    std::vector<NavAgent*> movers_;       // the agents in the crowd
-    std::vector<NavAgent*> queue_;        // agents that may join or leave at the next step
-    std::vector<NavAgent*> strays_;       // agents off the mesh, placed again when a script moves them
-    std::vector<unsigned int> path_;      // scratch polygon path of the queries
-    std::vector<float> straight_;         // scratch corners of the queries
-    std::vector<glm::vec3> corners_;      // scratch corners of path_distance
+    std::vector<NavAgent*> agents_;   // every enabled agent, joined or not
+    std::vector<NavAgent*> movers_;   // the agents in the crowd
+    std::vector<NavAgent*> queue_;    // agents that may join or leave at the next step
+    std::vector<NavAgent*> strays_;   // agents off the mesh, placed again when a script moves them
+    std::vector<unsigned int> path_;  // scratch polygon path of the queries
+    std::vector<float> straight_;     // scratch corners of the queries
+    std::vector<glm::vec3> corners_;  // scratch corners of path_distance
 };
 
 HUNT_SERVICE(Navigation, 200);

@@ -36,7 +36,8 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
         return blocks(static_cast<const btCollisionObject*>(proxy->m_clientObject), self, mask);
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normal_in_world) override {
-        btVector3 n = normal_in_world ? r.m_hitNormalLocal : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        btVector3 n = normal_in_world ? r.m_hitNormalLocal
+                                      : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         if (n.dot(direction) >= -1e-4f) return m_closestHitFraction;
         return ClosestConvexResultCallback::addSingleResult(r, normal_in_world);
     }
@@ -52,8 +53,8 @@ struct PenetrationCallback : btCollisionWorld::ContactResultCallback {
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         return blocks(static_cast<const btCollisionObject*>(proxy->m_clientObject), self, mask);
     }
-    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int, const btCollisionObjectWrapper*, int,
-                             int) override {
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                             const btCollisionObjectWrapper*, int, int) override {
         const float d = -cp.getDistance();
         if (d <= depth) return 0;
         depth = d;
@@ -87,7 +88,7 @@ struct Mover {
     const btConvexShape& shape;
     uint32_t mask;
     float skin;
-    float walkable;  // the least normal.y of walkable ground
+    float walkable;       // the least normal.y of walkable ground
     float ledge_top = 0;  // the highest rim it may stand on: a step above its feet
     uint8_t flags = 0;
 
@@ -97,7 +98,8 @@ struct Mover {
         if (length < kTiny) return h;
         const btVector3 a = to_bt(from), b = to_bt(from + motion);
         SweepCallback cb(a, b, self, mask);
-        world.convexSweepTest(&shape, btTransform(btQuaternion::getIdentity(), a), btTransform(btQuaternion::getIdentity(), b), cb);
+        world.convexSweepTest(&shape, btTransform(btQuaternion::getIdentity(), a),
+                              btTransform(btQuaternion::getIdentity(), b), cb);
         if (!cb.hasHit()) return h;
         h.hit = true;
         h.distance = cb.m_closestHitFraction * length;
@@ -208,8 +210,11 @@ uint8_t CharacterBody::move(glm::vec3 displacement) {
     }
     w->place_character(*this);  // a script may have placed it since
     self = w->bullet_object(*this);
-    Mover m{w->bullet_world(), self, *static_cast<const btConvexShape*>(self->getCollisionShape()),
-            w->collision_mask(object().layer()), std::max(skin, 1e-3f),
+    Mover m{w->bullet_world(),
+            self,
+            *static_cast<const btConvexShape*>(self->getCollisionShape()),
+            w->collision_mask(object().layer()),
+            std::max(skin, 1e-3f),
             std::cos(glm::radians(std::clamp(slope_limit, 0.0f, 89.0f))) - 1e-4f};
 
     glm::vec3 start = t.position() + center;

@@ -2,8 +2,8 @@
 
 #include "engine/log/log.h"
 #include "engine/math/math.h"
-#include "engine/scene/scene_object.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/scene/scene_object.h"
 
 #include <algorithm>
 #include <cmath>
@@ -126,14 +126,16 @@ void TerrainCollider::rebuild() {
     for (int j = 0; j < n; ++j) {
         for (int i = 0; i < n; ++i) {
             float h;
-            const std::size_t k = static_cast<std::size_t>(j) * static_cast<std::size_t>(n) + static_cast<std::size_t>(i);
+            const std::size_t k =
+                static_cast<std::size_t>(j) * static_cast<std::size_t>(n) + static_cast<std::size_t>(i);
             if (use_given) {
                 h = std::clamp(heights[k], 0.0f, 1.0f);
             } else {
                 float x = static_cast<float>(i) / static_cast<float>(n - 1) * size.x;
                 float z = static_cast<float>(j) / static_cast<float>(n - 1) * size.z;
                 // Three octaves of value noise: broad hills with some smaller rises.
-                h = 0.6f * smooth_noise(x / scale, z / scale, seed) + 0.3f * smooth_noise(x / scale * 2.1f, z / scale * 2.1f, seed + 1) +
+                h = 0.6f * smooth_noise(x / scale, z / scale, seed) +
+                    0.3f * smooth_noise(x / scale * 2.1f, z / scale * 2.1f, seed + 1) +
                     0.1f * smooth_noise(x / scale * 4.3f, z / scale * 4.3f, seed + 2);
             }
             samples_[k] = h * size.y;

@@ -12,9 +12,9 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <cassert>
 #include <cmath>
+#include <optional>
 
 namespace engine {
 namespace {
@@ -52,15 +52,15 @@ struct ColliderRecord : Entry {
     Collider* collider = nullptr;
     Kind kind = Kind::Static;
     int layer = 0;
-    uint64_t version = 0;      // the transform's version when the Bullet pose was last set
-    glm::vec3 scale{1};        // the object's scale the shape was built for
-    glm::vec3 dims{0};         // a character's radius and height the shape was built for
-    glm::vec3 offset{0};       // the local point (before scale) the Bullet origin sits at
+    uint64_t version = 0;  // the transform's version when the Bullet pose was last set
+    glm::vec3 scale{1};    // the object's scale the shape was built for
+    glm::vec3 dims{0};     // a character's radius and height the shape was built for
+    glm::vec3 offset{0};   // the local point (before scale) the Bullet origin sits at
     BodyRecord* body = nullptr;
-    std::size_t slot = 0;      // in the loose list, or in the body's parts (= child index)
-    bool awake = false;        // a static collider in the world's awake list
-    btDbvtNode* sense = nullptr;   // its leaf in the sensing trees; none for the ground
-    bool sense_moved = false;      // its pairs with triggers are looked at again this step
+    std::size_t slot = 0;         // in the loose list, or in the body's parts (= child index)
+    bool awake = false;           // a static collider in the world's awake list
+    btDbvtNode* sense = nullptr;  // its leaf in the sensing trees; none for the ground
+    bool sense_moved = false;     // its pairs with triggers are looked at again this step
     // Shape data that Bullet reads in place; destroyed after the shape.
     std::vector<float> heights;
     std::vector<float> mesh_vertices;
@@ -97,7 +97,8 @@ const ColliderRecord* resolve(const btCollisionObject* o, const btCollisionShape
         r = static_cast<const ColliderRecord*>(shape->getUserPointer());
         if (r->body != b) r = nullptr;
     }
-    if (!r && child >= 0 && static_cast<std::size_t>(child) < b->parts.size()) r = b->parts[static_cast<std::size_t>(child)].get();
+    if (!r && child >= 0 && static_cast<std::size_t>(child) < b->parts.size())
+        r = b->parts[static_cast<std::size_t>(child)].get();
     if (!r || !((1u << r->layer) & mask)) return nullptr;
     return r;
 }
@@ -121,11 +122,13 @@ bool is_ground(const Entry* e) {
 // body in it, no trigger with the ground, nothing within one object or one rigid body.
 struct PairFilter : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
-        if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) || !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+        if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+            !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
             return false;
         const auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
         const auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
-        if (!is_trigger_object(a) && !is_trigger_object(b) && a->isStaticOrKinematicObject() && b->isStaticOrKinematicObject())
+        if (!is_trigger_object(a) && !is_trigger_object(b) && a->isStaticOrKinematicObject() &&
+            b->isStaticOrKinematicObject())
             return false;
         const auto* ea = static_cast<const Entry*>(a->getUserPointer());
         const auto* eb = static_cast<const Entry*>(b->getUserPointer());
@@ -155,7 +158,8 @@ struct NearestRay : btCollisionWorld::ClosestRayResultCallback {
         : ClosestRayResultCallback(from, to), mask(m), triggers(t) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override { return query_accepts(proxy, mask, triggers); }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
-        const ColliderRecord* rec = resolve(r.m_collisionObject, nullptr, r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1, mask);
+        const ColliderRecord* rec =
+            resolve(r.m_collisionObject, nullptr, r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1, mask);
         if (!rec) return m_closestHitFraction;
         record = rec;
         return ClosestRayResultCallback::addSingleResult(r, normal_in_world);
@@ -163,7 +167,8 @@ struct NearestRay : btCollisionWorld::ClosestRayResultCallback {
 };
 
 // Adds a hit, keeping each collider's nearest only.
-void add_hit(std::vector<RaycastHit>& out, const ColliderRecord& rec, glm::vec3 point, glm::vec3 normal, float distance) {
+void add_hit(std::vector<RaycastHit>& out, const ColliderRecord& rec, glm::vec3 point, glm::vec3 normal,
+             float distance) {
     for (RaycastHit& h : out) {
         if (h.collider != rec.collider) continue;
         if (distance < h.distance) h = RaycastHit{rec.collider, &rec.collider->object(), point, normal, distance};
@@ -187,10 +192,12 @@ struct AllRays : btCollisionWorld::RayResultCallback {
         : from(f), to(t), length(len), mask(m), triggers(tr), out(o) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override { return query_accepts(proxy, mask, triggers); }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
-        const ColliderRecord* rec = resolve(r.m_collisionObject, nullptr, r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1, mask);
+        const ColliderRecord* rec =
+            resolve(r.m_collisionObject, nullptr, r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1, mask);
         if (!rec) return m_closestHitFraction;
         m_collisionObject = r.m_collisionObject;
-        btVector3 n = normal_in_world ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        btVector3 n = normal_in_world ? r.m_hitNormalLocal
+                                      : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         btVector3 p;
         p.setInterpolate3(from, to, r.m_hitFraction);
         add_hit(out, *rec, to_glm(p), unit(to_glm(n)), r.m_hitFraction * length);
@@ -206,10 +213,11 @@ struct AllSweeps : btCollisionWorld::ConvexResultCallback {
     AllSweeps(float len, uint32_t m, bool t, std::vector<RaycastHit>& o) : length(len), mask(m), triggers(t), out(o) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override { return query_accepts(proxy, mask, triggers); }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normal_in_world) override {
-        const ColliderRecord* rec =
-            resolve(r.m_hitCollisionObject, nullptr, r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1, mask);
+        const ColliderRecord* rec = resolve(r.m_hitCollisionObject, nullptr,
+                                            r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1, mask);
         if (!rec) return m_closestHitFraction;
-        btVector3 n = normal_in_world ? r.m_hitNormalLocal : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        btVector3 n = normal_in_world ? r.m_hitNormalLocal
+                                      : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         add_hit(out, *rec, to_glm(r.m_hitPointLocal), unit(to_glm(n)), r.m_hitFraction * length);
         return m_closestHitFraction;
     }
@@ -220,14 +228,16 @@ struct Overlaps : btCollisionWorld::ContactResultCallback {
     uint32_t mask;
     bool triggers;
     std::vector<Collider*>& out;
-    Overlaps(const btCollisionObject* p, uint32_t m, bool t, std::vector<Collider*>& o) : probe(p), mask(m), triggers(t), out(o) {}
+    Overlaps(const btCollisionObject* p, uint32_t m, bool t, std::vector<Collider*>& o)
+        : probe(p), mask(m), triggers(t), out(o) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override { return query_accepts(proxy, mask, triggers); }
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
                              const btCollisionObjectWrapper* w1, int, int index1) override {
         if (cp.getDistance() > 0) return 0;
         const bool first = w0->getCollisionObject() != probe;
         const btCollisionObjectWrapper* other = first ? w0 : w1;
-        const ColliderRecord* rec = resolve(other->getCollisionObject(), other->getCollisionShape(), first ? index0 : index1, mask);
+        const ColliderRecord* rec =
+            resolve(other->getCollisionObject(), other->getCollisionShape(), first ? index0 : index1, mask);
         if (rec && std::find(out.begin(), out.end(), rec->collider) == out.end()) out.push_back(rec->collider);
         return 0;
     }
@@ -260,7 +270,7 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<ColliderRecord>> loose;  // static colliders, triggers and characters
     std::vector<std::unique_ptr<BodyRecord>> bodies;
     std::size_t part_count = 0;
-    std::vector<Collider*> readd;                       // scratch of the pre-step sync
+    std::vector<Collider*> readd;  // scratch of the pre-step sync
     // Static colliders and triggers woken for this step because they came or moved: Bullet
     // looks at the pairs of awake objects only, and a pair of two sleeping ones keeps the
     // contacts it had, which still hold since neither moved.
@@ -276,7 +286,7 @@ struct PhysicsWorld::Impl {
     std::unique_ptr<btNullPairCache> null_pairs;
     std::unique_ptr<btDbvtBroadphase> trigger_broadphase;
     std::unique_ptr<btCollisionWorld> trigger_world;
-    std::vector<TriggerPair> pairs, found, exits;       // trigger overlaps: last step's, this step's
+    std::vector<TriggerPair> pairs, found, exits;  // trigger overlaps: last step's, this step's
 
     Impl() {
         std::fill(std::begin(matrix), std::end(matrix), physics::kAllLayers);
@@ -294,7 +304,8 @@ struct PhysicsWorld::Impl {
         // neighbours every few seconds instead of every step; the pairs are exact still.
         broadphase->setVelocityPrediction(0.25f);
         solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-        world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
+        world =
+            std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
         world->setGravity(to_bt(gravity));
         // Static colliders sleep; only moved ones have their bounds refreshed, by the sync.
         world->setForceUpdateAllAabbs(false);
@@ -362,7 +373,8 @@ struct PhysicsWorld::Impl {
 
     static btTransform pose_of(const ColliderRecord& r) {
         const Transform& t = r.collider->object().transform();
-        if (r.kind == Kind::Character) return btTransform(btQuaternion::getIdentity(), to_bt(t.position() + r.collider->center));
+        if (r.kind == Kind::Character)
+            return btTransform(btQuaternion::getIdentity(), to_bt(t.position() + r.collider->center));
         return btTransform(to_bt(t.rotation()), to_bt(t.transform_point(r.offset)));
     }
 
@@ -383,7 +395,8 @@ struct PhysicsWorld::Impl {
             }
             case ColliderShape::Sphere: {
                 const auto& sp = static_cast<const SphereCollider&>(c);
-                r.shape = std::make_unique<btSphereShape>(std::max(std::abs(sp.radius) * std::max({s.x, s.y, s.z}), 1e-4f));
+                r.shape =
+                    std::make_unique<btSphereShape>(std::max(std::abs(sp.radius) * std::max({s.x, s.y, s.z}), 1e-4f));
                 return true;
             }
             case ColliderShape::Capsule: {
@@ -408,16 +421,18 @@ struct PhysicsWorld::Impl {
                 const auto& t = static_cast<const TerrainCollider&>(c);
                 const int n = t.resolution;
                 const auto& samples = t.samples();
-                if (n < 2 || samples.size() != static_cast<std::size_t>(n) * static_cast<std::size_t>(n) || !(t.size.x > 0) ||
-                    !(t.size.z > 0)) {
-                    log::warn("terrain on '{}' has no height samples or no size; it takes no part in physics", c.object().name());
+                if (n < 2 || samples.size() != static_cast<std::size_t>(n) * static_cast<std::size_t>(n) ||
+                    !(t.size.x > 0) || !(t.size.z > 0)) {
+                    log::warn("terrain on '{}' has no height samples or no size; it takes no part in physics",
+                              c.object().name());
                     return false;
                 }
                 r.heights = samples;
                 auto [lo_it, hi_it] = std::minmax_element(r.heights.begin(), r.heights.end());
                 const float lo = *lo_it, hi = std::max(*hi_it, *lo_it + 1e-3f);
                 auto field = std::make_unique<btHeightfieldTerrainShape>(n, n, r.heights.data(), lo, hi, 1, false);
-                const float step_x = t.size.x / static_cast<float>(n - 1), step_z = t.size.z / static_cast<float>(n - 1);
+                const float step_x = t.size.x / static_cast<float>(n - 1),
+                            step_z = t.size.z / static_cast<float>(n - 1);
                 field->setLocalScaling(btVector3(step_x * s.x, s.y, step_z * s.z));
                 field->buildAccelerator(4);  // 4-cell chunks: long rays over the ground cost a third as much
                 // Bullet centres a height field on its bounds; the object's field starts at its origin.
@@ -435,7 +450,8 @@ struct PhysicsWorld::Impl {
                 }
                 for (std::size_t k = 0; k + 2 < m.triangles.size(); k += 3) {
                     int a = m.triangles[k], b = m.triangles[k + 1], d = m.triangles[k + 2];
-                    if (a < 0 || b < 0 || d < 0 || a >= count || b >= count || d >= count) continue;  // bad data: skipped
+                    if (a < 0 || b < 0 || d < 0 || a >= count || b >= count || d >= count)
+                        continue;  // bad data: skipped
                     r.mesh_indices.insert(r.mesh_indices.end(), {a, b, d});
                 }
                 if (r.mesh_indices.empty()) {
@@ -473,7 +489,8 @@ struct PhysicsWorld::Impl {
         const bool character = dynamic_cast<CharacterBody*>(&c) != nullptr;
         RigidBody* rb = character ? nullptr : enabled_body_of(o);
         const ColliderShape shape = c.shape();
-        const bool convex = shape == ColliderShape::Box || shape == ColliderShape::Sphere || shape == ColliderShape::Capsule;
+        const bool convex =
+            shape == ColliderShape::Box || shape == ColliderShape::Sphere || shape == ColliderShape::Capsule;
         if (character) {
             rec->kind = Kind::Character;
         } else if (c.is_trigger) {
@@ -483,7 +500,8 @@ struct PhysicsWorld::Impl {
         } else {
             rec->kind = Kind::Static;
             if (rb && !rb->is_kinematic)
-                log::warn("collider on '{}' stays static: a dynamic rigid body takes boxes, spheres and capsules only", o.name());
+                log::warn("collider on '{}' stays static: a dynamic rigid body takes boxes, spheres and capsules only",
+                          o.name());
         }
         rec->owner = rb ? static_cast<const void*>(rb) : static_cast<const void*>(&o);
         rec->scale = scale_of(o);
@@ -507,12 +525,14 @@ struct PhysicsWorld::Impl {
             rec->object->setCollisionShape(rec->shape.get());
             rec->object->setWorldTransform(pose);
             if (rec->kind == Kind::Trigger)
-                rec->object->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE | btCollisionObject::CF_KINEMATIC_OBJECT);
+                rec->object->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE |
+                                               btCollisionObject::CF_KINEMATIC_OBJECT);
         }
         rec->object->setUserPointer(rec.get());
         rec->object->setUserIndex(static_cast<int>(1u << rec->layer));
         if (rec->kind == Kind::Character) {
-            world->addRigidBody(static_cast<btRigidBody*>(rec->object.get()), group_of(rec->layer), mask_of(rec->layer));
+            world->addRigidBody(static_cast<btRigidBody*>(rec->object.get()), group_of(rec->layer),
+                                mask_of(rec->layer));
         } else if (rec->kind == Kind::Trigger) {
             trigger_world->addCollisionObject(rec->object.get(), group_of(rec->layer), mask_of(rec->layer));
         } else {
@@ -539,7 +559,8 @@ struct PhysicsWorld::Impl {
         if (r.kind != Kind::OfBody) return r.object.get();
         const btRigidBody& body = *r.body->body;
         scratch.setCollisionShape(r.shape.get());
-        scratch.setWorldTransform(body.getWorldTransform() * r.body->compound->getChildTransform(static_cast<int>(r.slot)));
+        scratch.setWorldTransform(body.getWorldTransform() *
+                                  r.body->compound->getChildTransform(static_cast<int>(r.slot)));
         return &scratch;
     }
 
@@ -552,10 +573,8 @@ struct PhysicsWorld::Impl {
         o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
         const btDbvtVolume v = btDbvtVolume::FromMM(lo, hi);
         btDbvt& tree = (r.kind == Kind::Trigger ? trigger_trees : solid_trees)[r.layer];
-        if (r.sense)
-            tree.update(r.sense, const_cast<btDbvtVolume&>(v));
-        else
-            r.sense = tree.insert(v, &r);
+        if (r.sense) tree.update(r.sense, const_cast<btDbvtVolume&>(v));
+        else r.sense = tree.insert(v, &r);
         if (!r.sense_moved) {
             r.sense_moved = true;
             sense_moved.push_back(&r);
@@ -601,7 +620,8 @@ struct PhysicsWorld::Impl {
         for (uint32_t meets = matrix[m.layer]; meets; meets &= meets - 1) {
             const int layer = __builtin_ctz(meets);
             if (trigger_trees[layer].m_root) trigger_trees[layer].collideTV(trigger_trees[layer].m_root, v, collect);
-            if (is_trigger && solid_trees[layer].m_root) solid_trees[layer].collideTV(solid_trees[layer].m_root, v, collect);
+            if (is_trigger && solid_trees[layer].m_root)
+                solid_trees[layer].collideTV(solid_trees[layer].m_root, v, collect);
         }
         for (ColliderRecord* o : candidates) {
             if (o == &m || o->owner == m.owner || !((matrix[o->layer] >> m.layer) & 1u)) continue;
@@ -612,7 +632,8 @@ struct PhysicsWorld::Impl {
             const bool to = o->kind == Kind::Trigger;
             // The pair is the same whichever side is the trigger, should that change.
             const bool m_first = is_trigger && (!to || ca->physics_id < cb->physics_id);
-            const uint32_t lo_id = std::min(ca->physics_id, cb->physics_id), hi_id = std::max(ca->physics_id, cb->physics_id);
+            const uint32_t lo_id = std::min(ca->physics_id, cb->physics_id),
+                           hi_id = std::max(ca->physics_id, cb->physics_id);
             found.push_back({m_first ? ca : cb, m_first ? cb : ca, (uint64_t{lo_id} << 32) | hi_id});
         }
     }
@@ -703,7 +724,8 @@ struct PhysicsWorld::Impl {
             b.body->setInterpolationWorldTransform(pose);
         }
         b.compound = std::move(compound);
-        int flags = b.body->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+        int flags = b.body->getCollisionFlags() &
+                    ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
         if (b.kinematic) {
             b.body->setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
             b.body->setActivationState(DISABLE_DEACTIVATION);
@@ -897,7 +919,8 @@ struct PhysicsWorld::Impl {
         const uint64_t v = o.transform().version();
         if (v == r.version) return;
         r.version = v;
-        if (r.kind != Kind::Character && glm::any(glm::greaterThan(glm::abs(scale_of(o) - r.scale), glm::vec3(1e-5f)))) {
+        if (r.kind != Kind::Character &&
+            glm::any(glm::greaterThan(glm::abs(scale_of(o) - r.scale), glm::vec3(1e-5f)))) {
             readd.push_back(&c);
             return;
         }
@@ -964,7 +987,8 @@ struct PhysicsWorld::Impl {
         for (ColliderRecord* m : sense_moved) m->sense_moved = false;
         sense_moved.clear();
         std::sort(found.begin(), found.end());
-        found.erase(std::unique(found.begin(), found.end(), [](const TriggerPair& x, const TriggerPair& y) { return x.key == y.key; }),
+        found.erase(std::unique(found.begin(), found.end(),
+                                [](const TriggerPair& x, const TriggerPair& y) { return x.key == y.key; }),
                     found.end());
         exits.clear();
         std::size_t j = 0;
@@ -989,14 +1013,16 @@ struct PhysicsWorld::Impl {
             // One turned off by an earlier handler hears no more; its exit comes next step.
             if (!p.trigger->is_enabled() || !p.other->is_enabled()) continue;
             tell(p.trigger->object(), &Component::on_trigger_stay, *p.other);
-            if (p.trigger->is_enabled() && p.other->is_enabled()) tell(p.other->object(), &Component::on_trigger_stay, *p.trigger);
+            if (p.trigger->is_enabled() && p.other->is_enabled())
+                tell(p.other->object(), &Component::on_trigger_stay, *p.trigger);
         }
     }
 
     // --- queries ---
 
     // The ray's ends; false for a ray that can hit nothing.
-    bool ray_ends(glm::vec3 origin, glm::vec3 direction, float max_distance, btVector3& from, btVector3& to, float& length) const {
+    bool ray_ends(glm::vec3 origin, glm::vec3 direction, float max_distance, btVector3& from, btVector3& to,
+                  float& length) const {
         const float l = glm::length(direction);
         if (!(l > 1e-12f) || !(max_distance > 0)) return false;
         length = max_distance;
@@ -1105,8 +1131,8 @@ uint32_t PhysicsWorld::collision_mask(int layer) const {
     return impl_->matrix[layer];
 }
 
-bool PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 direction, float max_distance, uint32_t layer_mask, RaycastHit& out,
-                           bool hit_triggers) {
+bool PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 direction, float max_distance, uint32_t layer_mask,
+                           RaycastHit& out, bool hit_triggers) {
     btVector3 from, to;
     float length;
     if (!impl_->ray_ends(origin, direction, max_distance, from, to, length)) return false;
@@ -1215,11 +1241,12 @@ PhysicsWorld& world() {
     return *g_world;
 }
 
-bool raycast(glm::vec3 origin, glm::vec3 direction, float max_distance, uint32_t layer_mask, RaycastHit& out, bool hit_triggers) {
+bool raycast(glm::vec3 origin, glm::vec3 direction, float max_distance, uint32_t layer_mask, RaycastHit& out,
+             bool hit_triggers) {
     return world().raycast(origin, direction, max_distance, layer_mask, out, hit_triggers);
 }
-void raycast_all(glm::vec3 origin, glm::vec3 direction, float max_distance, uint32_t layer_mask, std::vector<RaycastHit>& out,
-                 bool hit_triggers) {
+void raycast_all(glm::vec3 origin, glm::vec3 direction, float max_distance, uint32_t layer_mask,
+                 std::vector<RaycastHit>& out, bool hit_triggers) {
     world().raycast_all(origin, direction, max_distance, layer_mask, out, hit_triggers);
 }
 std::vector<RaycastHit> raycast_all(glm::vec3 origin, glm::vec3 direction, float max_distance, uint32_t layer_mask,
@@ -1241,7 +1268,8 @@ std::vector<RaycastHit> sphere_cast_all(glm::vec3 origin, float radius, glm::vec
 bool linecast(glm::vec3 from, glm::vec3 to, uint32_t layer_mask, RaycastHit& out, bool hit_triggers) {
     return world().linecast(from, to, layer_mask, out, hit_triggers);
 }
-void overlap_sphere(glm::vec3 center, float radius, uint32_t layer_mask, std::vector<Collider*>& out, bool hit_triggers) {
+void overlap_sphere(glm::vec3 center, float radius, uint32_t layer_mask, std::vector<Collider*>& out,
+                    bool hit_triggers) {
     world().overlap_sphere(center, radius, layer_mask, out, hit_triggers);
 }
 void set_layers_collide(int a, int b, bool collide) { world().set_layers_collide(a, b, collide); }

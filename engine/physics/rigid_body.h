@@ -19,12 +19,12 @@ struct RigidBodyEvents {
 
 class RigidBody : public Component {
 public:
-    float mass = 1;                 // kg, [> 0]
-    bool is_kinematic = false;      // moved by its transform only
+    float mass = 1;             // kg, [> 0]
+    bool is_kinematic = false;  // moved by its transform only
     bool use_gravity = true;
-    bool freeze_rotation = false;   // physics never turns it
-    float drag = 0;                 // [>= 0] linear damping
-    float angular_drag = 0.05f;     // [>= 0]
+    bool freeze_rotation = false;  // physics never turns it
+    float drag = 0;                // [>= 0] linear damping
+    float angular_drag = 0.05f;    // [>= 0]
 
     glm::vec3 velocity{0};          // m/s, read back from the simulation each step
     glm::vec3 angular_velocity{0};  // rad/s

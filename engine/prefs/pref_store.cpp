@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cassert>
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -31,12 +31,10 @@ namespace fs = std::filesystem;
 // inside a transaction comes back with none of it. Preferences change rarely, so the
 // fsync per commit is cheap.
 constexpr const char* kSetup = "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;";
-constexpr const char* kCreate =
-    "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value)";
+constexpr const char* kCreate = "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value)";
 constexpr const char* kLoad = "SELECT key, value FROM prefs";
-constexpr const char* kUpsert =
-    "INSERT INTO prefs (key, value) VALUES (?1, ?2) "
-    "ON CONFLICT (key) DO UPDATE SET value = excluded.value";
+constexpr const char* kUpsert = "INSERT INTO prefs (key, value) VALUES (?1, ?2) "
+                                "ON CONFLICT (key) DO UPDATE SET value = excluded.value";
 constexpr const char* kRemove = "DELETE FROM prefs WHERE key = ?1";
 constexpr const char* kRemoveAll = "DELETE FROM prefs";
 // IMMEDIATE takes the write lock at the start, so a batch's writes cannot find the file
@@ -59,10 +57,8 @@ bool means_damaged(int rc) {
         case SQLITE_ERROR:  // SQL that fits our table failing: something else lives there
         case SQLITE_SCHEMA:
         case SQLITE_MISMATCH:
-        case SQLITE_CONSTRAINT:
-            return true;
-        default:
-            return false;
+        case SQLITE_CONSTRAINT: return true;
+        default: return false;
     }
 }
 
@@ -95,8 +91,7 @@ std::optional<fs::path> move_aside(const fs::path& file, std::error_code& ec) {
         if (!exists_no_throw(side)) continue;
         std::error_code side_ec;
         fs::rename(side, target.string() + suffix, side_ec);
-        if (side_ec)
-            log::warn("prefs: cannot move {} aside: {}", quoted(side), side_ec.message());
+        if (side_ec) log::warn("prefs: cannot move {} aside: {}", quoted(side), side_ec.message());
     }
     return target;
 }
@@ -140,19 +135,17 @@ PrefStore::PrefStore(std::filesystem::path file) : file_(std::move(file)) {
                 open_in_memory();
                 return;
             }
-            log::error("prefs: {} is damaged ({}); moved it to {} and started a fresh store",
-                       quoted(file_), reason, quoted(*moved));
+            log::error("prefs: {} is damaged ({}); moved it to {} and started a fresh store", quoted(file_), reason,
+                       quoted(*moved));
             result = open_at(file_.string(), reason);
         }
         if (result != OpenResult::Ok) {
-            log::error("prefs: cannot open {} ({}); preferences will not be saved this session",
-                       quoted(file_), reason);
+            log::error("prefs: cannot open {} ({}); preferences will not be saved this session", quoted(file_), reason);
             open_in_memory();
         }
     } catch (const std::exception& e) {
         // Only allocation can throw here; the game still gets a working (empty) store.
-        log::error("prefs: cannot open {} ({}); preferences will not be saved this session",
-                   quoted(file_), e.what());
+        log::error("prefs: cannot open {} ({}); preferences will not be saved this session", quoted(file_), e.what());
         open_in_memory();
     }
 }
@@ -183,8 +176,8 @@ bool PrefStore::take_lock() {
             ::close(fd);
             return false;
         }
-        log::warn("prefs: cannot lock {}: {}; a second game on this store would go unnoticed", quoted(fs::path(lock_file)),
-                  std::strerror(err));
+        log::warn("prefs: cannot lock {}: {}; a second game on this store would go unnoticed",
+                  quoted(fs::path(lock_file)), std::strerror(err));
         ::close(fd);
         return true;
     }
@@ -209,8 +202,7 @@ PrefStore::OpenResult PrefStore::open_at(const std::string& target, std::string&
     cache_.clear();
 
     sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(target.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                             nullptr);
+    int rc = sqlite3_open_v2(target.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     db_.reset(raw);  // a failed open still hands back a handle that must be closed
     auto fail = [&](int code) {
         reason = db_ ? sqlite3_errmsg(db_.get()) : sqlite3_errstr(code);
@@ -300,8 +292,7 @@ PrefStore::OpenResult PrefStore::open_at(const std::string& target, std::string&
     if ((rc = prepare(kRemoveAll, remove_all_)) != SQLITE_OK) return fail(rc);
 
     if (sqlite3_db_readonly(db, "main") == 1)
-        log::warn("prefs: {} is read-only; changes this session will not be saved",
-                  quoted(file_));
+        log::warn("prefs: {} is read-only; changes this session will not be saved", quoted(file_));
     return OpenResult::Ok;
 }
 
@@ -331,8 +322,8 @@ bool PrefStore::save(const std::string& key, const Entry& entry) {
     const bool spoiled = batch_depth_ > 0 && !batch_ok_;
     const bool ok = step_write(s);
     if (!ok && !spoiled)
-        log::error("prefs: cannot save '{}' to {}: {}; keeping it for this session only", key,
-                   quoted(file_), sqlite3_errmsg(db_.get()));
+        log::error("prefs: cannot save '{}' to {}: {}; keeping it for this session only", key, quoted(file_),
+                   sqlite3_errmsg(db_.get()));
     sqlite3_reset(s);
     sqlite3_clear_bindings(s);
     return ok;
@@ -356,8 +347,7 @@ void PrefStore::write_together(const std::function<void()>& writes) {
     batch_depth_ = 1;
     batch_keys_.clear();
     batch_ok_ = sqlite3_exec(db, kBegin, nullptr, nullptr, nullptr) == SQLITE_OK;
-    if (!batch_ok_)
-        log::error("prefs: cannot start a transaction on {}: {}", quoted(file_), sqlite3_errmsg(db));
+    if (!batch_ok_) log::error("prefs: cannot start a transaction on {}: {}", quoted(file_), sqlite3_errmsg(db));
     // Ends the transaction however `writes` leaves: committed when every write worked,
     // rolled back otherwise, with the batch's keys then marked unsaved.
     auto finish = [&] {
@@ -431,8 +421,7 @@ void PrefStore::delete_key(const std::string& key) {
     sqlite3_stmt* s = remove_.get();
     sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
     if (!step_write(s))
-        log::error("prefs: cannot delete '{}' from {}: {}", key, quoted(file_),
-                   sqlite3_errmsg(db_.get()));
+        log::error("prefs: cannot delete '{}' from {}: {}", key, quoted(file_), sqlite3_errmsg(db_.get()));
     sqlite3_reset(s);
     sqlite3_clear_bindings(s);
 }
@@ -442,8 +431,7 @@ void PrefStore::delete_all() {
     if (!remove_all_) return;
     sqlite3_stmt* s = remove_all_.get();
     if (!step_write(s))
-        log::error("prefs: cannot delete all keys from {}: {}", quoted(file_),
-                   sqlite3_errmsg(db_.get()));
+        log::error("prefs: cannot delete all keys from {}: {}", quoted(file_), sqlite3_errmsg(db_.get()));
     sqlite3_reset(s);
 }
 

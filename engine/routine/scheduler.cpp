@@ -30,9 +30,7 @@ Scheduler::Slot* Scheduler::slot(RoutineId id) {
     Slot& s = slots_[id.index];
     return (s.live && s.generation == id.generation) ? &s : nullptr;
 }
-const Scheduler::Slot* Scheduler::slot(RoutineId id) const {
-    return const_cast<Scheduler*>(this)->slot(id);
-}
+const Scheduler::Slot* Scheduler::slot(RoutineId id) const { return const_cast<Scheduler*>(this)->slot(id); }
 
 RoutineId Scheduler::start(Component& owner, Routine routine) { return start(owner, routine.release()); }
 

@@ -80,9 +80,9 @@ private:
     std::vector<uint32_t> free_;
     std::vector<RoutineId> frame_waiters_, frame_swap_;
     std::vector<RoutineId> physics_waiters_, physics_swap_;
-    std::vector<RoutineId> joined_;  // routines whose awaited routine has ended
-    std::vector<Timed> timed_;       // min-heap on wake time
-    std::vector<Timed> timed_later_; // due entries begun in this frame, put back after the pass
+    std::vector<RoutineId> joined_;                  // routines whose awaited routine has ended
+    std::vector<Timed> timed_;                       // min-heap on wake time
+    std::vector<Timed> timed_later_;                 // due entries begun in this frame, put back after the pass
     std::vector<RoutineId> due_waiters_, due_swap_;  // seconds waits already due when begun (0 s)
     uint64_t seq_ = 0;
     uint64_t frame_seq_ = 0;  // seq_ when the frame began: later waits belong to this frame

@@ -63,9 +63,12 @@ public:
     void stop_all_routines();
 
     // Components on the same object and around it, like SceneObject's.
-    template <typename T> T* get_component() const;
-    template <typename T> T* get_component_in_parent() const;
-    template <typename T> T* get_component_in_children(bool include_inactive = false) const;
+    template <typename T>
+    T* get_component() const;
+    template <typename T>
+    T* get_component_in_parent() const;
+    template <typename T>
+    T* get_component_in_children(bool include_inactive = false) const;
 
 private:
     friend class SceneObject;
@@ -76,7 +79,7 @@ private:
 
     SceneObject* object_ = nullptr;
     const TypeInfo* type_ = nullptr;
-    uint8_t moments_ = 0;          // bit per Moment that the type overrides
+    uint8_t moments_ = 0;  // bit per Moment that the type overrides
     bool enabled_self_ = true;
     bool enabled_ = false;
     bool created_ = false;

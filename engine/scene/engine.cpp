@@ -149,8 +149,8 @@ void Engine::physics_step() {
 void Engine::scale_frame_time(double clock_before, float smooth_before) {
     time_.frame_time = time_.unscaled_frame_time * std::max(0.0f, time_.time_scale);
     time_.time = clock_before + time_.frame_time;
-    time_.smooth_frame_time = time_.frame_count == 1 ? time_.frame_time
-                                                     : smooth_before + (time_.frame_time - smooth_before) * kSmoothing;
+    time_.smooth_frame_time =
+        time_.frame_count == 1 ? time_.frame_time : smooth_before + (time_.frame_time - smooth_before) * kSmoothing;
 }
 
 void Engine::frame(float unscaled_frame_time) {

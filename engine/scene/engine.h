@@ -135,7 +135,7 @@ private:
     std::vector<std::unique_ptr<EngineService>> services_;
 };
 
-#define HUNT_SERVICE(Type, Order)                                             \
+#define HUNT_SERVICE(Type, Order)                                               \
     inline const bool hunt_service_##Type = ::engine::Engine::register_service( \
         Order, []() -> std::unique_ptr<::engine::EngineService> { return std::make_unique<Type>(); })
 

@@ -237,7 +237,9 @@ struct FieldTraits<SceneObject*> {
     static void read(const nlohmann::json& j, SceneObject*& v, FieldContext& ctx) {
         v = j.is_null() ? nullptr : &ctx.object(field_detail::ref_id(j));
     }
-    static nlohmann::json write(SceneObject* const& v) { return v ? nlohmann::json(field_detail::object_name(v)) : nlohmann::json(); }
+    static nlohmann::json write(SceneObject* const& v) {
+        return v ? nlohmann::json(field_detail::object_name(v)) : nlohmann::json();
+    }
 };
 
 template <>
@@ -323,13 +325,13 @@ struct RefTraits<C*, std::enable_if_t<std::is_base_of_v<Component, C>>> {
 
 // Names an enum's members (in order, values 0, 1, 2...) for scene data and the harness.
 // Use at namespace scope outside any namespace: HUNT_ENUM(GunType, Pistol, Sniper, Rifle).
-#define HUNT_ENUM(Enum, ...)                                                                  \
-    template <>                                                                               \
-    struct engine::EnumNames<Enum> {                                                          \
-        static constexpr bool known = true;                                                   \
-        static const char* type_name() { return #Enum; }                                      \
-        static const std::vector<std::string>& names() {                                      \
+#define HUNT_ENUM(Enum, ...)                                                                    \
+    template <>                                                                                 \
+    struct engine::EnumNames<Enum> {                                                            \
+        static constexpr bool known = true;                                                     \
+        static const char* type_name() { return #Enum; }                                        \
+        static const std::vector<std::string>& names() {                                        \
             static const std::vector<std::string> n = ::engine::split_enum_names(#__VA_ARGS__); \
-            return n;                                                                         \
-        }                                                                                     \
+            return n;                                                                           \
+        }                                                                                       \
     }

@@ -124,8 +124,8 @@ nlohmann::json FrameEvents::to_json() const {
                         {"shooter", named(h.shooter)}});
     for (const DamageTaken& d : damage_) damage.push_back({{"amount", d.amount}, {"source", named(d.source)}});
     for (const SoundStarted& s : sounds_)
-        sounds.push_back({{"clip", s.clip ? nlohmann::json(s.clip->name) : nlohmann::json(nullptr)},
-                          {"source", named(s.source)}});
+        sounds.push_back(
+            {{"clip", s.clip ? nlohmann::json(s.clip->name) : nlohmann::json(nullptr)}, {"source", named(s.source)}});
     return {{"shots", shots}, {"hits", hits}, {"damage", damage}, {"sounds", sounds}, {"dropped", dropped_}};
 }
 

@@ -44,29 +44,29 @@ struct ShotFired {
 };
 
 struct BulletHit {
-    const SceneObject* object = nullptr;   // the object whose collider was struck
-    glm::vec3 point{0};                    // world space
-    glm::vec3 normal{0, 1, 0};             // the struck surface's normal
+    const SceneObject* object = nullptr;  // the object whose collider was struck
+    glm::vec3 point{0};                   // world space
+    glm::vec3 normal{0, 1, 0};            // the struck surface's normal
     HitKind kind = HitKind::Surface;
     const SceneObject* shooter = nullptr;  // as in ShotFired
 };
 
 struct DamageTaken {
-    float amount = 0;                      // hit points asked to take
-    const SceneObject* source = nullptr;   // the animal or NPC that dealt it; null when none did
+    float amount = 0;                     // hit points asked to take
+    const SceneObject* source = nullptr;  // the animal or NPC that dealt it; null when none did
 };
 
 struct SoundStarted {
     const AudioClip* clip = nullptr;
-    const SceneObject* source = nullptr;   // the object of the audio source that plays it
+    const SceneObject* source = nullptr;  // the object of the audio source that plays it
 };
 
 // One clip started from one source, kept across frames by keep_sounds.
 struct KeptSound {
-    std::string clip;    // the clip's name
-    std::string source;  // the source object's path of names from its scene's root ("A/B/C")
-    std::string scene;   // the scene it played in
-    int count = 0;       // times it started
+    std::string clip;                      // the clip's name
+    std::string source;                    // the source object's path of names from its scene's root ("A/B/C")
+    std::string scene;                     // the scene it played in
+    int count = 0;                         // times it started
     double first_time = 0, last_time = 0;  // game time of the first and the last start
     // The source is the object named `name` or lies below it.
     bool from(std::string_view name) const;

@@ -293,7 +293,8 @@ void Scene::dispatch(Moment m, Gui* gui) {
 void Scene::run_due_destructions(double now) {
     if (pending_.empty()) return;
     std::vector<PendingDestroy>& due = due_;  // a destruction may schedule another: work on a copy
-    auto it = std::stable_partition(pending_.begin(), pending_.end(), [now](const PendingDestroy& p) { return p.due > now; });
+    auto it =
+        std::stable_partition(pending_.begin(), pending_.end(), [now](const PendingDestroy& p) { return p.due > now; });
     due.assign(it, pending_.end());
     pending_.erase(it, pending_.end());
     for (const PendingDestroy& p : due) {

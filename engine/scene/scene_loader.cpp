@@ -23,8 +23,9 @@ struct LoadError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-const std::set<std::string> kObjectKeys = {"id", "name", "tag", "layer", "active", "parent", "position",
-                                           "rotation", "scale", "components", "template", "overrides", "children"};
+const std::set<std::string> kObjectKeys = {"id",       "name",      "tag",      "layer", "active",
+                                           "parent",   "position",  "rotation", "scale", "components",
+                                           "template", "overrides", "children"};
 const std::set<std::string> kComponentKeys = {"type", "enabled", "fields"};
 
 std::string where(const std::string& label, const std::string& id) { return label + ": object '" + id + "'"; }
@@ -41,11 +42,11 @@ void merge(nlohmann::json& base, const nlohmann::json& patch) {
 }  // namespace
 
 struct SceneLoader::ObjectPlan {
-    std::string id;         // full id
-    std::string parent;     // full id of the parent, empty at the root
-    std::string scope;      // prefix under which references are looked up first
-    std::string label;      // the file it came from
-    nlohmann::json obj;     // the merged description
+    std::string id;                    // full id
+    std::string parent;                // full id of the parent, empty at the root
+    std::string scope;                 // prefix under which references are looked up first
+    std::string label;                 // the file it came from
+    nlohmann::json obj;                // the merged description
     std::vector<std::string> aliases;  // other ids references reach it by: an instance root's template id
 };
 
@@ -266,7 +267,8 @@ int layer_of(const nlohmann::json& j, const Scene& scene) {
     }
     if (!j.is_string()) return -1;
     const std::string& text = j.get_ref<const std::string&>();
-    if (!text.empty() && text.size() <= 2 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (!text.empty() && text.size() <= 2 &&
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         const int n = std::stoi(text);
         return n <= 31 ? n : -1;
     }
@@ -285,7 +287,9 @@ void read_layer_collisions(const nlohmann::json& table, Scene& scene, const std:
         uint32_t mask = 0;
         for (const auto& other : it.value()) {
             const int o = layer_of(other, scene);
-            if (o < 0) throw LoadError(label + ": \"layer_collisions\": '" + it.key() + "' lists " + other.dump() + ", which is not a layer");
+            if (o < 0)
+                throw LoadError(label + ": \"layer_collisions\": '" + it.key() + "' lists " + other.dump() +
+                                ", which is not a layer");
             mask |= 1u << o;
         }
         scene.restrict_layer(layer, mask);
@@ -299,7 +303,8 @@ void read_layer_table(const nlohmann::json& table, Scene& scene, const std::stri
     for (auto it = table.begin(); it != table.end(); ++it) {
         const std::string& key = it.key();
         int layer = -1;
-        if (!key.empty() && key.size() <= 2 && std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        if (!key.empty() && key.size() <= 2 &&
+            std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; }))
             layer = std::stoi(key);
         if (layer < 0 || layer > 31) throw LoadError(label + ": \"layers\": '" + key + "' is not a layer 0 to 31");
         if (!it.value().is_string() || it.value().get<std::string>().empty())
@@ -354,7 +359,8 @@ SceneObject* SceneLoader::build(Scene& scene, std::vector<ObjectPlan>& plans, Sc
     for (const ObjectPlan& s : plans) {
         const std::string at = where(s.label, s.id);
         const nlohmann::json& o = s.obj;
-        SceneObject& obj = scene.create_object(read_value<std::string>(o, "name", s.id.substr(s.id.rfind('/') + 1), at));
+        SceneObject& obj =
+            scene.create_object(read_value<std::string>(o, "name", s.id.substr(s.id.rfind('/') + 1), at));
         if (live) obj.set_active(false);  // quiet while it is built
         ids[s.id] = &obj;
         for (const std::string& a : s.aliases) ids.emplace(a, &obj);

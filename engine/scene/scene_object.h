@@ -203,9 +203,13 @@ private:
 };
 
 template <typename T>
-T* Component::get_component() const { return object_->get_component<T>(); }
+T* Component::get_component() const {
+    return object_->get_component<T>();
+}
 template <typename T>
-T* Component::get_component_in_parent() const { return object_->get_component_in_parent<T>(); }
+T* Component::get_component_in_parent() const {
+    return object_->get_component_in_parent<T>();
+}
 template <typename T>
 T* Component::get_component_in_children(bool include_inactive) const {
     return object_->get_component_in_children<T>(include_inactive);

@@ -55,7 +55,7 @@ namespace field_detail {
 std::string out_of_range(double value, bool whole, bool single, const FieldInfo& f) {
     if ((!f.min || value >= *f.min) && (!f.max || value <= *f.max)) return {};
     // A float prints as the float it is (0.1, not 0.10000000149011612).
-    const std::string found = whole ? fmt::format("{:.0f}", value)
+    const std::string found = whole    ? fmt::format("{:.0f}", value)
                               : single ? fmt::format("{}", static_cast<float>(value))
                                        : fmt::format("{}", value);
     if (f.min && f.max) return fmt::format("expected a number from {} to {}, found {}", *f.min, *f.max, found);

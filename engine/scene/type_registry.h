@@ -179,7 +179,9 @@ public:
         };
         f.get = [member](const Component& c) { return FieldTraits<V>::write(static_cast<const T&>(c).*member); };
         if constexpr (RefTraits<V>::is_ref) {
-            f.referred = [member](const Component& c) { return RefTraits<V>::object(static_cast<const T&>(c).*member); };
+            f.referred = [member](const Component& c) {
+                return RefTraits<V>::object(static_cast<const T&>(c).*member);
+            };
         }
         f.check = [member](const Component& c, const FieldInfo& info) {
             return field_detail::check_value(static_cast<const T&>(c).*member, info);
@@ -196,19 +198,26 @@ public:
     }
 
     void handler(const char* name, void (T::*fn)()) {
-        info_.handlers.push_back({name, HandlerArg::None, [fn](Component& c, const BindingValue&) { (static_cast<T&>(c).*fn)(); }});
+        info_.handlers.push_back(
+            {name, HandlerArg::None, [fn](Component& c, const BindingValue&) { (static_cast<T&>(c).*fn)(); }});
     }
     void handler(const char* name, void (T::*fn)(int)) {
-        info_.handlers.push_back({name, HandlerArg::Int, [fn](Component& c, const BindingValue& v) { (static_cast<T&>(c).*fn)(v.as_int()); }});
+        info_.handlers.push_back({name, HandlerArg::Int,
+                                  [fn](Component& c, const BindingValue& v) { (static_cast<T&>(c).*fn)(v.as_int()); }});
     }
     void handler(const char* name, void (T::*fn)(float)) {
-        info_.handlers.push_back({name, HandlerArg::Float, [fn](Component& c, const BindingValue& v) { (static_cast<T&>(c).*fn)(v.as_float()); }});
+        info_.handlers.push_back({name, HandlerArg::Float, [fn](Component& c, const BindingValue& v) {
+                                      (static_cast<T&>(c).*fn)(v.as_float());
+                                  }});
     }
     void handler(const char* name, void (T::*fn)(bool)) {
-        info_.handlers.push_back({name, HandlerArg::Bool, [fn](Component& c, const BindingValue& v) { (static_cast<T&>(c).*fn)(v.as_bool()); }});
+        info_.handlers.push_back({name, HandlerArg::Bool, [fn](Component& c, const BindingValue& v) {
+                                      (static_cast<T&>(c).*fn)(v.as_bool());
+                                  }});
     }
     void handler(const char* name, void (T::*fn)(std::string)) {
-        info_.handlers.push_back({name, HandlerArg::String, [fn](Component& c, const BindingValue& v) { (static_cast<T&>(c).*fn)(v.text); }});
+        info_.handlers.push_back({name, HandlerArg::String,
+                                  [fn](Component& c, const BindingValue& v) { (static_cast<T&>(c).*fn)(v.text); }});
     }
 
     // Fields and handlers of a registered base type are found through it.
@@ -263,16 +272,18 @@ void TypeBuilder<T>::base() {
 // The registered type of T; asserts that T was registered.
 const TypeInfo& type_of(std::type_index type);
 template <typename T>
-const TypeInfo& type_of() { return type_of(typeid(T)); }
+const TypeInfo& type_of() {
+    return type_of(typeid(T));
+}
 
 }  // namespace engine
 
-#define HUNT_COMPONENT_NAMED(Type, Name, ...)                                                       \
-    inline const bool hunt_registered_##Type = ::engine::TypeRegistry::instance().add<Type>(         \
-        Name, [](::engine::TypeBuilder<Type>& b) {                                                   \
-            using Self [[maybe_unused]] = Type;                                                      \
-            (void)b;                                                                                 \
-            __VA_ARGS__;                                                                             \
+#define HUNT_COMPONENT_NAMED(Type, Name, ...)                                                   \
+    inline const bool hunt_registered_##Type =                                                  \
+        ::engine::TypeRegistry::instance().add<Type>(Name, [](::engine::TypeBuilder<Type>& b) { \
+            using Self [[maybe_unused]] = Type;                                                 \
+            (void)b;                                                                            \
+            __VA_ARGS__;                                                                        \
         })
 #define HUNT_COMPONENT(Type, ...) HUNT_COMPONENT_NAMED(Type, #Type, __VA_ARGS__)
 #define HUNT_FIELD(name) b.field(#name, &Self::name)

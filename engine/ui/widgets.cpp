@@ -19,9 +19,7 @@ float Canvas::scale() {
     return std::min(g_screen.x / r.x, g_screen.y / r.y);
 }
 glm::vec2 Canvas::size() { return g_screen / scale(); }
-glm::vec2 Canvas::screen_to_canvas(glm::vec2 pixels) {
-    return glm::vec2(pixels.x, g_screen.y - pixels.y) / scale();
-}
+glm::vec2 Canvas::screen_to_canvas(glm::vec2 pixels) { return glm::vec2(pixels.x, g_screen.y - pixels.y) / scale(); }
 glm::vec2 Canvas::canvas_to_screen(glm::vec2 point) {
     glm::vec2 p = point * scale();
     return {p.x, g_screen.y - p.y};

@@ -18,7 +18,17 @@ namespace engine {
 
 class Scene;
 
-enum class TextAlign { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+enum class TextAlign {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+};
 
 // A rectangle placed against its parent widget's rectangle (or the canvas): the anchor
 // point in the parent (0..1 from the lower left), the pivot in itself, an offset and a size,
@@ -29,7 +39,7 @@ public:
     glm::vec2 pivot{0.5f, 0.5f};   // [0, 1] point of this rectangle placed at the anchor
     glm::vec2 offset{0, 0};        // reference units from the anchor
     glm::vec2 size{100, 30};       // reference units
-    bool raycast_target = true;     // takes pointer events when it is a button or slider
+    bool raycast_target = true;    // takes pointer events when it is a button or slider
 
     // x, y (lower left) and width, height in reference units of the canvas.
     glm::vec4 rect() const;
@@ -56,9 +66,9 @@ public:
 
 class Text : public Widget {
 public:
-    std::string text;            // what it shows
+    std::string text;             // what it shows
     int font_size = 24;           // reference units
-    glm::vec4 color{1, 1, 1, 1}; // rgba 0..1
+    glm::vec4 color{1, 1, 1, 1};  // rgba 0..1
     TextAlign alignment = TextAlign::MiddleCenter;
 
     // Shows the formatted text (at most 63 characters), reusing the text's storage: a HUD
@@ -75,7 +85,7 @@ class Image : public Widget {
 public:
     glm::vec4 color{1, 1, 1, 1};  // rgba 0..1
     std::string sprite;           // a named sprite the front end draws, empty for a plain rectangle
-    float fill_amount = 1;         // [0, 1] share of the image shown
+    float fill_amount = 1;        // [0, 1] share of the image shown
 };
 
 class Button : public Widget {
@@ -83,7 +93,7 @@ public:
     bool interactable = true;
     std::vector<Binding> on_pointer_down;  // called when a pointer goes down on it
     std::vector<Binding> on_pointer_up;    // called when that pointer comes up, wherever it is
-    std::vector<Binding> on_click;        // called when it comes up over the button
+    std::vector<Binding> on_click;         // called when it comes up over the button
 
     bool pressed() const { return pressed_; }
     void pointer_down();
@@ -129,10 +139,10 @@ class Slider : public Widget {
 public:
     float min_value = 0;
     float max_value = 1;
-    float value = 0;                     // kept within [min_value, max_value]
-    bool whole_numbers = false;           // rounds the value
+    float value = 0;             // kept within [min_value, max_value]
+    bool whole_numbers = false;  // rounds the value
     bool interactable = true;
-    std::vector<Binding> on_value_changed; // called with the new value when it changes
+    std::vector<Binding> on_value_changed;  // called with the new value when it changes
 
     // Sets the value as a drag would: clamped, rounded when whole, bindings called on change.
     void set_value(float v);

@@ -193,11 +193,14 @@ void AdsManager::RequestInterstitial() {
     interstitial = std::make_shared<ads::InterstitialAd>(InterstitialAndroidId);
     interstitial->load_ad(ads::AdRequest{});
     if (!isHandleEvents) {
-        interstitial->OnAdLoaded.add(this, [this](const ads::InterstitialAd& s, const ads::AdArgs& a) { HandleOnAdLoaded(s, a); });
+        interstitial->OnAdLoaded.add(
+            this, [this](const ads::InterstitialAd& s, const ads::AdArgs& a) { HandleOnAdLoaded(s, a); });
         interstitial->OnAdFailedToLoad.add(
             this, [this](const ads::InterstitialAd& s, const ads::AdFailedArgs& a) { HandleOnAdFailedToLoad(s, a); });
-        interstitial->OnAdOpening.add(this, [this](const ads::InterstitialAd& s, const ads::AdArgs& a) { HandleOnAdOpened(s, a); });
-        interstitial->OnAdClosed.add(this, [this](const ads::InterstitialAd& s, const ads::AdArgs& a) { HandleOnAdClosed(s, a); });
+        interstitial->OnAdOpening.add(
+            this, [this](const ads::InterstitialAd& s, const ads::AdArgs& a) { HandleOnAdOpened(s, a); });
+        interstitial->OnAdClosed.add(
+            this, [this](const ads::InterstitialAd& s, const ads::AdArgs& a) { HandleOnAdClosed(s, a); });
         interstitial->OnAdLeavingApplication.add(
             this, [this](const ads::InterstitialAd& s, const ads::AdArgs& a) { HandleOnAdLeavingApplication(s, a); });
         handled_ = interstitial;
@@ -251,12 +254,8 @@ void AdsManager::HandleShowResult(ads::ShowResult result) {
             prefs.set_int("cash", cash > INT_MAX - kVideoReward ? INT_MAX : cash + kVideoReward);
             break;
         }
-        case ads::ShowResult::Skipped:
-            engine::log::warn("Video was skipped - Do NOT reward the player");
-            break;
-        case ads::ShowResult::Failed:
-            engine::log::error("Video failed to show");
-            break;
+        case ads::ShowResult::Skipped: engine::log::warn("Video was skipped - Do NOT reward the player"); break;
+        case ads::ShowResult::Failed: engine::log::error("Video failed to show"); break;
     }
 }
 

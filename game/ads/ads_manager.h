@@ -42,13 +42,13 @@ public:
     std::string privacyPolicyLink;        // privacy policy
 
 private:
-    static std::unique_ptr<ads::BannerView> bannerView;       // made by the first RequestBanner; outlives scenes
+    static std::unique_ptr<ads::BannerView> bannerView;        // made by the first RequestBanner; outlives scenes
     static std::shared_ptr<ads::InterstitialAd> interstitial;  // replaced by every RequestInterstitial
     bool isHandleEvents = false;              // log handlers attached to this facade's first interstitial
     bool isHandleThirdNetworkEvents = false;  // this facade subscribed to the third network
 
     std::weak_ptr<ads::InterstitialAd> handled_;  // the interstitial carrying this facade's handlers
-    std::shared_ptr<AdsManager*> alive_;           // watched by a video result that may outlive the facade
+    std::shared_ptr<AdsManager*> alive_;          // watched by a video result that may outlive the facade
 
 public:
     AdsManager();
@@ -75,9 +75,9 @@ public:
     void ShowSecondNetworkRewardedVideo();  // if ready; loads the next in any case
     // A video from the video network, else a rewarded one from the second; never pays.
     void ShowAnyRewardedVideo();
-    void ShowSecondNetworkInterstitial();   // if preloaded; restarts and preloads in any case
-    void SetThirdNetworkEvents();           // subscribes the six third-network callbacks
-    void ShowThirdNetworkInterstitial();    // subscribing on this facade's first use
+    void ShowSecondNetworkInterstitial();  // if preloaded; restarts and preloads in any case
+    void SetThirdNetworkEvents();          // subscribes the six third-network callbacks
+    void ShowThirdNetworkInterstitial();   // subscribing on this facade's first use
 
     // Third-network callbacks; each only logs.
     void didInitialize(bool status);

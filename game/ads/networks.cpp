@@ -150,11 +150,11 @@ void third_advance() {
     }
     if (g_third.cache.advance()) {
         const Location where = Location::Default();
-        if (g_third.cache.state == Load::State::Ready)
-            third_network::didCacheInterstitial.fire(where);
+        if (g_third.cache.state == Load::State::Ready) third_network::didCacheInterstitial.fire(where);
         else
-            third_network::didFailToLoadInterstitial.fire(
-                where, g_third.cache.state == Load::State::Failed ? ThirdError::InternetUnavailable : ThirdError::NoAdFound);
+            third_network::didFailToLoadInterstitial.fire(where, g_third.cache.state == Load::State::Failed
+                                                                     ? ThirdError::InternetUnavailable
+                                                                     : ThirdError::NoAdFound);
     }
 }
 
@@ -347,8 +347,9 @@ void InterstitialAd::load_ad(const AdRequest&) {
     loaded_ = false;
     due_ = now() + sim_.ready_after;
     if (auto self = weak_from_this(); !self.expired()) {
-        const bool known = std::any_of(g_interstitials.begin(), g_interstitials.end(),
-                                       [this](const std::weak_ptr<InterstitialAd>& w) { return w.lock().get() == this; });
+        const bool known =
+            std::any_of(g_interstitials.begin(), g_interstitials.end(),
+                        [this](const std::weak_ptr<InterstitialAd>& w) { return w.lock().get() == this; });
         if (!known) g_interstitials.push_back(self);
     }
 }
@@ -475,7 +476,8 @@ void preload_interstitial() {
 
 bool has_preloaded_interstitial() {
     note("second.has_preloaded_interstitial");
-    return g_second.interstitial.ready(); }
+    return g_second.interstitial.ready();
+}
 
 void show_interstitial() {
     note("second.show_interstitial");
@@ -498,7 +500,8 @@ int rewarded_video_loads() { return g_second.rewarded_loads; }
 
 bool is_rewarded_video_ready() {
     note("second.is_rewarded_video_ready");
-    return g_second.rewarded.ready(); }
+    return g_second.rewarded.ready();
+}
 
 void show_rewarded_video() {
     note("second.show_rewarded_video");

@@ -39,10 +39,10 @@ public:
     bool hitted = false;            // the animal heads for the player
 
 private:
-    engine::SceneObject* player = nullptr;  // "FPS Player", found at start
-    engine::NavAgent* agent = nullptr;      // the animal's agent, found at start
-    float attackRate = 3;                   // seconds added to nextAttack per bite
-    float nextAttack = 0;                   // game time after which the next bite may fall
+    engine::SceneObject* player = nullptr;      // "FPS Player", found at start
+    engine::NavAgent* agent = nullptr;          // the animal's agent, found at start
+    float attackRate = 3;                       // seconds added to nextAttack per bite
+    float nextAttack = 0;                       // game time after which the next bite may fall
     int64_t contactStep = game::kNoAttackStep;  // physics step of the last attack step
 
 public:

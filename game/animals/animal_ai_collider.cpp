@@ -39,10 +39,8 @@ void AnimalAiCollider::on_physics_step() {
         return;
     }
     if (animalDie) return;
-    if (follow)
-        run_off();
-    else
-        play_clip(idleAnim);
+    if (follow) run_off();
+    else play_clip(idleAnim);
 }
 
 void AnimalAiCollider::chase() {

@@ -26,19 +26,19 @@ private:
     bool once = false;                  // the attack step has run before
 
 public:
-    float damagePower = 0;                      // damage per bite
-    engine::AnimationClip* idleAnim = nullptr;  // played while a prey animal waits
-    engine::AnimationClip* runAnim = nullptr;   // played while chasing or running off
+    float damagePower = 0;                         // damage per bite
+    engine::AnimationClip* idleAnim = nullptr;     // played while a prey animal waits
+    engine::AnimationClip* runAnim = nullptr;      // played while chasing or running off
     engine::AnimationClip* attack1Anim = nullptr;  // held, never played
     engine::AnimationClip* attack2Anim = nullptr;  // played on each bite
-    bool AttackAbleAnimal = false;              // a predator, else prey
-    bool hitted = false;                        // the animal has been shot; never cleared
+    bool AttackAbleAnimal = false;                 // a predator, else prey
+    bool hitted = false;                           // the animal has been shot; never cleared
 
 private:
-    engine::SceneObject* player = nullptr;  // "FPS Player", found at start
-    engine::NavAgent* agent = nullptr;      // the animal's agent, found at start
-    float attackRate = 3;                   // seconds added to nextAttack per bite
-    float nextAttack = 3;                   // game time after which the next bite may fall
+    engine::SceneObject* player = nullptr;      // "FPS Player", found at start
+    engine::NavAgent* agent = nullptr;          // the animal's agent, found at start
+    float attackRate = 3;                       // seconds added to nextAttack per bite
+    float nextAttack = 3;                       // game time after which the next bite may fall
     int64_t contactStep = game::kNoAttackStep;  // physics step of the last attack step
 
 public:

@@ -22,7 +22,8 @@ void AnimalVoice::on_start() {
     distance_ai_ = get_component<AnimalAi>();
     life_ = get_component<AnimalDamage>();
     life_seen_ = life_ ? life_->animalLife : 0;
-    if (engine::SceneObject* p = engine::active_scene().find("FPS Player")) player_ = p->get_component<kit::PlayerBody>();
+    if (engine::SceneObject* p = engine::active_scene().find("FPS Player"))
+        player_ = p->get_component<kit::PlayerBody>();
     damage_seen_ = player_ ? player_->last_damage_time() : -1;
 }
 

@@ -14,8 +14,8 @@ private:
         glm::vec3 origin{0};
         glm::vec3 direction{0, 0, 1};
     };
-    Ray ray;                  // unused
-    engine::RaycastHit hit;   // the last cast's result
+    Ray ray;                 // unused
+    engine::RaycastHit hit;  // the last cast's result
 
 public:
     // This frame's debug line: from, to and colour (green).

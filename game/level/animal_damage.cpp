@@ -11,7 +11,6 @@
 #include "game/core/coins.h"
 #include "game/level/sound_manager.h"
 
-
 void AnimalDamage::on_start() { anim = get_component<engine::Animation>(); }
 
 void AnimalDamage::AnimalDamaged(float damageAmount) {
@@ -28,7 +27,7 @@ void AnimalDamage::AnimalDie() {
 
     auto& prefs = engine::Engine::current().prefs();
     int coins = prefs.get_int(_Constants::totalCoins);
-    engine::log::info("{}", coins);  // the balance before the reward
+    engine::log::info("{}", coins);                    // the balance before the reward
     coins = game::add_coins(coins, animalKillReward);  // a full purse stays full
     prefs.set_int(_Constants::totalCoins, coins);
     engine::log::info("{}", coins);  // and after it
@@ -41,10 +40,8 @@ void AnimalDamage::AnimalDie() {
 
     engine::SceneObject* sounds = engine::active_scene().find("SoundManager");
     SoundManager* manager = sounds ? sounds->get_component<SoundManager>() : nullptr;
-    if (manager)
-        manager->PlayAnimalSound(object().name());
-    else
-        engine::log::info("AnimalDie: no SoundManager in the scene for {}", object().name());
+    if (manager) manager->PlayAnimalSound(object().name());
+    else engine::log::info("AnimalDie: no SoundManager in the scene for {}", object().name());
 
     scene().destroy(object(), 3.0f);
 }

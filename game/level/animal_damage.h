@@ -12,10 +12,10 @@
 
 class AnimalDamage : public engine::Component {
 public:
-    float animalLife = 0;                       // remaining life; dead at 0 or less
-    engine::AnimationClip* dieAnim = nullptr;   // played at death
-    int32_t animalKillReward = 0;               // coins paid at death
-    bool targetKilling = false;                 // counts towards the level's kill target
+    float animalLife = 0;                      // remaining life; dead at 0 or less
+    engine::AnimationClip* dieAnim = nullptr;  // played at death
+    int32_t animalKillReward = 0;              // coins paid at death
+    bool targetKilling = false;                // counts towards the level's kill target
 
 private:
     engine::Animation* anim = nullptr;  // the animal's own clip player, found at start

@@ -29,8 +29,12 @@ struct Word {
     const char* many;
 };
 constexpr Word kWords[] = {
-    {"deer", "deer", "deer"},       {"wolf", "wolf", "wolves"},     {"fox", "fox", "foxes"},
-    {"bear", "bear", "bears"},      {"cheetah", "cheetah", "cheetahs"}, {"gorilla", "gorilla", "gorillas"},
+    {"deer", "deer", "deer"},
+    {"wolf", "wolf", "wolves"},
+    {"fox", "fox", "foxes"},
+    {"bear", "bear", "bears"},
+    {"cheetah", "cheetah", "cheetahs"},
+    {"gorilla", "gorilla", "gorillas"},
     {"hippopotamus", "hippo", "hippos"},
 };
 
@@ -51,8 +55,7 @@ std::string HuntObjective::hunt_text(int target, const std::vector<std::string>&
     }
     std::string text = "Hunt " + std::to_string(target);
     if (seen.empty()) return text + (target == 1 ? " animal" : " animals");
-    for (std::size_t i = 0; i < seen.size(); ++i)
-        text += (i == 0 ? " " : " or ") + species_word(seen[i], target != 1);
+    for (std::size_t i = 0; i < seen.size(); ++i) text += (i == 0 ? " " : " or ") + species_word(seen[i], target != 1);
     return text;
 }
 
@@ -128,7 +131,8 @@ void HuntObjective::on_frame() {
             std::size_t at = bearing_count_;
             while (at > 0 && bearings_[at - 1].metres > metres) --at;
             if (at >= kMaxBearings) continue;
-            for (std::size_t k = std::min(bearing_count_, kMaxBearings - 1); k > at; --k) bearings_[k] = bearings_[k - 1];
+            for (std::size_t k = std::min(bearing_count_, kMaxBearings - 1); k > at; --k)
+                bearings_[k] = bearings_[k - 1];
             bearings_[at] = {degrees, metres};
             bearing_count_ = std::min(bearing_count_ + 1, kMaxBearings);
         }

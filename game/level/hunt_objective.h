@@ -24,18 +24,18 @@ class HuntObjective : public engine::Component {
 public:
     static constexpr std::size_t kMaxBearings = 4;
 
-    GameController* levels = nullptr;           // the level set-up: which group of animals plays
-    engine::Text* objectiveTargetText = nullptr; // in the objective dialogue: "Hunt 3 deer"
-    engine::Text* progressText = nullptr;        // on the HUD: target kills so far, "1 / 3"
-    engine::Text* missionText = nullptr;         // on the HUD: the objective's words, through the level
-    engine::Text* aimLabel = nullptr;            // shown while a target animal is under the crosshair
-    engine::Widget* compass = nullptr;           // the strip a front end draws the bearings in
-    float compass_range = 150;                   // metres: target animals farther away are not shown
-    float compass_field = 180;                   // degrees of bearing across the strip's width
-    float aim_range = 200;                       // metres: farther animals get no label
+    GameController* levels = nullptr;             // the level set-up: which group of animals plays
+    engine::Text* objectiveTargetText = nullptr;  // in the objective dialogue: "Hunt 3 deer"
+    engine::Text* progressText = nullptr;         // on the HUD: target kills so far, "1 / 3"
+    engine::Text* missionText = nullptr;          // on the HUD: the objective's words, through the level
+    engine::Text* aimLabel = nullptr;             // shown while a target animal is under the crosshair
+    engine::Widget* compass = nullptr;            // the strip a front end draws the bearings in
+    float compass_range = 150;                    // metres: target animals farther away are not shown
+    float compass_field = 180;                    // degrees of bearing across the strip's width
+    float aim_range = 200;                        // metres: farther animals get no label
 
     struct Bearing {
-        float degrees = 0;   // the animal's bearing from the view's forward, clockwise from above
+        float degrees = 0;  // the animal's bearing from the view's forward, clockwise from above
         float metres = 0;
     };
     // The nearest living target animals in range, nearest first (at most kMaxBearings).
@@ -58,11 +58,11 @@ private:
     std::vector<AnimalDamage*> targets_;  // the level's animals that count, alive or dead
     std::array<Bearing, kMaxBearings> bearings_{};
     std::size_t bearing_count_ = 0;
-    std::vector<std::string> names_;      // species per target, as the label shows it
+    std::vector<std::string> names_;  // species per target, as the label shows it
     int shown_kills_ = -1, shown_target_ = -1;
     const AnimalDamage* labelled_ = nullptr;
 };
 
-HUNT_COMPONENT(HuntObjective, HUNT_FIELD(levels), HUNT_FIELD(objectiveTargetText), HUNT_FIELD(progressText), HUNT_FIELD(missionText),
-               HUNT_FIELD(aimLabel), HUNT_FIELD(compass), HUNT_FIELD(compass_range), HUNT_FIELD(compass_field),
-               HUNT_FIELD(aim_range));
+HUNT_COMPONENT(HuntObjective, HUNT_FIELD(levels), HUNT_FIELD(objectiveTargetText), HUNT_FIELD(progressText),
+               HUNT_FIELD(missionText), HUNT_FIELD(aimLabel), HUNT_FIELD(compass), HUNT_FIELD(compass_range),
+               HUNT_FIELD(compass_field), HUNT_FIELD(aim_range));

@@ -12,8 +12,8 @@ void SoundManager::on_start() {
 void SoundManager::PlayAnimalSound(std::string animalName) {
     if (!audioSource) return;
     const std::pair<const char*, engine::AudioClip*> sounds[] = {
-        {"Fox", foxSound},        {"Deer", deerSound},       {"Wolf", wolfSound},      {"HIPPOPOTAMUS", hippotmousSound},
-        {"BEAR", bearSound},      {"Gorilla", gorrilaSound}, {"cheetah", cheetahSound},
+        {"Fox", foxSound},   {"Deer", deerSound},       {"Wolf", wolfSound},       {"HIPPOPOTAMUS", hippotmousSound},
+        {"BEAR", bearSound}, {"Gorilla", gorrilaSound}, {"cheetah", cheetahSound},
     };
     for (const auto& [name, clip] : sounds)
         if (animalName == name && clip) audioSource->play_one_shot(clip);

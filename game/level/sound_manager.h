@@ -11,14 +11,14 @@
 
 class SoundManager : public engine::Component {
 public:
-    engine::AudioClip* cheetahSound = nullptr;    // "cheetah"
-    engine::AudioClip* foxSound = nullptr;        // "Fox"
-    engine::AudioClip* wolfSound = nullptr;       // "Wolf"
-    engine::AudioClip* bearSound = nullptr;       // "BEAR"
-    engine::AudioClip* hippotmousSound = nullptr; // "HIPPOPOTAMUS"
-    engine::AudioClip* gorrilaSound = nullptr;    // "Gorilla"
-    engine::AudioClip* deerSound = nullptr;       // "Deer"
-    engine::AudioSource* audioSource = nullptr;   // replaced at start by this object's source
+    engine::AudioClip* cheetahSound = nullptr;     // "cheetah"
+    engine::AudioClip* foxSound = nullptr;         // "Fox"
+    engine::AudioClip* wolfSound = nullptr;        // "Wolf"
+    engine::AudioClip* bearSound = nullptr;        // "BEAR"
+    engine::AudioClip* hippotmousSound = nullptr;  // "HIPPOPOTAMUS"
+    engine::AudioClip* gorrilaSound = nullptr;     // "Gorilla"
+    engine::AudioClip* deerSound = nullptr;        // "Deer"
+    engine::AudioSource* audioSource = nullptr;    // replaced at start by this object's source
 
     void on_start() override;
 

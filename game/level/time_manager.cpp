@@ -5,8 +5,8 @@
 #include "game/core/_constants.h"
 #include "game/core/_event_manager.h"
 
-#include <array>
 #include <fmt/format.h>
+#include <array>
 
 namespace {
 constexpr std::array<float, 10> kLevelSeconds = {120, 120, 140, 160, 180, 200, 240, 260, 300, 350};

@@ -317,8 +317,7 @@ bool AI::CanSeeTarget() {
     const float cast_radius = at_body ? own_radius * 0.5f : at_lean ? own_radius * 0.01f : 0.0f;
     if (at_body || at_lean)
         engine::physics::sphere_cast_all(e, cast_radius, targetDirection, targetDistance, searchMask, hits);
-    else
-        engine::physics::raycast_all(e, targetDirection, targetDistance, searchMask, hits);
+    else engine::physics::raycast_all(e, targetDirection, targetDistance, searchMask, hits);
     sightBlocked = false;
     targetCol = target->object().get_component<engine::Collider>();
 
@@ -392,10 +391,8 @@ void AI::search_registry() {
 engine::Routine AI::StandWatch() {
     for (;;) {
         update_range();
-        if (engage())
-            co_await start_routine(AttackTarget());
-        else
-            search_registry();
+        if (engage()) co_await start_routine(AttackTarget());
+        else search_registry();
         if (attackTime < now()) {
             if (glm::distance(startPosition, myTransform->position()) > pickNextWaypointDistance) {
                 speedAmt = walkSpeed;
@@ -630,8 +627,8 @@ engine::Routine AI::RotateTowards(glm::vec3 position) {
         direction.y = 0;
         if (glm::length(direction) > 1e-6f) {
             const float fraction = std::clamp(rotationSpeed * engine::time().frame_time * 4, 0.0f, 1.0f);
-            myTransform->set_rotation(
-                engine::math::slerp(myTransform->rotation(), engine::math::look_rotation(glm::normalize(direction)), fraction));
+            myTransform->set_rotation(engine::math::slerp(
+                myTransform->rotation(), engine::math::look_rotation(glm::normalize(direction)), fraction));
         }
         myTransform->set_euler_angles({0, myTransform->euler_angles().y, 0});
         co_await engine::next_frame();

@@ -9,7 +9,6 @@
 #include "kit/player/player_input.h"
 #include "kit/weapons/weapon.h"
 
-
 #include <algorithm>
 
 namespace {
@@ -46,8 +45,9 @@ void _PlayerUIManager::on_start() {
 }
 
 kit::PlayerInput* _PlayerUIManager::input() const {
-    return playerInputObject && !playerInputObject->is_destroyed() ? playerInputObject->get_component<kit::PlayerInput>()
-                                                                   : nullptr;
+    return playerInputObject && !playerInputObject->is_destroyed()
+               ? playerInputObject->get_component<kit::PlayerInput>()
+               : nullptr;
 }
 
 kit::PlayerBody* _PlayerUIManager::body() const {

@@ -51,7 +51,8 @@ glm::vec3 CameraKick::eye_point() const {
     const float lean_position = walkerComponent ? walkerComponent->lean_position() : 0.0f;
     // The kit's player stands on its origin: the rig knows how high the eye is.
     const float eye = rig_ && !rig_->is_destroyed() ? rig_->eye_height() : 0.0f;
-    return playerObjTransform->position() + playerObjTransform->up() * eye + playerObjTransform->right() * lean_position;
+    return playerObjTransform->position() + playerObjTransform->up() * eye +
+           playerObjTransform->right() * lean_position;
 }
 
 bool CameraKick::rig_points_camera() const {
@@ -100,8 +101,8 @@ void CameraKick::on_after_frame() {
 
     // 7.
     const bool sprinting = walkerComponent && walkerComponent->sprint_active();
-    strafeRollAmt = sightsComponent ? (sprinting ? sightsComponent->sprint_strafe_roll : sightsComponent->walk_strafe_roll)
-                                    : 0.0f;
+    strafeRollAmt =
+        sightsComponent ? (sprinting ? sightsComponent->sprint_strafe_roll : sightsComponent->walk_strafe_roll) : 0.0f;
 
     // The turn this frame starts from: what the rig pitched the camera to lies under it.
     const glm::quat local = myTransform->local_rotation();
@@ -119,10 +120,10 @@ void CameraKick::on_after_frame() {
     const float lean_amount = walkerComponent ? walkerComponent->lean_amount() : 0.0f;
     const float sideways = walkerComponent ? walkerComponent->sideways_input() : 0.0f;
     const glm::vec3 e = engine::math::euler_angles(turn_);
-    turn_ = engine::math::euler(e.x - bobAngles.x + CameraPitchAmt * dt * 75,
-                                e.y + bobAngles.y + CameraYawAmt * dt * 75,
-                                e.z - bobAngles.z + CameraRollAmt * dt * 75 - 3 * lean_amount * dt * returnSpeed -
-                                    sideways * strafeRollAmt * dt * returnSpeed);
+    turn_ =
+        engine::math::euler(e.x - bobAngles.x + CameraPitchAmt * dt * 75, e.y + bobAngles.y + CameraYawAmt * dt * 75,
+                            e.z - bobAngles.z + CameraRollAmt * dt * 75 - 3 * lean_amount * dt * returnSpeed -
+                                sideways * strafeRollAmt * dt * returnSpeed);
     written_ = base_ * turn_;
     myTransform->set_local_rotation(written_);
 

@@ -54,14 +54,14 @@ public:
     glm::vec3 bobAngles{0};    // degrees of head-bob pitch, yaw and roll this frame
 
 private:
-    float returnSpeed = 4;       // 1/s, how fast the turn eases back to rest
-    bool landState = false;      // on the ground since a dip began
-    float landStartTime = 0;     // s of game time when the current dip began
-    float landElapsedTime = 0;   // s since landStartTime
-    float landTime = 0.35f;      // s, length of a dip
-    float landAmt = 20;          // units/s of the dip
-    float landValue = 0;         // the dip now
-    float gunDown = 0;           // the dip handed to the sights this frame
+    float returnSpeed = 4;      // 1/s, how fast the turn eases back to rest
+    bool landState = false;     // on the ground since a dip began
+    float landStartTime = 0;    // s of game time when the current dip began
+    float landElapsedTime = 0;  // s since landStartTime
+    float landTime = 0.35f;     // s, length of a dip
+    float landAmt = 20;         // units/s of the dip
+    float landValue = 0;        // the dip now
+    float gunDown = 0;          // the dip handed to the sights this frame
 
 public:
     float dampOriginX = 0;  // m of sideways head bob this frame
@@ -101,10 +101,10 @@ private:
 
     kit::CameraRig* rig_ = nullptr;  // the kit's rig that pitches this camera, when there is one
     glm::quat turn_{1, 0, 0, 0};
-    glm::quat base_{1, 0, 0, 0};      // the rig's pitch under the turn
-    glm::quat written_{1, 0, 0, 0};   // the local rotation set last frame
-    double land_start_ = 0;           // landStartTime at full precision
-    bool placed_ = false;             // the smoothing has started at the player's eye
+    glm::quat base_{1, 0, 0, 0};     // the rig's pitch under the turn
+    glm::quat written_{1, 0, 0, 0};  // the local rotation set last frame
+    double land_start_ = 0;          // landStartTime at full precision
+    bool placed_ = false;            // the smoothing has started at the player's eye
 };
 
 HUNT_COMPONENT(CameraKick, HUNT_FIELD(gun), HUNT_FIELD(playerObj).required(), HUNT_FIELD(weaponObj));

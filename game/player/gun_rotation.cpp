@@ -19,9 +19,7 @@ float GunRotation::ClampAngle(float angle, float min, float max) {
 }
 
 namespace {
-engine::SceneObject* main_camera(engine::Scene& scene) {
-    return scene.find(kit::kMainCameraName);
-}
+engine::SceneObject* main_camera(engine::Scene& scene) { return scene.find(kit::kMainCameraName); }
 }  // namespace
 
 void GunRotation::on_start() {
@@ -29,8 +27,9 @@ void GunRotation::on_start() {
     if (const CameraKick* kick = camera ? camera->get_component<CameraKick>() : nullptr) playerObj = kick->playerObj;
     InputComponent = playerObj ? playerObj->get_component<kit::PlayerInput>() : nullptr;
     if (!InputComponent)
-        engine::log::warn("gun rotation on '{}': no player input through the main camera's CameraKick; the gun holds its aim",
-                          object().name());
+        engine::log::warn(
+            "gun rotation on '{}': no player input through the main camera's CameraKick; the gun holds its aim",
+            object().name());
     if (auto* body = get_component<engine::RigidBody>()) body->freeze_rotation = true;
     myTransform = &transform();
     const float yaw = camera ? camera->transform().euler_angles().y : 0.0f;

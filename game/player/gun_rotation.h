@@ -39,9 +39,9 @@ private:
     float maximumY = 85;
 
 public:
-    float rotationX = 0;  // degrees of accumulated yaw
-    float rotationY = 0;  // degrees of accumulated pitch, positive up
-    float inputY = 0;     // degrees of pitch including the recoil
+    float rotationX = 0;        // degrees of accumulated yaw
+    float rotationY = 0;        // degrees of accumulated pitch, positive up
+    float inputY = 0;           // degrees of pitch including the recoil
     float smoothSpeed = 0.35f;  // [0, 1] share of the way to the aim eased per 1/60 s
 
 private:
@@ -57,7 +57,6 @@ private:
     bool drawn_known_ = false;
 
 public:
-
     void on_start() override;
     void on_frame() override;
     void on_after_frame() override;

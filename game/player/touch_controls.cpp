@@ -42,8 +42,7 @@ void TouchControls::on_start() {
     if (!stick_area_)
         engine::log::warn("touch controls on '{}': no touch area feeds '{}' and '{}'; there is no movement stick",
                           object().name(), move_x_axis, move_y_axis);
-    else
-        centre_ = middle(*stick_area_);
+    else centre_ = middle(*stick_area_);
 }
 
 void TouchControls::recentre() {

@@ -38,8 +38,8 @@ public:
     std::string look_y_axis = "Look Y";     // degrees of pitch up
     std::string move_x_axis = "Move X";     // the movement stick is the touch area feeding these
     std::string move_y_axis = "Move Y";
-    float stick_radius = 100;               // reference units of drag for a full deflection
-    float dead_zone = 0.12f;                // [0, 0.9] share of the radius that moves nothing
+    float stick_radius = 100;  // reference units of drag for a full deflection
+    float dead_zone = 0.12f;   // [0, 0.9] share of the radius that moves nothing
 
     // The stick's deflection now, each axis in [-1, 1], within the unit circle.
     glm::vec2 stick() const { return stick_; }
@@ -60,9 +60,9 @@ private:
     kit::PlayerInput* input_ = nullptr;
     engine::TouchAxisArea* stick_area_ = nullptr;
     glm::vec2 stick_{0};
-    glm::vec2 centre_{0};     // canvas units: where the stick's base is now
-    unsigned touches_ = 0;    // the area's touch count when the centre was placed
-    bool moving_ = false;     // the stick set the kit's movement input last
+    glm::vec2 centre_{0};   // canvas units: where the stick's base is now
+    unsigned touches_ = 0;  // the area's touch count when the centre was placed
+    bool moving_ = false;   // the stick set the kit's movement input last
 };
 
 HUNT_COMPONENT(TouchControls, HUNT_FIELD(player).required(), HUNT_FIELD(look_x_axis), HUNT_FIELD(look_y_axis),

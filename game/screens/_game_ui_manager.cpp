@@ -13,7 +13,6 @@
 
 #include "game/core/coins.h"
 
-
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -37,11 +36,14 @@ void _GameUIManager::on_disable() { kSubscriptions.unsubscribe(this); }
 
 void _GameUIManager::on_start() {
     // A scene without one of these still runs; the screen that needs it just stays away.
-    const std::pair<const void*, const char*> needed[] = {
-        {GamePausedDialogue, "GamePausedDialogue"}, {GameFailedDialogue, "GameFailedDialogue"},
-        {GameCompletedDialogue, "GameCompletedDialogue"}, {cashText, "cashText"},
-        {totalTargetAmountText, "totalTargetAmountText"}, {objectiveDialogue, "objectiveDialogue"},
-        {timeUpDialogue, "timeUpDialogue"}, {alertMessageShoeImage, "alertMessageShoeImage"}};
+    const std::pair<const void*, const char*> needed[] = {{GamePausedDialogue, "GamePausedDialogue"},
+                                                          {GameFailedDialogue, "GameFailedDialogue"},
+                                                          {GameCompletedDialogue, "GameCompletedDialogue"},
+                                                          {cashText, "cashText"},
+                                                          {totalTargetAmountText, "totalTargetAmountText"},
+                                                          {objectiveDialogue, "objectiveDialogue"},
+                                                          {timeUpDialogue, "timeUpDialogue"},
+                                                          {alertMessageShoeImage, "alertMessageShoeImage"}};
     for (const auto& [set, name] : needed)
         if (!set) engine::log::warn("_GameUIManager on '{}': no {} set", object().name(), name);
 
@@ -68,10 +70,8 @@ void _GameUIManager::switch_sound(bool on) {
 
     engine::SceneObject* camera = scene().find("Main Camera");
     auto* listener = camera ? camera->get_component<engine::AudioListener>() : nullptr;
-    if (listener)
-        listener->set_enabled(on);
-    else
-        engine::log::warn("_GameUIManager on '{}': no \"Main Camera\" with an audio listener", object().name());
+    if (listener) listener->set_enabled(on);
+    else engine::log::warn("_GameUIManager on '{}': no \"Main Camera\" with an audio listener", object().name());
 
     for (engine::AudioSource* source : allAudioSources) source->mute = !on;
 }
@@ -153,10 +153,8 @@ engine::Routine _GameUIManager::WaitForGameFailed() {
     if (levelOver) co_return;                  // another routine has already ended the level
     levelOver = true;
     allSoundOff();
-    if (_Constants::timeUp)
-        show(timeUpDialogue, true);
-    else
-        show(GameFailedDialogue, true);
+    if (_Constants::timeUp) show(timeUpDialogue, true);
+    else show(GameFailedDialogue, true);
     _Constants::GameFailed = true;  // stops the countdown
     if (AdsManager::instance) AdsManager::instance->ShowInterstitial();
     engine::time().time_scale = 0;

@@ -34,16 +34,16 @@ private:
     int32_t guns = 0;  // entries copied when the category was loaded
 
 public:
-    engine::SceneObject* gunsCam = nullptr;           // carries the RotateCamera
-    std::vector<engine::SceneObject*> snipersArray;   // sniper models in display order
-    std::vector<engine::SceneObject*> riflesArray;    // rifle models in display order
-    std::vector<engine::SceneObject*> PistolsArray;   // pistol models in display order
-    engine::Text* priceText = nullptr;                // price of the shown gun; shown while it is locked
-    engine::SceneObject* nextButton = nullptr;        // on to level selection; shown while the gun is owned
-    engine::SceneObject* lockImage = nullptr;         // shown while the gun is locked
-    engine::Text* totalCoinsText = nullptr;           // coin total
-    engine::SceneObject* buyButton = nullptr;         // shown while the gun is locked
-    engine::SceneObject* EnoughCash = nullptr;        // the not-enough-coins panel
+    engine::SceneObject* gunsCam = nullptr;          // carries the RotateCamera
+    std::vector<engine::SceneObject*> snipersArray;  // sniper models in display order
+    std::vector<engine::SceneObject*> riflesArray;   // rifle models in display order
+    std::vector<engine::SceneObject*> PistolsArray;  // pistol models in display order
+    engine::Text* priceText = nullptr;               // price of the shown gun; shown while it is locked
+    engine::SceneObject* nextButton = nullptr;       // on to level selection; shown while the gun is owned
+    engine::SceneObject* lockImage = nullptr;        // shown while the gun is locked
+    engine::Text* totalCoinsText = nullptr;          // coin total
+    engine::SceneObject* buyButton = nullptr;        // shown while the gun is locked
+    engine::SceneObject* EnoughCash = nullptr;       // the not-enough-coins panel
 
 private:
     std::string gunPref;   // ownership key of the shown gun
@@ -95,7 +95,7 @@ private:
 HUNT_COMPONENT(_UIManager, HUNT_FIELD(gunsArray), HUNT_FIELD(sniperSprcs), HUNT_FIELD(gunsCam).required(),
                HUNT_FIELD(snipersArray).required(), HUNT_FIELD(riflesArray).required(),
                HUNT_FIELD(PistolsArray).required(), HUNT_FIELD(priceText).required(), HUNT_FIELD(nextButton).required(),
-               HUNT_FIELD(lockImage).required(), HUNT_FIELD(totalCoinsText).required(), HUNT_FIELD(buyButton).required(),
-               HUNT_FIELD(EnoughCash).required(), HUNT_FIELD(buttonSound), HUNT_FIELD(audioSource),
-               HUNT_FIELD(sniperPrices).at_least(0), HUNT_FIELD(riflePrices).at_least(0),
+               HUNT_FIELD(lockImage).required(), HUNT_FIELD(totalCoinsText).required(),
+               HUNT_FIELD(buyButton).required(), HUNT_FIELD(EnoughCash).required(), HUNT_FIELD(buttonSound),
+               HUNT_FIELD(audioSource), HUNT_FIELD(sniperPrices).at_least(0), HUNT_FIELD(riflePrices).at_least(0),
                HUNT_FIELD(pistolPrices).at_least(0), HUNT_HANDLER(Oke));

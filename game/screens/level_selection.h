@@ -18,9 +18,9 @@
 
 class LevelSelection : public engine::Component {
 public:
-    engine::SceneObject* loading = nullptr;   // overlay shown just before the hunt loads
-    engine::AudioClip* buttonSound = nullptr; // click
-    engine::AudioSource* aud = nullptr;       // replaced by the source on this object at start
+    engine::SceneObject* loading = nullptr;    // overlay shown just before the hunt loads
+    engine::AudioClip* buttonSound = nullptr;  // click
+    engine::AudioSource* aud = nullptr;        // replaced by the source on this object at start
 
 private:
     int32_t lastunlock = 0;  // highest unlocked level as stored, read once at start
@@ -41,4 +41,5 @@ private:
 };
 
 HUNT_COMPONENT(LevelSelection, HUNT_FIELD(loading).required(), HUNT_FIELD(buttonSound), HUNT_FIELD(aud),
-               HUNT_FIELD(levels).required(), HUNT_FIELD(hover).required(), HUNT_HANDLER(LevelSelected), HUNT_HANDLER(Play), HUNT_HANDLER(Back));
+               HUNT_FIELD(levels).required(), HUNT_FIELD(hover).required(), HUNT_HANDLER(LevelSelected),
+               HUNT_HANDLER(Play), HUNT_HANDLER(Back));

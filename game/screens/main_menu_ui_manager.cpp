@@ -7,10 +7,8 @@
 #include "game/core/_event_manager.h"
 
 const game::HubSubscriptions<MainMenuUIManager> MainMenuUIManager::kSubscriptions = {
-    {_EventManager::Next, &MainMenuUIManager::Play},
-    {_EventManager::MoreApps, &MainMenuUIManager::MoreApps},
-    {_EventManager::RateUs, &MainMenuUIManager::RateUs},
-    {_EventManager::Yes, &MainMenuUIManager::Yes},
+    {_EventManager::Next, &MainMenuUIManager::Play},     {_EventManager::MoreApps, &MainMenuUIManager::MoreApps},
+    {_EventManager::RateUs, &MainMenuUIManager::RateUs}, {_EventManager::Yes, &MainMenuUIManager::Yes},
     {_EventManager::No, &MainMenuUIManager::No},
 };
 

@@ -21,9 +21,9 @@ class WaypointGroup;
 class NpcBrain : public engine::Component {
 public:
     // Read by the kit.
-    virtual int npc_faction() const = 0;          // 1 friendly to the player, 2 and 3 hostile
-    virtual bool npc_heard_player() const = 0;    // has heard the player's gunfire
-    virtual float npc_eye_height() const = 0;     // m above its origin along its up axis
+    virtual int npc_faction() const = 0;                 // 1 friendly to the player, 2 and 3 hostile
+    virtual bool npc_heard_player() const = 0;           // has heard the player's gunfire
+    virtual float npc_eye_height() const = 0;            // m above its origin along its up axis
     virtual bool npc_ignores_friendly_fire() const = 0;  // the player's shots do not turn it
     // Its own factor on the player's detection range while the player crouches (× 0.75 more
     // prone); negative: the registry's sneak_range_mod applies.

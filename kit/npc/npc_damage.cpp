@@ -31,7 +31,8 @@ void NpcDamage::apply_damage(float amount, bool by_player, NpcBrain* attacker) {
         heavy = true;
         heavy_done_ = true;
     }
-    if (NpcBrain* brain = get_component<NpcBrain>()) brain->npc_damaged(engine::time().time, heavy, by_player, attacker);
+    if (NpcBrain* brain = get_component<NpcBrain>())
+        brain->npc_damaged(engine::time().time, heavy, by_player, attacker);
     if (health <= 0 && !dead_ && !is_destroyed()) die();
 }
 

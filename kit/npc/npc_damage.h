@@ -17,9 +17,9 @@ public:
     // Below this share of the initial health a hit is heavy (the brain turns on the attacker).
     static constexpr float kHeavyShare = 0.65f;
 
-    float health = 100;         // hit points now
-    float initial_health = 0;   // health when the NPC started (taken at start)
-    float corpse_time = 10;     // s of game time the corpse stays before it is removed
+    float health = 100;        // hit points now
+    float initial_health = 0;  // health when the NPC started (taken at start)
+    float corpse_time = 10;    // s of game time the corpse stays before it is removed
     // The spawner that made this NPC (set by it); the NPC leaves its list at death.
     NpcSpawner* spawner = nullptr;
 

@@ -24,9 +24,7 @@ void NpcSpawner::on_enable() {
     if (is_started() && !loop_.running()) loop_ = start_routine(spawn_loop());
 }
 
-void NpcSpawner::on_disable() {
-    stop_routine(loop_);
-}
+void NpcSpawner::on_disable() { stop_routine(loop_); }
 
 void NpcSpawner::remove(NpcBrain& npc) { alive_.erase(std::remove(alive_.begin(), alive_.end(), &npc), alive_.end()); }
 

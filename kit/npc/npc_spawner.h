@@ -21,14 +21,14 @@ class NpcBrain;
 
 class NpcSpawner : public engine::Component {
 public:
-    std::string npc_template;                       // template of the NPC (its root carries the brain)
+    std::string npc_template;                        // template of the NPC (its root carries the brain)
     std::vector<engine::SceneObject*> spawn_points;  // used in turn; none: the spawner's own place
-    int max_alive = 3;                              // live NPCs of this spawner at most
-    float spawn_interval = 5;                       // s between spawns
-    int total_to_spawn = 0;                         // NPCs to make in all; 0: no limit
-    WaypointGroup* waypoints = nullptr;             // the patrol route handed to each NPC
-    int first_waypoint = 1;                         // number (from 1) of the waypoint each NPC heads for first
-    bool hunt_player = false;                       // the NPCs hunt the player across the map
+    int max_alive = 3;                               // live NPCs of this spawner at most
+    float spawn_interval = 5;                        // s between spawns
+    int total_to_spawn = 0;                          // NPCs to make in all; 0: no limit
+    WaypointGroup* waypoints = nullptr;              // the patrol route handed to each NPC
+    int first_waypoint = 1;                          // number (from 1) of the waypoint each NPC heads for first
+    bool hunt_player = false;                        // the NPCs hunt the player across the map
 
     // Its NPCs that live now.
     const std::vector<NpcBrain*>& alive() const { return alive_; }

@@ -19,9 +19,9 @@ public:
     // In patrol order; an entry may be empty. Left empty in the scene, it is filled with the
     // group object's children (in their order) when the group is created.
     std::vector<engine::Transform*> waypoints;
-    bool draw_gizmos = false;             // a front end draws the waypoints and the path between them
+    bool draw_gizmos = false;  // a front end draws the waypoints and the path between them
     glm::vec3 gizmo_color{0.2f, 0.8f, 1.0f};
-    float gizmo_radius = 0.3f;            // m, the sphere drawn at each waypoint
+    float gizmo_radius = 0.3f;  // m, the sphere drawn at each waypoint
 
     // The waypoints, empty entries included (numbered from 0).
     const std::vector<engine::Transform*>& list() const { return waypoints; }

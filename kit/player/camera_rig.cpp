@@ -33,7 +33,8 @@ void CameraRig::on_start() {
     }
     if (!rig) rig = player == &object() ? player->find_child("Camera Rig") : &object();
     if (!rig) {
-        engine::log::warn("camera rig on '{}': the player has no \"Camera Rig\" child; the view stays put", object().name());
+        engine::log::warn("camera rig on '{}': the player has no \"Camera Rig\" child; the view stays put",
+                          object().name());
         return;
     }
     if (!camera_object) {

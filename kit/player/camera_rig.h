@@ -24,16 +24,16 @@ class WeaponHolder;
 
 class CameraRig : public engine::Component {
 public:
-    float sensitivity = 1;          // multiplies the look input
-    float pitch_limit = 85;         // degrees, the furthest the view pitches up or down
-    float eye_below_top = 0.2f;     // m from the top of the body's capsule down to the eye
-    float eye_speed = 4;            // m/s, how fast the eye follows a change of stance
-    float normal_fov = 0;           // degrees of view unzoomed; 0 takes the camera's own at start
-    float zoom_speed = 150;         // degrees per second the field of view changes by while zooming
-    float lean_roll = 5;            // degrees the view rolls at full lean
-    float death_eye_height = 0.3f;  // m, where the eye ends up after death
-    float death_time = 1;           // s, the drop of the view at death
-    float death_roll = 20;          // degrees the view rolls as it drops
+    float sensitivity = 1;                         // multiplies the look input
+    float pitch_limit = 85;                        // degrees, the furthest the view pitches up or down
+    float eye_below_top = 0.2f;                    // m from the top of the body's capsule down to the eye
+    float eye_speed = 4;                           // m/s, how fast the eye follows a change of stance
+    float normal_fov = 0;                          // degrees of view unzoomed; 0 takes the camera's own at start
+    float zoom_speed = 150;                        // degrees per second the field of view changes by while zooming
+    float lean_roll = 5;                           // degrees the view rolls at full lean
+    float death_eye_height = 0.3f;                 // m, where the eye ends up after death
+    float death_time = 1;                          // s, the drop of the view at death
+    float death_roll = 20;                         // degrees the view rolls as it drops
     engine::SceneObject* player = nullptr;         // turned by the yaw; the walker's object above when unset
     engine::SceneObject* rig = nullptr;            // placed at the eye; this object, or the player's "Camera Rig"
     engine::SceneObject* camera_object = nullptr;  // pitched; the rig's descendant with a Camera when unset
@@ -62,8 +62,8 @@ private:
     float pitch_ = 0;
     float eye_ = 0;
     float roll_ = 0;
-    float death_t_ = -1;      // s since death, -1 while alive
-    float death_from_ = 0;    // eye height at death
+    float death_t_ = -1;    // s since death, -1 while alive
+    float death_from_ = 0;  // eye height at death
     float base_fov_ = 60;
 };
 

@@ -69,7 +69,8 @@ void HeadBob::on_frame() {
             moved_camera_ = false;
         }
         s->set_head_bob(angles_, offset_x_, offset_y_);
-        const bool playing = animation_ && !animation_->is_destroyed() && animation_->is_enabled() && animation_->is_playing();
+        const bool playing =
+            animation_ && !animation_->is_destroyed() && animation_->is_enabled() && animation_->is_playing();
         const glm::vec3 k = playing ? kick_rates : glm::vec3(0);
         s->set_kick_rates(k.x, k.y, k.z);
     } else {

@@ -23,16 +23,16 @@ class Walker;
 
 class HeadBob : public engine::Component {
 public:
-    float stride = 1.8f;              // m walked per full cycle (a left and a right step)
-    float vertical_amount = 0.04f;    // m of vertical bob at walking pace
-    float horizontal_amount = 0.03f;  // m of sideways bob at walking pace
-    float pitch_amount = 0.6f;        // degrees of pitch bob at walking pace
-    float yaw_amount = 0.3f;          // degrees of yaw bob at walking pace
-    float roll_amount = 0.4f;         // degrees of roll bob at walking pace
-    float max_pace = 2;               // the bob grows with the pace up to this many times the walking bob
-    float crouch_factor = 0.5f;       // strength crouched or prone
-    float zoom_factor = 0.2f;         // strength zoomed (multiplies the crouch factor too)
-    float fade_speed = 6;             // 1/s, how fast the bob grows and settles
+    float stride = 1.8f;                  // m walked per full cycle (a left and a right step)
+    float vertical_amount = 0.04f;        // m of vertical bob at walking pace
+    float horizontal_amount = 0.03f;      // m of sideways bob at walking pace
+    float pitch_amount = 0.6f;            // degrees of pitch bob at walking pace
+    float yaw_amount = 0.3f;              // degrees of yaw bob at walking pace
+    float roll_amount = 0.4f;             // degrees of roll bob at walking pace
+    float max_pace = 2;                   // the bob grows with the pace up to this many times the walking bob
+    float crouch_factor = 0.5f;           // strength crouched or prone
+    float zoom_factor = 0.2f;             // strength zoomed (multiplies the crouch factor too)
+    float fade_speed = 6;                 // 1/s, how fast the bob grows and settles
     glm::vec3 kick_rates{0.5f, 1, 0.5f};  // degrees/s of yaw, pitch and roll while the camera's animation plays
     engine::SceneObject* camera_object = nullptr;  // the main camera; "Main Camera" when unset
 
@@ -52,7 +52,7 @@ private:
     Walker* walker_ = nullptr;
     PlayerBody* body_ = nullptr;
     engine::Animation* animation_ = nullptr;
-    glm::vec3 camera_base_{0};  // the camera's local position without the bob
+    glm::vec3 camera_base_{0};   // the camera's local position without the bob
     bool moved_camera_ = false;  // the last frame's bob went into the camera's position
     float phase_ = 0;            // radians, one cycle per stride
     float strength_ = 0;

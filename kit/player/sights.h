@@ -23,10 +23,11 @@ class Sights : public engine::Component {
 public:
     float sprint_strafe_roll = 2;  // degrees the gun rolls into a sideways move while sprinting
     float walk_strafe_roll = 1;    // degrees walking
-    float jump_amount = 0;         // m the gun moves up with a jump or landing, negative down; written every frame by the game's camera
-    float sprint_drop = 0.06f;     // m the gun is lowered while sprinting
-    glm::vec3 zoom_offset{-0.12f, 0.05f, 0};  // m the gun moves while zoomed: from the hip to the line of sight
-    float smooth_speed = 10;       // 1/s, how fast the gun follows
+    float jump_amount =
+        0;  // m the gun moves up with a jump or landing, negative down; written every frame by the game's camera
+    float sprint_drop = 0.06f;                      // m the gun is lowered while sprinting
+    glm::vec3 zoom_offset{-0.12f, 0.05f, 0};        // m the gun moves while zoomed: from the hip to the line of sight
+    float smooth_speed = 10;                        // 1/s, how fast the gun follows
     engine::SceneObject* weapons_object = nullptr;  // the guns' parent; "Weapons" under the player when unset
 
     // The offset and roll applied now.

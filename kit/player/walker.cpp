@@ -113,8 +113,8 @@ void Walker::on_physics_step() {
     forward = fl > 1e-4f ? forward / fl : engine::math::kForward;
     const glm::vec3 right(forward.z, 0, -forward.x);
 
-    sprint_active_ = stance_ == Stance::Standing && input_ && input_->sprint_held && move.y > 0 &&
-                     move.y >= std::abs(move.x);
+    sprint_active_ =
+        stance_ == Stance::Standing && input_ && input_->sprint_held && move.y > 0 && move.y >= std::abs(move.x);
     float speed = walk_speed;
     if (stance_ == Stance::Crouching) speed = crouch_speed;
     else if (stance_ == Stance::Prone) speed = prone_speed;
@@ -154,7 +154,8 @@ void Walker::on_frame() {
     const bool live = input_ && !frozen_;
     sideways_input_ = live ? input_->move.x : 0;
     if (live) {
-        if (input_->crouch_pressed && !crouch_was_) set_stance(stance_ == Stance::Crouching ? Stance::Standing : Stance::Crouching);
+        if (input_->crouch_pressed && !crouch_was_)
+            set_stance(stance_ == Stance::Crouching ? Stance::Standing : Stance::Crouching);
         if (input_->prone_pressed && !prone_was_) {
             // Getting up from prone under a low roof still makes it to a crouch if there is room.
             if (stance_ != Stance::Prone) set_stance(Stance::Prone);

@@ -36,19 +36,19 @@ enum class Stance { Standing, Crouching, Prone };
 
 class Walker : public engine::Component {
 public:
-    float walk_speed = 4;          // m/s
-    float sprint_speed = 7.5f;     // m/s, forward only
-    float crouch_speed = 2;        // m/s
-    float prone_speed = 1;         // m/s
-    float jump_speed = 5;          // m/s upwards at take-off
-    float gravity = 20;            // m/s²
-    float standing_height = 2;     // m, capsule height standing
-    float crouching_height = 1.2f; // m
-    float prone_height = 0.6f;     // m
-    float lean_distance = 0.5f;    // m, sideways shift of the view at full lean
-    float lean_speed = 4;          // 1/s, how fast the lean follows its input
-    engine::SceneObject* main_object = nullptr;   // the walker's main object (the player's own by default)
-    engine::SceneObject* lean_object = nullptr;   // moves with the lean; carries lean_collider
+    float walk_speed = 4;                             // m/s
+    float sprint_speed = 7.5f;                        // m/s, forward only
+    float crouch_speed = 2;                           // m/s
+    float prone_speed = 1;                            // m/s
+    float jump_speed = 5;                             // m/s upwards at take-off
+    float gravity = 20;                               // m/s²
+    float standing_height = 2;                        // m, capsule height standing
+    float crouching_height = 1.2f;                    // m
+    float prone_height = 0.6f;                        // m
+    float lean_distance = 0.5f;                       // m, sideways shift of the view at full lean
+    float lean_speed = 4;                             // 1/s, how fast the lean follows its input
+    engine::SceneObject* main_object = nullptr;       // the walker's main object (the player's own by default)
+    engine::SceneObject* lean_object = nullptr;       // moves with the lean; carries lean_collider
     engine::SphereCollider* lean_collider = nullptr;  // the collider NPCs see around a corner
 
     // Read by the camera and the NPCs.
@@ -100,14 +100,15 @@ private:
     float falling_distance_ = 0;
     float fall_start_y_ = 0;
     glm::vec3 velocity_{0};
-    glm::vec3 lean_base_{0};  // the lean object's local position upright and standing
+    glm::vec3 lean_base_{0};                // the lean object's local position upright and standing
     std::vector<engine::RaycastHit> hits_;  // scratch for the roof check
 };
 
 HUNT_COMPONENT(Walker, HUNT_FIELD(walk_speed).at_least(0), HUNT_FIELD(sprint_speed).at_least(0),
-               HUNT_FIELD(crouch_speed).at_least(0), HUNT_FIELD(prone_speed).at_least(0), HUNT_FIELD(jump_speed), HUNT_FIELD(gravity), HUNT_FIELD(standing_height),
-               HUNT_FIELD(crouching_height), HUNT_FIELD(prone_height), HUNT_FIELD(lean_distance),
-               HUNT_FIELD(lean_speed), HUNT_FIELD(main_object), HUNT_FIELD(lean_object), HUNT_FIELD(lean_collider));
+               HUNT_FIELD(crouch_speed).at_least(0), HUNT_FIELD(prone_speed).at_least(0), HUNT_FIELD(jump_speed),
+               HUNT_FIELD(gravity), HUNT_FIELD(standing_height), HUNT_FIELD(crouching_height), HUNT_FIELD(prone_height),
+               HUNT_FIELD(lean_distance), HUNT_FIELD(lean_speed), HUNT_FIELD(main_object), HUNT_FIELD(lean_object),
+               HUNT_FIELD(lean_collider));
 
 }  // namespace kit
 

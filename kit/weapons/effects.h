@@ -15,10 +15,10 @@ enum class EffectKind { Muzzle, Surface, Flesh };
 
 struct EffectMark {
     EffectKind kind = EffectKind::Surface;
-    glm::vec3 position{0};  // world space
+    glm::vec3 position{0};      // world space
     glm::vec3 normal{0, 1, 0};  // the surface's normal (the shot's direction for a muzzle flash)
-    double start_time = 0;  // game time it appeared
-    float lifetime = 0;     // s it shows for
+    double start_time = 0;      // game time it appeared
+    float lifetime = 0;         // s it shows for
 
     bool alive(double now) const { return now >= start_time && now < start_time + lifetime; }
     // 0 when it appears, 1 when it is gone.

@@ -22,10 +22,10 @@
 namespace kit {
 namespace {
 
-constexpr float kRecoilReturn = 10;   // 1/s, how fast the view model's kick settles
-constexpr float kHolsterDrop = 0.35f; // m the view model sinks when holstered
-constexpr float kSkip = 0.02f;        // m a ray goes on past the player's own collider
-constexpr int kMaxSkips = 4;          // the player's capsule, lean sphere and view models at most
+constexpr float kRecoilReturn = 10;    // 1/s, how fast the view model's kick settles
+constexpr float kHolsterDrop = 0.35f;  // m the view model sinks when holstered
+constexpr float kSkip = 0.02f;         // m a ray goes on past the player's own collider
+constexpr int kMaxSkips = 4;           // the player's capsule, lean sphere and view models at most
 
 }  // namespace
 

@@ -30,25 +30,25 @@ enum class WeaponKind { Sniper, Rifle, Pistol, Shotgun };
 class Weapon : public engine::Component {
 public:
     WeaponKind kind = WeaponKind::Rifle;
-    int bullets_left = 30;            // rounds in the gun now
-    int magazine_size = 30;         // magazine size
-    int ammo = 120;                  // rounds carried outside the gun
-    int pellets = 1;                 // rays per shot (a shotgun fires several)
-    float fire_interval = 0.1f;           // s between shots
-    float spread = 0.5f;             // degrees of random deviation per ray (hip fire)
-    float zoom_spread = 0.1f;         // degrees while zoomed
-    float range = 500;               // m
-    float damage = 10;               // hit points taken from an NPC or the player per ray
-    float reload_time = 1.5f;         // s
-    float zoom_fov = 40;              // degrees of view while zoomed
-    bool show_aiming_crosshair = true; // false for sniper rifles (the scope is the aim)
-    bool silent_shots = false;        // shots that NPCs do not hear
-    bool carried = false;         // the carried flag: the player has this gun
-    float recoil = 1;                // degrees of upward kick per shot
+    int bullets_left = 30;              // rounds in the gun now
+    int magazine_size = 30;             // magazine size
+    int ammo = 120;                     // rounds carried outside the gun
+    int pellets = 1;                    // rays per shot (a shotgun fires several)
+    float fire_interval = 0.1f;         // s between shots
+    float spread = 0.5f;                // degrees of random deviation per ray (hip fire)
+    float zoom_spread = 0.1f;           // degrees while zoomed
+    float range = 500;                  // m
+    float damage = 10;                  // hit points taken from an NPC or the player per ray
+    float reload_time = 1.5f;           // s
+    float zoom_fov = 40;                // degrees of view while zoomed
+    bool show_aiming_crosshair = true;  // false for sniper rifles (the scope is the aim)
+    bool silent_shots = false;          // shots that NPCs do not hear
+    bool carried = false;               // the carried flag: the player has this gun
+    float recoil = 1;                   // degrees of upward kick per shot
     engine::AudioClip* fire_sound = nullptr;
     engine::AudioClip* reload_sound = nullptr;
     engine::AudioClip* empty_sound = nullptr;
-    float impact_impulse = 2;         // N·s a hit gives a loose rigid body along the shot
+    float impact_impulse = 2;               // N·s a hit gives a loose rigid body along the shot
     engine::SceneObject* muzzle = nullptr;  // where the muzzle flash shows (the gun's own object when none)
 
     // Game time of the last shot (the shot start time NPCs listen for); -10 before any.
@@ -90,7 +90,7 @@ private:
 
     double next_shot_time_ = 0;
     bool reloading_ = false;
-    bool empty_clicked_ = false;       // the empty click of this trigger press has sounded
+    bool empty_clicked_ = false;  // the empty click of this trigger press has sounded
     WeaponHolder* holder_ = nullptr;
     PlayerInput* input_ = nullptr;
     PlayerBody* body_ = nullptr;

@@ -29,7 +29,8 @@ void WeaponHolder::on_enable() {
     // The guns it replaces are put away with the others.
     std::vector<engine::SceneObject*> known = weapon_order;
     game_rules().holder_enabled(*this);
-    for (const auto* list : {&weapon_order, &sniper_list, &rifle_list, &pistol_list}) known.insert(known.end(), list->begin(), list->end());
+    for (const auto* list : {&weapon_order, &sniper_list, &rifle_list, &pistol_list})
+        known.insert(known.end(), list->begin(), list->end());
 
     engine::SceneObject& owner = input_object ? *input_object : object();
     input_ = owner.get_component<PlayerInput>();
@@ -56,9 +57,7 @@ void WeaponHolder::on_disable() {
     switching_ = false;
 }
 
-void WeaponHolder::on_start() {
-    game_rules().holder_starting(*this);
-}
+void WeaponHolder::on_start() { game_rules().holder_starting(*this); }
 
 void WeaponHolder::on_frame() {
     if (!input_) return;

@@ -25,7 +25,7 @@ public:
     std::vector<engine::SceneObject*> pistol_list;   // one gun per pistol position
     int first_weapon = 0;                            // position in weapon_order selected at the start
     float switch_time = 0.4f;                        // s to holster one gun and draw the next
-    engine::SceneObject* input_object = nullptr;    // carries the PlayerInput (the holder's own object when none)
+    engine::SceneObject* input_object = nullptr;     // carries the PlayerInput (the holder's own object when none)
 
     // The position in weapon_order of the gun in hand, -1 when none.
     int current_weapon = -1;
@@ -55,6 +55,7 @@ private:
 };
 
 HUNT_COMPONENT(WeaponHolder, HUNT_FIELD(weapon_order), HUNT_FIELD(sniper_list), HUNT_FIELD(rifle_list),
-               HUNT_FIELD(pistol_list), HUNT_FIELD(first_weapon), HUNT_FIELD(switch_time).at_least(0), HUNT_FIELD(input_object));
+               HUNT_FIELD(pistol_list), HUNT_FIELD(first_weapon), HUNT_FIELD(switch_time).at_least(0),
+               HUNT_FIELD(input_object));
 
 }  // namespace kit

@@ -125,4 +125,3 @@ struct InputMapFixture : ::testing::Test {
         return engine::Canvas::canvas_to_screen({r.x + r.z / 2, r.y + r.w / 2});
     }
 };
-

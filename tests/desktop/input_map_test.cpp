@@ -44,8 +44,8 @@ TEST_F(InputMapFixture, TheLookDragFollowsTheSensitivityOfTheViewAndInvertedLook
         bool invert;
         glm::vec2 expected;  // 64 px right and 36 px up at axis sensitivity 0.2
     };
-    for (const Case& c : {Case{100, false, {12.8f, 7.2f}}, Case{200, false, {25.6f, 14.4f}},
-                          Case{50, true, {6.4f, -3.6f}}}) {
+    for (const Case& c :
+         {Case{100, false, {12.8f, 7.2f}}, Case{200, false, {25.6f, 14.4f}}, Case{50, true, {6.4f, -3.6f}}}) {
         settings.look_sensitivity = c.sensitivity;
         settings.invert_y = c.invert;
         send(finger(SDL_FINGERDOWN, 5, {900, 300}));

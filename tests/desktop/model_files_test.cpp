@@ -18,9 +18,30 @@ const fs::path kModels = fs::path(HUNT_ASSETS) / "models";
 // What the game draws from files: the species, both kinds of people, the nine guns, the
 // hands and the scenery.
 const char* const kShipped[] = {
-    "deer", "fox", "wolf", "cheetah", "hippo", "gorilla", "bear", "poacher", "ranger",
-    "gun_sniper", "gun_sniper2", "gun_accuracyl96", "gun_sniperbarrett", "gun_ak47", "gun_m4", "gun_mp5",
-    "gun_shotgun", "gun_m1911", "hands", "tree", "tree_broadleaf", "tree_acacia", "rock", "bush",
+    "deer",
+    "fox",
+    "wolf",
+    "cheetah",
+    "hippo",
+    "gorilla",
+    "bear",
+    "poacher",
+    "ranger",
+    "gun_sniper",
+    "gun_sniper2",
+    "gun_accuracyl96",
+    "gun_sniperbarrett",
+    "gun_ak47",
+    "gun_m4",
+    "gun_mp5",
+    "gun_shotgun",
+    "gun_m1911",
+    "hands",
+    "tree",
+    "tree_broadleaf",
+    "tree_acacia",
+    "rock",
+    "bush",
 };
 
 TEST(ModelFiles, EveryShippedModelReadsWithItsPartsAndFitsTheUnitBoxLikeTheGeneratedMesh) {
@@ -108,7 +129,8 @@ TEST(ModelFiles, ABrokenFileIsRefusedWithItsReasonAndTheGeneratedMeshIsDrawnInst
         SCOPED_TRACE(name);
         EXPECT_FALSE(desktop::has_model_file(name));
         EXPECT_EQ(desktop::model_mesh(name).vertices.size(), desktop::generate_mesh(name).vertices.size());
-        EXPECT_EQ(desktop::model_rig(name).pivot[desktop::PartHead], desktop::rig_layout(name).pivot[desktop::PartHead]);
+        EXPECT_EQ(desktop::model_rig(name).pivot[desktop::PartHead],
+                  desktop::rig_layout(name).pivot[desktop::PartHead]);
     }
     EXPECT_TRUE(engine::log::was_logged("model file " + (dir / "deer.gltf").string() +
                                         ": no node named \"head\"; the generated mesh is drawn instead"));

@@ -1,8 +1,8 @@
 // Pausing from outside the game on the shipped level 1: the settings panel, the window's
 // focus and the background stop game time and give it back as it was; losing the focus
 // lets go of a thumb on the movement stick so the player does not walk on.
-#include "desktop/input_map.h"
 #include "desktop/pause_hold.h"
+#include "desktop/input_map.h"
 
 #include "engine/ui/ui_system.h"
 #include "game/player/touch_controls.h"
@@ -31,7 +31,9 @@ TEST(PauseHold, TimeStandsStillWhileAnyReasonHoldsAndComesBackAsItWas) {
         {"the panel over a paused level", 0, {{PauseHold::Panel, true, 0}, {PauseHold::Panel, false, 0}}},
         {"focus lost, then the panel, then both gone",
          1,
-         {{PauseHold::Focus, true, 0}, {PauseHold::Panel, true, 0}, {PauseHold::Focus, false, 0},
+         {{PauseHold::Focus, true, 0},
+          {PauseHold::Panel, true, 0},
+          {PauseHold::Focus, false, 0},
           {PauseHold::Panel, false, 1}}},
         {"the background twice, then the foreground",
          1,

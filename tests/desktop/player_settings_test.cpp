@@ -54,7 +54,8 @@ TEST(PlayerSettings, StoredSensitivitiesOutOfRangeAreBroughtIntoRangeAndLogged) 
     const auto s = desktop::PlayerSettings::load(store);
     EXPECT_EQ(s.look_sensitivity, desktop::PlayerSettings::kMaxSensitivity);
     EXPECT_EQ(s.zoom_look_sensitivity, desktop::PlayerSettings::kMinSensitivity);
-    EXPECT_TRUE(engine::log::was_logged("settings: stored settings.lookSensitivity of 100000 is out of range; using 400"));
+    EXPECT_TRUE(
+        engine::log::was_logged("settings: stored settings.lookSensitivity of 100000 is out of range; using 400"));
 }
 
 TEST(PlayerSettings, TheVolumeReadsTheOldSoundSwitchAndStoredPercentages) {

@@ -11,7 +11,8 @@ namespace {
 TEST(ShopStats, TheShippedGunsRankByTheirOwnFiguresAndAnUnreadableSceneGivesNoBars) {
     desktop::ShopStats stats;
     stats.load(HUNT_ASSETS);
-    for (const char* gun : {"Sniper", "Sniper2", "AccuracyL96", "SniperBarrett", "AK47", "M4", "MP5", "Shotgun", "m1911"})
+    for (const char* gun :
+         {"Sniper", "Sniper2", "AccuracyL96", "SniperBarrett", "AK47", "M4", "MP5", "Shotgun", "m1911"})
         ASSERT_NE(stats.find(gun), nullptr) << gun;
     const auto& mp5 = *stats.find("MP5");
     const auto& m4 = *stats.find("M4");

@@ -63,7 +63,7 @@ TEST_F(UiPainterFixture, ActiveWidgetsComeBackToFrontInScreenPixels) {
     EXPECT_EQ(s[1].font_px, 40);
     EXPECT_EQ(s[2].color, glm::vec4(1, 0.5f, 0, 1));
     EXPECT_EQ(s[3].rect, glm::vec4(1180, 620, 100, 100));  // anchored to the lower right
-    EXPECT_EQ(s[4].rect, glm::vec4(0, 0, 150, 20));          // half the bar's width
+    EXPECT_EQ(s[4].rect, glm::vec4(0, 0, 150, 20));        // half the bar's width
     EXPECT_EQ(s[5].rect, glm::vec4(540, 550, 200, 20));
     EXPECT_EQ(s[6].rect.z, 100);  // the fill reaches half way: 35 of 10..60
     EXPECT_EQ(s[7].kind, K::Circle);

@@ -10,12 +10,12 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <sys/wait.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {
@@ -72,9 +72,9 @@ struct WindowScreens : ::testing::Test {
         // In sanitized builds the display libraries (D-Bus, Mesa) keep allocations to the
         // end of the process, which the leak checker would call leaks; the game's own code
         // is checked for leaks by the headless tests.
-        const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1280x720x24' '" + std::string(HUNT_BINARY) + "' --data '" +
-                                HUNT_ASSETS + "' --prefs '" + (dir / "prefs.sqlite").string() + "' " + args + " >'" +
-                                out.string() + "' 2>&1";
+        const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1280x720x24' '" +
+                                std::string(HUNT_BINARY) + "' --data '" + HUNT_ASSETS + "' --prefs '" +
+                                (dir / "prefs.sqlite").string() + "' " + args + " >'" + out.string() + "' 2>&1";
         const int status = std::system(cmd.c_str());
         if (said) {
             std::ifstream in(out);
@@ -177,7 +177,8 @@ TEST_F(WindowScreens, TheBannerShowsOnTheMainMenuAndThePauseInterstitialCoversTh
     EXPECT_LT(glm::length(mean_in(menu, {200, 70, 800, 15}) - card), 12.0f) << "no banner across the top";
     EXPECT_GT(glm::length(mean_in(menu, {200, 100, 800, 15}) - card), 30.0f) << "the banner is taller than its place";
 
-    const Png paused = shot("GamePlay", "frames 2\ntap _GameUIController.OK\nwait 1\ntap _GameUIController.GamePaused\n");
+    const Png paused =
+        shot("GamePlay", "frames 2\ntap _GameUIController.OK\nwait 1\ntap _GameUIController.GamePaused\n");
     ASSERT_EQ(paused.width, 1280);
     EXPECT_LT(glm::length(mean_in(paused, {100, 450, 1000, 150}) - card), 12.0f) << "the interstitial is not drawn";
 
@@ -219,10 +220,11 @@ TEST_F(WindowScreens, TheMovementStickIsDrawnUnderTheThumbAndGoesBackWhenItLifts
     const std::string start = "set _Constants.level 2\nframes 2\ntap _GameUIController.OK\nwait 0.3\n";
     // The thumb lands in the stick's middle and pushes up and to the right; the knob follows.
     const Png held = shot("GamePlay", start + "finger down 0 190 530\nfinger move 0 240 450\nwait 0.2\n");
-    const Png lifted = shot("GamePlay", start + "finger down 0 190 530\nfinger move 0 240 450\nwait 0.2\nfinger up 0\nframes 1\n");
+    const Png lifted =
+        shot("GamePlay", start + "finger down 0 190 530\nfinger move 0 240 450\nwait 0.2\nfinger up 0\nframes 1\n");
     ASSERT_EQ(held.width, 1280);
     ASSERT_EQ(lifted.width, 1280);
-    const glm::vec4 knob{225, 435, 30, 30};   // around where the thumb is, screen pixels
+    const glm::vec4 knob{225, 435, 30, 30};    // around where the thumb is, screen pixels
     const glm::vec4 centre{175, 515, 30, 30};  // the stick's middle, where the knob rests
     // Held, the knob lies under the thumb, brighter than the grass the base lets through there.
     EXPECT_GT(glm::length(mean_in(held, knob)) - glm::length(mean_in(lifted, knob)), 30.0f);

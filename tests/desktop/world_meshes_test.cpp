@@ -15,9 +15,9 @@
 
 namespace {
 
-const char* const kNames[] = {"box",     "sphere",  "capsule", "tree",    "rock",  "post",    "deer",
-                              "fox",     "hippo",   "wolf",    "bear",    "gorilla", "cheetah", "poacher",
-                              "ranger",  "sniper",  "rifle",   "smg",     "shotgun", "pistol"};
+const char* const kNames[] = {"box",    "sphere", "capsule", "tree", "rock",    "post",    "deer",
+                              "fox",    "hippo",  "wolf",    "bear", "gorilla", "cheetah", "poacher",
+                              "ranger", "sniper", "rifle",   "smg",  "shotgun", "pistol"};
 const char* const kSpecies[] = {"deer", "fox", "hippo", "wolf", "bear", "gorilla", "cheetah"};
 
 glm::vec3 apply(const glm::mat4& m, glm::vec3 p) { return glm::vec3(m * glm::vec4(p, 1)); }
@@ -78,7 +78,8 @@ TEST(Meshes, TheGroundMeshLiesOnTheColliderItWasBuiltFrom) {
     auto r = e.loader().load_text(R"({"objects": [
         {"id": "t", "name": "Terrain", "position": [-20, 1, -30], "rotation": [0, 30, 0],
          "components": [{"type": "TerrainCollider", "fields": {"size": [40, 12, 60], "resolution": 17, "seed": 5, "hill_scale": 10}}]}
-    ]})", "T", "t.json");
+    ]})",
+                                  "T", "t.json");
     ASSERT_NE(r.scene, nullptr) << r.error;
     e.load_scene(std::move(r.scene));
     e.frame(1 / 60.f);
@@ -134,8 +135,8 @@ TEST(Poses, LegsStayOnTheirHipsAndStepInDiagonalPairs) {
         return moved(parts, leg, rig.pivot[leg] + foot).z - moved(parts, leg, rig.pivot[leg]).z;
     };
     for (int leg = desktop::PartLegFrontLeft; leg <= desktop::PartLegBackRight; ++leg)
-        EXPECT_NEAR(glm::distance(moved(parts, leg, rig.pivot[leg]), moved(parts, desktop::PartBody, rig.pivot[leg])), 0,
-                    1e-4f)
+        EXPECT_NEAR(glm::distance(moved(parts, leg, rig.pivot[leg]), moved(parts, desktop::PartBody, rig.pivot[leg])),
+                    0, 1e-4f)
             << "leg " << leg << " turns about its hip";
     EXPECT_NEAR(swing(desktop::PartLegFrontLeft), swing(desktop::PartLegBackRight), 1e-4f);
     EXPECT_NEAR(swing(desktop::PartLegFrontRight), swing(desktop::PartLegBackLeft), 1e-4f);
@@ -175,10 +176,10 @@ TEST(Poses, KindsAndBlendsPlaceTheBodyAsTheClipSays) {
 
 TEST(Poses, ClipNamesWithoutAKindAreReadByTheirWords) {
     const std::pair<const char*, engine::PoseKind> cases[] = {
-        {"idle", engine::PoseKind::Idle},          {"Wolf_Walk", engine::PoseKind::Walk},
-        {"deer_run", engine::PoseKind::Run},       {"bear_attack", engine::PoseKind::Bite},
-        {"bite2", engine::PoseKind::Bite},         {"fox_death", engine::PoseKind::Death},
-        {"Die", engine::PoseKind::Death},          {"shoot", engine::PoseKind::Shoot},
+        {"idle", engine::PoseKind::Idle},           {"Wolf_Walk", engine::PoseKind::Walk},
+        {"deer_run", engine::PoseKind::Run},        {"bear_attack", engine::PoseKind::Bite},
+        {"bite2", engine::PoseKind::Bite},          {"fox_death", engine::PoseKind::Death},
+        {"Die", engine::PoseKind::Death},           {"shoot", engine::PoseKind::Shoot},
         {"reload_rifle", engine::PoseKind::Reload}, {"stretch", engine::PoseKind::Idle},
     };
     for (const auto& [name, kind] : cases) EXPECT_EQ(desktop::pose_kind_from_name(name), kind) << name;

@@ -53,7 +53,8 @@ TEST(WorldView, TheMainCameraLooksAlongItsForwardWithRightOnTheRight) {
 }
 
 TEST(WorldView, BoxesWhollyOutsideTheViewAreCulled) {
-    WorldScene w(R"({"id": "cam", "name": "Main Camera", "components": [{"type": "Camera", "fields": {"fov": 60, "near_clip": 1, "far_clip": 100}}]})");
+    WorldScene w(
+        R"({"id": "cam", "name": "Main Camera", "components": [{"type": "Camera", "fields": {"fov": 60, "near_clip": 1, "far_clip": 100}}]})");
     const desktop::ViewSetup v = desktop::camera_view(w.e.scene(), {1280, 720});
     struct Case {
         const char* what;
@@ -89,7 +90,8 @@ TEST(WorldView, BoxesWhollyOutsideTheViewAreCulled) {
 
 TEST(WorldView, AnyCameraServesWhenThereIsNoMainCameraAndNoneMeansSkyOnly) {
     {
-        WorldScene turntable(R"({"id": "c", "name": "Shop Camera", "components": [{"type": "Camera", "fields": {"fov": 35}}]})");
+        WorldScene turntable(
+            R"({"id": "c", "name": "Shop Camera", "components": [{"type": "Camera", "fields": {"fov": 35}}]})");
         desktop::ViewSetup v = desktop::camera_view(turntable.e.scene(), {800, 600});
         EXPECT_TRUE(v.has_camera);
         EXPECT_EQ(v.fov, 35);
@@ -117,7 +119,8 @@ TEST(WorldList, ModelsAreBatchedByMeshWithTheHeldGunAndJointedOnesApart) {
     const glm::mat4& first = list.rigid["tree"][0].model;
     EXPECT_EQ(glm::vec3(first * glm::vec4(0.5f, 1, 0, 1)), glm::vec3(6, 8, 0));
     ASSERT_EQ(list.view_models.size(), 1u);
-    EXPECT_EQ(glm::vec3(list.view_models[0].instance.model[3]), glm::vec3(0, -0.1f, 0)) << "offset in the object's axes";
+    EXPECT_EQ(glm::vec3(list.view_models[0].instance.model[3]), glm::vec3(0, -0.1f, 0))
+        << "offset in the object's axes";
     ASSERT_EQ(list.posed.size(), 1u);
     EXPECT_EQ(list.posed[0].mesh, "fox");
     EXPECT_EQ(list.posed[0].instance.color, glm::vec4(1, 0.5f, 0, 1));

@@ -1,7 +1,7 @@
 // The command line as a player and help2man see it: the version, a help that shows what
 // each option defaults to, the terminal's log level, and mistakes on standard error.
-#include "engine/log/log.h"
 #include "frontend/command_line.h"
+#include "engine/log/log.h"
 
 #include <gtest/gtest.h>
 
@@ -52,10 +52,10 @@ TEST(CommandLine, VersionAndHelpGoToStandardOutputAndExitZero) {
     const Outcome help = read({"--help"});
     EXPECT_EQ(help.code, 0);
     EXPECT_EQ(help.err, "");
-    for (const char* shown : {"--data DIR=", "--prefs FILE=/players/data/hunt/prefs.sqlite", "--scene NAME=MainMenu",
-                              "--fps N=60", "--seed N=1", "--log FILE", "--log-level LEVEL=warn", "--script FILE",
-                              "--autoplay-levels N=3", "--frames N=1", "HUNT_DATA", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
-                              "SPDLOG_LEVEL", "Exit status:"})
+    for (const char* shown :
+         {"--data DIR=", "--prefs FILE=/players/data/hunt/prefs.sqlite", "--scene NAME=MainMenu", "--fps N=60",
+          "--seed N=1", "--log FILE", "--log-level LEVEL=warn", "--script FILE", "--autoplay-levels N=3",
+          "--frames N=1", "HUNT_DATA", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "SPDLOG_LEVEL", "Exit status:"})
         EXPECT_NE(help.out.find(shown), std::string::npos) << "the help lacks " << shown << ":\n" << help.out;
     EXPECT_EQ(help.out.find("TEXT"), std::string::npos) << help.out;
 }
@@ -77,8 +77,8 @@ TEST(CommandLine, TheTerminalLogLevelComesFromTheOptionElseSpdlogsVariable) {
         const char* level;   // what the game takes
     };
     const Case cases[] = {
-        {nullptr, nullptr, "warn"},      {nullptr, "info", "info"},     {"error", nullptr, "error"},
-        {"error", "debug", "debug"},     {"INFO", nullptr, "info"},     {"hunt=info,warn", nullptr, "info"},
+        {nullptr, nullptr, "warn"},        {nullptr, "info", "info"}, {"error", nullptr, "error"},
+        {"error", "debug", "debug"},       {"INFO", nullptr, "info"}, {"hunt=info,warn", nullptr, "info"},
         {"other=off,err", nullptr, "err"}, {"", nullptr, "warn"},
     };
     for (const Case& c : cases) {

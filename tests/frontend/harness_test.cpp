@@ -74,12 +74,13 @@ TEST_F(HarnessTest, WholeNumbersCompareExactlyAndOnlyFractionsWithinATenThousand
          "x = 100001, found 100000"},
         {"nor greater-or-equal to it", "pref x 100000\nexpect pref x >= 100001", 1, ""},
         {"and it is equal to itself", "pref x 100000\nexpect pref x = 100000\nexpect pref x <= 100000", 0, ""},
-        {"a whole float field against a whole number", "expect value timescale = 1\nexpect value timescale != 2", 0, ""},
+        {"a whole float field against a whole number", "expect value timescale = 1\nexpect value timescale != 2", 0,
+         ""},
         {"a fraction within the tolerance is equal", "expect value timescale = 1.00005", 0, ""},
         {"a fraction beyond it is not", "expect value timescale = 1.0002", 1, "timescale = 1.0002, found 1"},
         {"and orders as a number", "expect value timescale < 1.0002\nexpect value timescale > 0.9998", 0, ""},
-        {"a slider's fractional value", "frames 1\nslide HarnessProbe.slider 2.5\nexpect value HarnessProbe.slider 2.50004",
-         0, ""},
+        {"a slider's fractional value",
+         "frames 1\nslide HarnessProbe.slider 2.5\nexpect value HarnessProbe.slider 2.50004", 0, ""},
     };
     check(cases);
 }
@@ -93,8 +94,8 @@ TEST_F(HarnessTest, AByteThatIsNotTextIsAScriptErrorNeverAnAbort) {
         {"a cut-off sequence at the end of the line", "frames 1\nexpect text HarnessProbe.label \"count \xe2\x82\"", 2,
          "line 2: byte 0xe2"},
         {"any bytes in a comment", "# caf\xe9 \xff\nframes 1 # \xfe", 0, ""},
-        {"text that is UTF-8", "pref \"caf\xc3\xa9 \xe2\x82\xac\" 4\nexpect pref \"caf\xc3\xa9 \xe2\x82\xac\" 4\ndump", 0,
-         "\"caf\xc3\xa9 \xe2\x82\xac\":4"},
+        {"text that is UTF-8", "pref \"caf\xc3\xa9 \xe2\x82\xac\" 4\nexpect pref \"caf\xc3\xa9 \xe2\x82\xac\" 4\ndump",
+         0, "\"caf\xc3\xa9 \xe2\x82\xac\":4"},
     };
     check(cases);
 }

@@ -27,7 +27,8 @@ public:
     static constexpr float kFrame = 1 / 60.f;
 
     // Starts `level` (1 to 10) with the shop's default gun and runs its first frame.
-    explicit HuntLevel(int level, float frame_time = kFrame) : frame_(frame_time), was_headless_(engine::app().headless) {
+    explicit HuntLevel(int level, float frame_time = kFrame)
+        : frame_(frame_time), was_headless_(engine::app().headless) {
         engine::log::set_terminal(false);
         engine::log::clear_capture();
         _Constants::reset_for_tests();

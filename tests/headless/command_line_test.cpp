@@ -6,13 +6,13 @@
 #include "engine/log/log.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/scene/engine.h"
-#include "headless/autoplay.h"
 #include "frontend/command_line_checks.h"
+#include "headless/autoplay.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -42,8 +42,10 @@ protected:
     // A headless run of the shipped game with these options and a one-frame script.
     test_game::Ended run(std::vector<std::string> args) {
         std::vector<std::string> all = {"--headless", "--data", HUNT_ASSETS};
-        if (std::find(args.begin(), args.end(), "--prefs") == args.end()) args.insert(args.end(), {"--prefs", path("prefs.sqlite")});
-        if (std::find(args.begin(), args.end(), "--script") == args.end()) args.insert(args.end(), {"--script", path("start.hunt")});
+        if (std::find(args.begin(), args.end(), "--prefs") == args.end())
+            args.insert(args.end(), {"--prefs", path("prefs.sqlite")});
+        if (std::find(args.begin(), args.end(), "--script") == args.end())
+            args.insert(args.end(), {"--script", path("start.hunt")});
         all.insert(all.end(), args.begin(), args.end());
         return test_game::run_game(all, {"XDG_DATA_HOME=" + path("home"), "HOME=" + path("home")});
     }
@@ -64,7 +66,8 @@ TEST_F(HarmfulCommandLine, OptionsThatWouldDoHarmAreRefusedWithExit2AndAMessage)
         {{"--seed", "18446744073709551616"}, "found '18446744073709551616'"},
         {{"--seed", "1e3"}, "found '1e3'"},
         {{"--seed", ""}, "found ''"},
-        {{"--log", path("no/such/folder/log.txt")}, "hunt: --log: the folder '" + path("no/such/folder") + "' does not exist"},
+        {{"--log", path("no/such/folder/log.txt")},
+         "hunt: --log: the folder '" + path("no/such/folder") + "' does not exist"},
         {{"--log", path("prefs.sqlite")}, "is the preference store's own file"},
         {{"--log", path("./prefs.sqlite-journal")}, "is the preference store's own file"},
         {{"--log", path("other.sqlite")}, "hunt: --log: '" + path("other.sqlite") + "' is a database, not a log"},
@@ -94,7 +97,8 @@ TEST_F(HarmfulCommandLine, TheLargestSeedPlaysAndALogGivenTwiceKeepsBothRuns) {
     // Both runs log the same start-up: the first line, without its time, is there twice.
     std::istringstream lines(text);
     std::vector<std::string> all;
-    for (std::string line; std::getline(lines, line);) all.push_back(line.substr(line.find(']', line.find(']') + 1) + 1));
+    for (std::string line; std::getline(lines, line);)
+        all.push_back(line.substr(line.find(']', line.find(']') + 1) + 1));
     ASSERT_FALSE(all.empty());
     EXPECT_EQ(std::count(all.begin(), all.end(), all.front()), 2) << text;
 }

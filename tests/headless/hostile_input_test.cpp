@@ -45,8 +45,9 @@ protected:
 TEST_F(HostileInput, ASceneOrTemplateNested100000DeepEndsTheScriptWithExit2AndAMessage) {
     write("data/scenes/DeepPosition.json", R"({"objects": [{"id": "a", "position": )" + arrays(100000) + "}]}");
     write("data/scenes/DeepTemplate.json", R"({"objects": [{"id": "a", "template": "deep"}]})");
-    write("data/templates/deep.json", R"({"objects": [{"id": "r", "components": [{"type": "Text", "fields": {"text": )" +
-                                          arrays(100000) + "}}]}]}");
+    write("data/templates/deep.json",
+          R"({"objects": [{"id": "r", "components": [{"type": "Text", "fields": {"text": )" + arrays(100000) +
+              "}}]}]}");
     const fs::path script = write("frames.hunt", "frames 1\n");
     for (const char* scene : {"DeepPosition", "DeepTemplate"}) {
         SCOPED_TRACE(scene);
@@ -74,8 +75,8 @@ TEST_F(HostileInput, AUserSettingsFileNested100000DeepIsSkippedAndTheShippedGame
 
 TEST_F(HostileInput, ASecondGameOnAHeldStoreSaysSoExits3AndLosesNothingOfEither) {
     const fs::path script = write("buy.hunt", "pref totalCoins 99\nframes 2\nexpect pref totalCoins = 99\n");
-    const std::vector<std::string> args = {"--headless", "--data", HUNT_ASSETS, "--prefs", prefs(), "--script",
-                                           script.string()};
+    const std::vector<std::string> args = {"--headless", "--data",   HUNT_ASSETS,    "--prefs",
+                                           prefs(),      "--script", script.string()};
     {
         // The first game: it holds the store and has progress in it.
         engine::PrefStore first(prefs());

@@ -2,9 +2,9 @@
 // end told apart: an exit code, or a signal.
 #pragma once
 
-#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <string>
 #include <vector>
 
 namespace test_game {
@@ -35,7 +35,8 @@ inline Ended run_game(const std::vector<std::string>& args, const std::vector<st
     close(out[1]);
     Ended ended;
     char buffer[4096];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) ended.output.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        ended.output.append(buffer, static_cast<std::size_t>(n));
     close(out[0]);
     int status = 0;
     waitpid(child, &status, 0);

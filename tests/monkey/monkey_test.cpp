@@ -15,10 +15,10 @@
 #include "engine/scene/scene_object.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
+#include "frontend/controls.h"
 #include "game/core/_constants.h"
 #include "game/core/_event_manager.h"
 #include "game/level/animal_damage.h"
-#include "frontend/controls.h"
 #include "kit/player/player_input.h"
 
 #include <gtest/gtest.h>
@@ -94,7 +94,8 @@ private:
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
     glm::vec2 random_point() {
         const glm::vec2 s = engine::Canvas::screen_size();
-        return {std::uniform_real_distribution<float>(0, s.x)(random_), std::uniform_real_distribution<float>(0, s.y)(random_)};
+        return {std::uniform_real_distribution<float>(0, s.x)(random_),
+                std::uniform_real_distribution<float>(0, s.y)(random_)};
     }
     engine::UiSystem& ui() { return *e_.service<engine::UiSystem>(); }
 

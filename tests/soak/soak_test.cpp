@@ -84,7 +84,8 @@ TEST(Soak, TwoHundredLevelsLeaveNoRoutineObjectSubscriptionOrMemoryBehind) {
         EXPECT_EQ(now.subscriptions, first.subscriptions) << "after " << played << " levels";
     };
     std::ostringstream out;
-    ASSERT_EQ(headless::autoplay(e, 1.0f / 30.0f, options, out), 0) << out.str();  // 30 fps: the same game in half the frames
+    ASSERT_EQ(headless::autoplay(e, 1.0f / 30.0f, options, out), 0)
+        << out.str();  // 30 fps: the same game in half the frames
     EXPECT_GE(visits, 20) << "the bot completed too few levels to compare:\n" << out.str();
     EXPECT_LE(memory_now - memory_after_first_level, 5 * 1024)
         << "resident memory grew from " << memory_after_first_level << " kB to " << memory_now << " kB";

@@ -115,9 +115,10 @@ TEST(AnimationData, TheGamesClipsAndNpcControllerLoadCleanlyAndTheTestCopiesMatc
             WrapMode wrap;
             PoseKind kind;
         };
-        for (const Want& w : {Want{"_idle", WrapMode::Loop, PoseKind::Idle}, Want{"_walk", WrapMode::Loop, PoseKind::Walk},
-                              Want{"_run", WrapMode::Loop, PoseKind::Run}, Want{"_attack", WrapMode::Once, PoseKind::Bite},
-                              Want{"_death", WrapMode::ClampForever, PoseKind::Death}}) {
+        for (const Want& w :
+             {Want{"_idle", WrapMode::Loop, PoseKind::Idle}, Want{"_walk", WrapMode::Loop, PoseKind::Walk},
+              Want{"_run", WrapMode::Loop, PoseKind::Run}, Want{"_attack", WrapMode::Once, PoseKind::Bite},
+              Want{"_death", WrapMode::ClampForever, PoseKind::Death}}) {
             AnimationClip* c = store.find<AnimationClip>(s + w.suffix);
             ASSERT_NE(c, nullptr) << s + w.suffix;
             EXPECT_EQ(c->wrap, w.wrap) << c->name;

@@ -76,13 +76,14 @@ TEST_F(AnimationPlayer, ClipTimeFollowsSpeedAndWrapMode) {
         float time;
     };
     const Case cases[] = {
-        {"anim_t_bite", 1, 3, true, 0.75f},  {"anim_t_bite", 1, 4, false, 0},  // Once ends at its length
-        {"anim_t_bite", 2, 1, true, 0.5f},   {"anim_t_bite", 2, 2, false, 0},  // twice as soon at speed 2
+        {"anim_t_bite", 1, 3, true, 0.75f}, {"anim_t_bite", 1, 4, false, 0},  // Once ends at its length
+        {"anim_t_bite", 2, 1, true, 0.5f},  {"anim_t_bite", 2, 2, false, 0},  // twice as soon at speed 2
         {"anim_t_walk", 1, 5, true, 0.25f},                                   // Loop wraps
         {"anim_t_death", 1, 8, true, 1.0f},                                   // ClampForever holds its end
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.clip) + " x" + std::to_string(c.speed) + ", " + std::to_string(c.frames) + " frames");
+        SCOPED_TRACE(std::string(c.clip) + " x" + std::to_string(c.speed) + ", " + std::to_string(c.frames) +
+                     " frames");
         anim->stop();
         anim->state(c.clip).speed = c.speed;
         anim->play(c.clip);

@@ -131,7 +131,8 @@ TEST(Animator, UnknownStatesAndParametersAreLoggedAndChangeNothing) {
     AnimatorScene a("animr_t_chain");
     engine::Animator& an = *a.animator;
     an.cross_fade("Nope", 0.1f);
-    EXPECT_TRUE(engine::log::was_logged("Animator on 'Hunter': controller 'animr_t_chain' has no state 'Nope' to cross-fade to"));
+    EXPECT_TRUE(engine::log::was_logged(
+        "Animator on 'Hunter': controller 'animr_t_chain' has no state 'Nope' to cross-fade to"));
     an.set_bool("Nope", true);
     EXPECT_TRUE(engine::log::was_logged("Animator on 'Hunter': controller 'animr_t_chain' has no parameter 'Nope'"));
     EXPECT_FALSE(an.get_bool("Nope"));

@@ -124,12 +124,14 @@ TEST(Application, HeadlessModeRecordsTheUrlWithoutStartingTheOpenerAndLogsOnlyIt
     ASSERT_TRUE(app.open_url("https://example.com/x;y"));
     ASSERT_TRUE(app.open_url("market://details?id=com.studio.hunt"));
     ASSERT_TRUE(app.open_url("HTTP://example.com/"));  // schemes ignore case
-    EXPECT_EQ(app.opened_urls(), (std::vector<std::string>{"https://example.com/x;y", "market://details?id=com.studio.hunt",
-                                                           "HTTP://example.com/"}));
+    EXPECT_EQ(app.opened_urls(),
+              (std::vector<std::string>{"https://example.com/x;y", "market://details?id=com.studio.hunt",
+                                        "HTTP://example.com/"}));
     EXPECT_TRUE(engine::log::was_logged("open url: a https link"));
     EXPECT_TRUE(engine::log::was_logged("open url: a market link"));
     EXPECT_TRUE(engine::log::was_logged("open url: a http link"));
-    for (const auto& line : engine::log::captured()) EXPECT_EQ(line.text.find("com.studio.hunt"), std::string::npos) << line.text;
+    for (const auto& line : engine::log::captured())
+        EXPECT_EQ(line.text.find("com.studio.hunt"), std::string::npos) << line.text;
     EXPECT_EQ(app.running_openers(), 0u);
 }
 
@@ -139,7 +141,8 @@ TEST(Application, AnOpenerThatCannotStartIsLoggedAndNotRecorded) {
     Application app;
     app.opener = "hunt-no-such-opener-program";
     EXPECT_FALSE(app.open_url("https://example.com/"));
-    EXPECT_TRUE(engine::log::was_logged("open url: cannot start 'hunt-no-such-opener-program': No such file or directory"));
+    EXPECT_TRUE(
+        engine::log::was_logged("open url: cannot start 'hunt-no-such-opener-program': No such file or directory"));
     EXPECT_TRUE(app.opened_urls().empty());
     EXPECT_EQ(app.running_openers(), 0u);
 }

@@ -59,7 +59,7 @@ TEST_F(SettingsFiles, TheUserFileOverridesKeysAndMergesNestedObjects) {
     Settings s;
     EXPECT_TRUE(s.load(base, user));
 
-    EXPECT_EQ(s.get_string("ads.banner.app_id"), "user-app");       // overridden
+    EXPECT_EQ(s.get_string("ads.banner.app_id"), "user-app");        // overridden
     EXPECT_EQ(s.get_string("ads.banner.banner_id"), "base-banner");  // sibling kept
     EXPECT_EQ(s.get_string("ads.video.rewarded_placement"), "rewardedVideo");
     EXPECT_EQ(s.get_string("ads.second.app_key"), "user-key");  // added
@@ -118,7 +118,8 @@ TEST_F(SettingsFiles, ABadOrMissingUserFileIsLoggedAndLeavesTheBaseSettings) {
 
 // Arrays `depth` deep under one key: {"ads": [[[...]]]}, nesting depth + 1 in all.
 std::string nested_settings(int depth) {
-    return "{\"ads\": " + std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']') + "}";
+    return "{\"ads\": " + std::string(static_cast<std::size_t>(depth), '[') +
+           std::string(static_cast<std::size_t>(depth), ']') + "}";
 }
 
 TEST_F(SettingsFiles, AUserFileNestingPastTheLimitOrTooLargeIsSkippedWithoutCrashingTheStart) {
@@ -130,11 +131,11 @@ TEST_F(SettingsFiles, AUserFileNestingPastTheLimitOrTooLargeIsSkippedWithoutCras
     };
     const Case cases[] = {
         {"at the limit", nested_settings(engine::kMaxJsonDepth - 1), nullptr},
-        {"one past the limit", nested_settings(engine::kMaxJsonDepth), "nests arrays or objects deeper than 64 levels; not read"},
+        {"one past the limit", nested_settings(engine::kMaxJsonDepth),
+         "nests arrays or objects deeper than 64 levels; not read"},
         // 200 KB of arrays 100,000 deep: once a stack overflow in the merge on every start.
         {"100,000 deep", nested_settings(100000), "nests arrays or objects deeper than 64 levels; not read"},
-        {"deep brackets inside a string count for nothing",
-         "{\"ads\": \"" + std::string(100000, '[') + "\"}", nullptr},
+        {"deep brackets inside a string count for nothing", "{\"ads\": \"" + std::string(100000, '[') + "\"}", nullptr},
         {"larger than 1 MB", "{\"ads\": \"" + std::string(engine::kMaxSettingsBytes, 'x') + "\"}",
          "is larger than 1048576 bytes; not read"},
     };
@@ -224,9 +225,9 @@ TEST(Settings, TheShippedSettingsFileLoadsWithItsPlaceholders) {
     EXPECT_EQ(s.get_string("ads.video.rewarded_placement"), "rewardedVideo");
     // MORE APPS has a page to go to out of the box.
     EXPECT_EQ(s.get_string("store.more_apps_url").rfind("https://", 0), 0u);
-    for (const char* id : {"ads.banner.app_id", "ads.banner.banner_id", "ads.banner.interstitial_id",
-                           "ads.video.game_id", "ads.second.app_key", "ads.third.app_id",
-                           "ads.third.app_signature", "store.privacy_url"}) {
+    for (const char* id :
+         {"ads.banner.app_id", "ads.banner.banner_id", "ads.banner.interstitial_id", "ads.video.game_id",
+          "ads.second.app_key", "ads.third.app_id", "ads.third.app_signature", "store.privacy_url"}) {
         EXPECT_TRUE(s.has(id)) << id;
         EXPECT_EQ(s.get_string(id, "unset"), "") << id;
     }

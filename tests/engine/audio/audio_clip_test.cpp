@@ -19,16 +19,15 @@ const AudioClip& stored(const std::string& name) {
 
 // The clips the game asks for by name.
 const char* const kGameClips[] = {
-    "shot_sniper", "shot_rifle", "shot_shotgun", "shot_pistol", "shot_smg",
-    "death_deer", "death_fox", "death_hippo", "death_wolf", "death_bear", "death_gorilla", "death_cheetah",
-    "attack_wolf", "attack_bear", "attack_gorilla", "attack_cheetah",
-    "footstep_grass_1", "footstep_grass_2", "footstep_grass_3", "footstep_grass_4",
-    "reload", "empty_click", "button_click", "alert", "level_complete", "level_failed", "ambience_forest",
-    "reload_sniper", "reload_rifle", "reload_shotgun", "reload_pistol",
-    "empty_sniper", "empty_rifle", "empty_shotgun", "empty_pistol", "hit_flesh",
-    "footstep_run_1", "footstep_run_2", "footstep_run_3",
-    "call_deer", "call_fox", "call_wolf", "call_bear", "call_hippo", "call_gorilla", "call_cheetah",
-    "growl_wolf", "growl_bear", "growl_gorilla", "growl_cheetah",
+    "shot_sniper",      "shot_rifle",       "shot_shotgun",    "shot_pistol",    "shot_smg",         "death_deer",
+    "death_fox",        "death_hippo",      "death_wolf",      "death_bear",     "death_gorilla",    "death_cheetah",
+    "attack_wolf",      "attack_bear",      "attack_gorilla",  "attack_cheetah", "footstep_grass_1", "footstep_grass_2",
+    "footstep_grass_3", "footstep_grass_4", "reload",          "empty_click",    "button_click",     "alert",
+    "level_complete",   "level_failed",     "ambience_forest", "reload_sniper",  "reload_rifle",     "reload_shotgun",
+    "reload_pistol",    "empty_sniper",     "empty_rifle",     "empty_shotgun",  "empty_pistol",     "hit_flesh",
+    "footstep_run_1",   "footstep_run_2",   "footstep_run_3",  "call_deer",      "call_fox",         "call_wolf",
+    "call_bear",        "call_hippo",       "call_gorilla",    "call_cheetah",   "growl_wolf",       "growl_bear",
+    "growl_gorilla",    "growl_cheetah",
 };
 
 TEST(SynthesisedClips, EveryGameClipIsStoredAtStartUpAudibleBoundedAndTheSameEachTime) {

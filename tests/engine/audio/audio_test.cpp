@@ -157,9 +157,9 @@ TEST_F(AudioTest, DistanceFadesA3DSourceByItsRolloffAndSilencesItBeyondMaxDistan
         float spatial_blend, distance, level;
     };
     const Case cases[] = {
-        {Rolloff::Linear, 1, 1, 1},      {Rolloff::Linear, 1, 6, 0.5f},      {Rolloff::Linear, 1, 10, 0},
-        {Rolloff::Linear, 1, 12, 0},     {Rolloff::Logarithmic, 1, 4, 0.5f}, {Rolloff::Logarithmic, 1, 12, 0},
-        {Rolloff::Linear, 0, 12, 1},     {Rolloff::Linear, 0.5f, 6, 0.75f},
+        {Rolloff::Linear, 1, 1, 1},  {Rolloff::Linear, 1, 6, 0.5f},      {Rolloff::Linear, 1, 10, 0},
+        {Rolloff::Linear, 1, 12, 0}, {Rolloff::Logarithmic, 1, 4, 0.5f}, {Rolloff::Logarithmic, 1, 12, 0},
+        {Rolloff::Linear, 0, 12, 1}, {Rolloff::Linear, 0.5f, 6, 0.75f},
     };
     a_->min_distance = 2;
     a_->max_distance = 10;

@@ -17,7 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 
 void put16(std::string& s, uint16_t v) { s += static_cast<char>(v & 0xff), s += static_cast<char>(v >> 8); }
-void put32(std::string& s, uint32_t v) { put16(s, static_cast<uint16_t>(v & 0xffff)), put16(s, static_cast<uint16_t>(v >> 16)); }
+void put32(std::string& s, uint32_t v) {
+    put16(s, static_cast<uint16_t>(v & 0xffff)), put16(s, static_cast<uint16_t>(v >> 16));
+}
 
 // A 16-bit PCM WAV of interleaved samples.
 std::string wav16(int channels, int rate, const std::vector<int16_t>& samples) {

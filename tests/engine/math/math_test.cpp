@@ -17,17 +17,15 @@ const glm::vec3 kBack = -m::kForward;
 
 ::testing::AssertionResult near(glm::vec3 actual, glm::vec3 expected, float eps = 1e-5f) {
     if (glm::length(actual - expected) <= eps) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << glm::to_string(actual) << " is not " << glm::to_string(expected);
+    return ::testing::AssertionFailure() << glm::to_string(actual) << " is not " << glm::to_string(expected);
 }
 
 // Same rotation, whichever of q and -q each one is.
-::testing::AssertionResult same_rotation(const glm::quat& a, const glm::quat& b,
-                                         float degrees = 1e-2f) {
+::testing::AssertionResult same_rotation(const glm::quat& a, const glm::quat& b, float degrees = 1e-2f) {
     float d = m::angle(a, b);
     if (d <= degrees) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << glm::to_string(a) << " and " << glm::to_string(b)
-                                         << " differ by " << d << " degrees";
+    return ::testing::AssertionFailure() << glm::to_string(a) << " and " << glm::to_string(b) << " differ by " << d
+                                         << " degrees";
 }
 
 bool is_unit(const glm::quat& q) { return std::abs(glm::length(q) - 1.0f) < 1e-5f; }
@@ -177,10 +175,11 @@ TEST(LookRotation, PointsForwardAndKeepsUpAsCloseAsItCan) {
         glm::vec3 up;
     };
     const std::vector<Case> cases = {
-        {m::kRight, m::kUp},    {{0, 0, -5}, m::kUp},     {{1, 1, 1}, m::kUp},
-        {{3, -2, 0.5f}, {1, 1, 0}}, {m::kForward, {0, 4, 0}}, {m::kUp, m::kUp},
-        {kDown, m::kUp},        {{0, 2, 0}, {0, -1, 0}},  {m::kRight, m::kRight},
-        {m::kForward, glm::vec3(0)},
+        {m::kRight, m::kUp},      {{0, 0, -5}, m::kUp},
+        {{1, 1, 1}, m::kUp},      {{3, -2, 0.5f}, {1, 1, 0}},
+        {m::kForward, {0, 4, 0}}, {m::kUp, m::kUp},
+        {kDown, m::kUp},          {{0, 2, 0}, {0, -1, 0}},
+        {m::kRight, m::kRight},   {m::kForward, glm::vec3(0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(glm::to_string(c.forward) + " up " + glm::to_string(c.up));
@@ -205,8 +204,8 @@ TEST(FromToRotation, TurnsOneDirectionOntoAnotherIncludingTheOppositeOne) {
         glm::vec3 to;
     };
     const std::vector<Case> cases = {
-        {m::kForward, m::kRight}, {{1, 2, 3}, {-3, 0.5f, 2}}, {m::kForward, kBack},
-        {m::kRight, kLeft * 4.0f}, {m::kUp, kDown},          {{2, 2, 0}, {1, 1, 0}},
+        {m::kForward, m::kRight}, {{1, 2, 3}, {-3, 0.5f, 2}}, {m::kForward, kBack}, {m::kRight, kLeft * 4.0f},
+        {m::kUp, kDown},          {{2, 2, 0}, {1, 1, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(glm::to_string(c.from) + " to " + glm::to_string(c.to));
@@ -283,8 +282,7 @@ TEST(ScalarHelpers, MoveTowardsNeverOvershoots) {
         float current, target, max_delta, expected;
     };
     const std::vector<Case> cases = {
-        {0, 10, 3, 3}, {0, 10, 10, 10}, {0, 10, 25, 10}, {10, 0, 3, 7},
-        {-5, -6, 3, -6}, {2, 2, 1, 2},
+        {0, 10, 3, 3}, {0, 10, 10, 10}, {0, 10, 25, 10}, {10, 0, 3, 7}, {-5, -6, 3, -6}, {2, 2, 1, 2},
     };
     for (const Case& c : cases) {
         EXPECT_FLOAT_EQ(m::move_towards(c.current, c.target, c.max_delta), c.expected)
@@ -297,8 +295,8 @@ TEST(ScalarHelpers, AnglesWrapTheShortWayRound) {
         float a, b, delta;
     };
     const std::vector<Case> cases = {
-        {10, 350, -20}, {350, 10, 20}, {0, 180, 180}, {0, -180, 180},
-        {0, 540, 180},  {-720, 30, 30}, {90, 90, 0},  {0, 181, -179},
+        {10, 350, -20}, {350, 10, 20},  {0, 180, 180}, {0, -180, 180},
+        {0, 540, 180},  {-720, 30, 30}, {90, 90, 0},   {0, 181, -179},
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(m::delta_angle(c.a, c.b), c.delta, 1e-4f) << c.a << " to " << c.b;
@@ -335,8 +333,8 @@ TEST(ScalarHelpers, RepeatPingPongAndLerpsStayInTheirRanges) {
 // ---- Smooth damp -----------------------------------------------------------------
 
 // Runs smooth_damp for a while; the positions after each step.
-std::vector<float> damp(float start, float target, float velocity, float smooth_time,
-                        float max_speed, float dt, float seconds) {
+std::vector<float> damp(float start, float target, float velocity, float smooth_time, float max_speed, float dt,
+                        float seconds) {
     std::vector<float> out;
     float x = start;
     for (int i = 0, n = static_cast<int>(std::lround(seconds / dt)); i < n; ++i) {
@@ -359,8 +357,8 @@ TEST(SmoothDamp, ConvergesWithoutOvershootAndIsNearlyThereAfterThreeSmoothTimes)
     const float smooth_time = 0.5f;
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.start << " -> " << c.target << " v " << c.velocity);
-        std::vector<float> xs = damp(c.start, c.target, c.velocity, smooth_time, m::kInfinity,
-                                     1.0f / 60.0f, 3.0f * smooth_time);
+        std::vector<float> xs =
+            damp(c.start, c.target, c.velocity, smooth_time, m::kInfinity, 1.0f / 60.0f, 3.0f * smooth_time);
         const float dir = c.target > c.start ? 1.0f : -1.0f;
         for (float x : xs) EXPECT_LE((x - c.target) * dir, 0.0f);
         if (c.velocity * dir >= 0.0f) {  // moving towards the target, it never backs off

@@ -36,7 +36,7 @@ TEST_F(NavAgents, WalkAroundAWallToTheirDestinationWithoutEnteringIt) {
         });
     ASSERT_GT(took, 0) << "never arrived";
     EXPECT_LT(took, 12.0f);
-    EXPECT_GT(widest, 10.0f);                  // it went round an end of the wall
+    EXPECT_GT(widest, 10.0f);  // it went round an end of the wall
     EXPECT_LE(fastest, a.speed + 0.01f);
     EXPECT_LT(distance_2d(a.transform().position(), kBeyondWall), 0.5f);
     EXPECT_NEAR(a.transform().position().y, 0, 0.2f);
@@ -148,7 +148,7 @@ TEST_F(NavAgents, TurnTowardsTheirWayAndFollowSpeedChanges) {
 
     run_for(0.3f);
     const glm::vec3 f = a.transform().forward();
-    EXPECT_GT(f.x, 0.3f);     // turning at 120 degrees a second: part of the way round
+    EXPECT_GT(f.x, 0.3f);  // turning at 120 degrees a second: part of the way round
     EXPECT_LT(f.x, 0.95f);
     run_for(1.2f);
     EXPECT_GT(a.transform().forward().x, 0.999f);
@@ -168,7 +168,7 @@ struct Ending {
     const char* name;
     bool auto_braking;
     float stopping_distance;
-    float min_stop, max_stop;  // m from the destination where it stands at the end
+    float min_stop, max_stop;                      // m from the destination where it stands at the end
     float min_speed_near_end, max_speed_near_end;  // m/s, fastest within the last metre
 };
 
@@ -319,7 +319,9 @@ TEST_F(NavAgents, StandOutsideTheCrowdUntilGivenADestinationAndGoBackOutOnArriva
     EXPECT_GE(nav->crowd_capacity(), 300);
     ASSERT_GT(run(30, [&] { return std::none_of(all.begin(), all.end(), [](auto* a) { return a->has_path(); }); }), 0);
     for (int i = 0; i < 300; ++i)
-        ASSERT_LT(glm::distance(all[i]->transform().position(), glm::vec3(10 + 3.0f * (i % 20), 0, 30 + 3.0f * (i / 20))), 1.0f)
+        ASSERT_LT(
+            glm::distance(all[i]->transform().position(), glm::vec3(10 + 3.0f * (i % 20), 0, 30 + 3.0f * (i / 20))),
+            1.0f)
             << all[i]->object().name();
     e().frame(kFrame);
     EXPECT_EQ(nav->crowd_agent_count(), 0);
@@ -345,12 +347,13 @@ TEST_F(NavAgents, FollowADestinationThatMovesALittleEachStepWithoutPlanningAnew)
     ASSERT_TRUE(a.set_destination(target));
     run_for(0.5f);
     const uint64_t planned = nav->paths_planned();
-    const float took = run(20, [&] { return distance_2d(a.transform().position(), target) < 1.0f; },
-                           [&] {
-                               ASSERT_FALSE(inside_wall(a.transform().position()));
-                               target.z = std::min(target.z + 0.03f, 50.0f);
-                               a.set_destination(target);
-                           });
+    const float took = run(
+        20, [&] { return distance_2d(a.transform().position(), target) < 1.0f; },
+        [&] {
+            ASSERT_FALSE(inside_wall(a.transform().position()));
+            target.z = std::min(target.z + 0.03f, 50.0f);
+            a.set_destination(target);
+        });
     ASSERT_GT(took, 0) << "never caught up";
     EXPECT_LE(nav->paths_planned() - planned, 3u);
     EXPECT_GT(nav->paths_adjusted(), 100u);

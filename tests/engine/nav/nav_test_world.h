@@ -12,12 +12,12 @@
 #include <gtest/gtest.h>
 #include <glm/glm.hpp>
 
+#include <unistd.h>
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace nav_test {
 
@@ -32,8 +32,8 @@ protected:
         engine::log::set_terminal(false);
         engine::log::clear_capture();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        cache = std::filesystem::temp_directory_path() /
-                ("hunt_nav_" + std::to_string(::getpid()) + "_" + info->name());
+        cache =
+            std::filesystem::temp_directory_path() / ("hunt_nav_" + std::to_string(::getpid()) + "_" + info->name());
         std::filesystem::remove_all(cache);
         engine_ = std::make_unique<engine::Engine>(HUNT_TEST_DATA);
         nav = engine_->service<engine::Navigation>();

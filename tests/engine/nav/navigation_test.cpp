@@ -121,7 +121,8 @@ std::vector<char> read_all(const fs::path& f) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 void write_all(const fs::path& f, const std::vector<char>& bytes) {
-    std::ofstream(f, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(f, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -147,7 +148,10 @@ INSTANTIATE_TEST_SUITE_P(
                    write_all(f, b);
                }},
         Damage{"NotAMeshFile", [](const fs::path& f, const fs::path&) { write_all(f, std::vector<char>(4096, 'x')); }},
-        Damage{"AnotherScenesMesh", [](const fs::path& f, const fs::path& other) { fs::copy_file(other, f, fs::copy_options::overwrite_existing); }}),
+        Damage{"AnotherScenesMesh",
+               [](const fs::path& f, const fs::path& other) {
+                   fs::copy_file(other, f, fs::copy_options::overwrite_existing);
+               }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Colliders that are or are not ground for the mesh, as a wall across the way.
@@ -175,9 +179,12 @@ INSTANTIATE_TEST_SUITE_P(
     , NavigationGround,
     ::testing::Values(
         WallKind{"StaticBox", [](engine::SceneObject&, engine::Navigation&) {}, true},
-        WallKind{"DynamicBody", [](engine::SceneObject& w, engine::Navigation&) { w.add_component<engine::RigidBody>(); }, false},
+        WallKind{"DynamicBody",
+                 [](engine::SceneObject& w, engine::Navigation&) { w.add_component<engine::RigidBody>(); }, false},
         WallKind{"KinematicBody",
-                 [](engine::SceneObject& w, engine::Navigation&) { w.add_component<engine::RigidBody>().is_kinematic = true; },
+                 [](engine::SceneObject& w, engine::Navigation&) {
+                     w.add_component<engine::RigidBody>().is_kinematic = true;
+                 },
                  false},
         WallKind{"ChildOfABody",
                  [](engine::SceneObject& w, engine::Navigation&) {
@@ -186,9 +193,15 @@ INSTANTIATE_TEST_SUITE_P(
                      w.set_parent(&parent);
                  },
                  false},
-        WallKind{"Trigger", [](engine::SceneObject& w, engine::Navigation&) { w.get_component<engine::BoxCollider>()->is_trigger = true; }, false},
+        WallKind{"Trigger",
+                 [](engine::SceneObject& w, engine::Navigation&) {
+                     w.get_component<engine::BoxCollider>()->is_trigger = true;
+                 },
+                 false},
         WallKind{"DisabledCollider",
-                 [](engine::SceneObject& w, engine::Navigation&) { w.get_component<engine::BoxCollider>()->set_enabled(false); },
+                 [](engine::SceneObject& w, engine::Navigation&) {
+                     w.get_component<engine::BoxCollider>()->set_enabled(false);
+                 },
                  false},
         WallKind{"InactiveObject", [](engine::SceneObject& w, engine::Navigation&) { w.set_active(false); }, false},
         WallKind{"LayerNotWalkable",
@@ -236,7 +249,7 @@ TEST_F(NavigationMesh, AnswersPositionPathAndRayQueriesAroundAWall) {
 
     glm::vec3 hit;
     EXPECT_TRUE(nav->raycast({20, 0, 30}, {40, 0, 30}, hit));
-    EXPECT_NEAR(hit.x, 28.5f, 0.4f);  // the wall's side less the agent radius
+    EXPECT_NEAR(hit.x, 28.5f, 0.4f);                            // the wall's side less the agent radius
     EXPECT_FALSE(nav->raycast({20, 0, 10}, {40, 0, 10}, hit));  // south of the wall
     EXPECT_LT(glm::distance(hit, glm::vec3(40, 0, 10)), 0.1f);
 }

@@ -9,8 +9,8 @@
 
 namespace {
 
-using physics_test::SceneBuilder;
 using engine::CharacterBody;
+using physics_test::SceneBuilder;
 
 constexpr float kFrame = 1.0f / 60.0f;
 

@@ -66,8 +66,22 @@ TEST(PhysicsQueries, RaysFindTheFirstColliderTheirMaskAndLengthAllow) {
         {"the near box hides the far one", {0, 1, 0}, {0, 0, 1}, 100, dflt, false, "Near", 4.5f},
         {"a ray too short reaches nothing", {0, 1, 0}, {0, 0, 1}, 4.4f, dflt, false, "", 0},
         {"the direction need not be unit length", {0, 1, 0}, {0, 0, 7}, 100, dflt, false, "Near", 4.5f},
-        {"a mask without the near box's layer finds the far one", {0, 1, 0}, {0, 0, 1}, 100, all & ~bit(0), false, "Far", 9.5f},
-        {"triggers are skipped and Ignore Raycast left out by default", {0, 1, 0}, {0, 0, -1}, 100, dflt, false, "Back", 11.5f},
+        {"a mask without the near box's layer finds the far one",
+         {0, 1, 0},
+         {0, 0, 1},
+         100,
+         all & ~bit(0),
+         false,
+         "Far",
+         9.5f},
+        {"triggers are skipped and Ignore Raycast left out by default",
+         {0, 1, 0},
+         {0, 0, -1},
+         100,
+         dflt,
+         false,
+         "Back",
+         11.5f},
         {"a trigger is hit when asked", {0, 1, 0}, {0, 0, -1}, 100, dflt, true, "Zone", 4},
         {"every layer includes Ignore Raycast", {0, 1, 0}, {0, 0, -1}, 100, all, false, "Ghost", 7.5f},
         {"a sphere", {0, 1, 0}, {1, 0, 0}, 100, dflt, false, "Ball", 4.5f},
@@ -140,7 +154,8 @@ TEST(PhysicsQueries, SphereCastAllFindsWhatTheSweptSphereTouches) {
     SceneBuilder b;
     build(b);
     b.start();
-    std::vector<engine::RaycastHit> hits = physics::sphere_cast_all({0, 1, 0}, 0.5f, {0, 0, 1}, 100, physics::kAllLayers);
+    std::vector<engine::RaycastHit> hits =
+        physics::sphere_cast_all({0, 1, 0}, 0.5f, {0, 0, 1}, 100, physics::kAllLayers);
     EXPECT_EQ(names(hits), (Names{"Near", "Far"}));
     ASSERT_EQ(hits.size(), 2u);
     EXPECT_NEAR(hits[0].distance, 4, 1e-2f);
@@ -230,7 +245,8 @@ TEST(PhysicsQueries, ColliderShapesWithoutGeometryStayOutAndSaySo) {
     b.start();
     EXPECT_EQ(b.world().collider_count(), 0u);
     EXPECT_TRUE(engine::log::was_logged("mesh collider on 'Empty' has no triangles; it takes no part in physics"));
-    EXPECT_TRUE(engine::log::was_logged("terrain on 'Flat' has no height samples or no size; it takes no part in physics"));
+    EXPECT_TRUE(
+        engine::log::was_logged("terrain on 'Flat' has no height samples or no size; it takes no part in physics"));
 }
 
 TEST(PhysicsQueries, ANewSceneStartsWithAnEmptyWorld) {

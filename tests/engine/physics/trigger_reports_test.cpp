@@ -18,8 +18,12 @@ Calls g_calls;
 // Writes "<object> stay|exit <other object>" for every report its object hears.
 class PhysTestTriggerLog : public engine::Component {
 public:
-    void on_trigger_stay(engine::Collider& other) override { g_calls.push_back(object().name() + " stay " + other.object().name()); }
-    void on_trigger_exit(engine::Collider& other) override { g_calls.push_back(object().name() + " exit " + other.object().name()); }
+    void on_trigger_stay(engine::Collider& other) override {
+        g_calls.push_back(object().name() + " stay " + other.object().name());
+    }
+    void on_trigger_exit(engine::Collider& other) override {
+        g_calls.push_back(object().name() + " exit " + other.object().name());
+    }
 };
 
 // The calls of each of `steps` single-step frames, one list per step.
@@ -34,9 +38,9 @@ std::vector<Calls> run(SceneBuilder& b, int steps) {
 }
 
 struct Moment {
-    const char* what;                         // done between two steps
+    const char* what;  // done between two steps
     std::function<void(SceneBuilder&)> act;
-    Calls next_step;                          // the reports of the step that follows
+    Calls next_step;  // the reports of the step that follows
 };
 
 void check(SceneBuilder& b, const std::vector<Moment>& moments) {
@@ -77,11 +81,21 @@ TEST(TriggerReports, StayComesEveryStepOfTheOverlapAndExitOnceInTheStepAfterIt) 
                  {"the mover moved out", move_out, kExit},
                  {"nothing", nothing, {}},
                  {"in again", move_in, kStay},
-                 {"moved within the zone", [](SceneBuilder& s) { s.find("Mover").transform().set_position({-0.5f, 0.3f, 0}); }, kStay},
+                 {"moved within the zone",
+                  [](SceneBuilder& s) {
+                      s.find("Mover").transform().set_position({-0.5f, 0.3f, 0});
+                  },
+                  kStay},
                  {"moved to 1 cm off its side: near is not inside",
-                  [](SceneBuilder& s) { s.find("Mover").transform().set_position({1.51f, 0, 0}); }, kExit},
+                  [](SceneBuilder& s) {
+                      s.find("Mover").transform().set_position({1.51f, 0, 0});
+                  },
+                  kExit},
                  {"moved to overlap its side by 1 cm",
-                  [](SceneBuilder& s) { s.find("Mover").transform().set_position({1.49f, 0, 0}); }, kStay},
+                  [](SceneBuilder& s) {
+                      s.find("Mover").transform().set_position({1.49f, 0, 0});
+                  },
+                  kStay},
              });
 }
 
@@ -89,25 +103,31 @@ TEST(TriggerReports, ExitComesWhenTheOtherIsDisabledDeactivatedOrDestroyed) {
     SceneBuilder b;
     zone_and_mover(b);
     auto collider = [&b]() { return b.find("Mover").get_component<engine::BoxCollider>(); };
-    check(b, {
-                 {"in", move_in, kStay},
-                 // The mover's own log stays enabled, so it hears the exit too.
-                 {"the mover's collider disabled", [&](SceneBuilder&) { collider()->set_enabled(false); }, kExit},
-                 {"nothing", nothing, {}},
-                 {"enabled again", [&](SceneBuilder&) { collider()->set_enabled(true); }, kStay},
-                 {"disabled and enabled between two steps", [&](SceneBuilder&) {
-                      collider()->set_enabled(false);
-                      collider()->set_enabled(true);
-                  }, kStay},
-                 {"the mover deactivated", [](SceneBuilder& s) { s.find("Mover").set_active(false); }, {"Zone exit Mover"}},
-                 {"activated", [](SceneBuilder& s) { s.find("Mover").set_active(true); }, kStay},
-                 {"the zone's own collider disabled", [](SceneBuilder& s) { s.find("Zone").get_component<engine::Collider>()->set_enabled(false); },
-                  kExit},
-                 {"enabled again", [](SceneBuilder& s) { s.find("Zone").get_component<engine::Collider>()->set_enabled(true); }, kStay},
-                 {"the mover's collider destroyed", [&](SceneBuilder& s) { s.engine().scene().destroy_now(*collider()); },
-                  {"Zone exit Mover"}},
-                 {"nothing", nothing, {}},
-             });
+    check(
+        b,
+        {
+            {"in", move_in, kStay},
+            // The mover's own log stays enabled, so it hears the exit too.
+            {"the mover's collider disabled", [&](SceneBuilder&) { collider()->set_enabled(false); }, kExit},
+            {"nothing", nothing, {}},
+            {"enabled again", [&](SceneBuilder&) { collider()->set_enabled(true); }, kStay},
+            {"disabled and enabled between two steps",
+             [&](SceneBuilder&) {
+                 collider()->set_enabled(false);
+                 collider()->set_enabled(true);
+             },
+             kStay},
+            {"the mover deactivated", [](SceneBuilder& s) { s.find("Mover").set_active(false); }, {"Zone exit Mover"}},
+            {"activated", [](SceneBuilder& s) { s.find("Mover").set_active(true); }, kStay},
+            {"the zone's own collider disabled",
+             [](SceneBuilder& s) { s.find("Zone").get_component<engine::Collider>()->set_enabled(false); }, kExit},
+            {"enabled again",
+             [](SceneBuilder& s) { s.find("Zone").get_component<engine::Collider>()->set_enabled(true); }, kStay},
+            {"the mover's collider destroyed",
+             [&](SceneBuilder& s) { s.engine().scene().destroy_now(*collider()); },
+             {"Zone exit Mover"}},
+            {"nothing", nothing, {}},
+        });
 }
 
 TEST(TriggerReports, ARoundColliderCloseToTheTriggerIsNotInsideIt) {
@@ -119,8 +139,16 @@ TEST(TriggerReports, ARoundColliderCloseToTheTriggerIsNotInsideIt) {
     b.start();
     check(b, {
                  {"1 cm off the zone's side", nothing, {}},
-                 {"1 cm into it", [](SceneBuilder& s) { s.find("Mover").transform().set_position({1.49f, 0, 0}); }, kStay},
-                 {"5 mm off again", [](SceneBuilder& s) { s.find("Mover").transform().set_position({1.505f, 0, 0}); }, kExit},
+                 {"1 cm into it",
+                  [](SceneBuilder& s) {
+                      s.find("Mover").transform().set_position({1.49f, 0, 0});
+                  },
+                  kStay},
+                 {"5 mm off again",
+                  [](SceneBuilder& s) {
+                      s.find("Mover").transform().set_position({1.505f, 0, 0});
+                  },
+                  kExit},
              });
 }
 
@@ -129,7 +157,9 @@ TEST(TriggerReports, DestroyingTheTriggerTellsOnlyTheSurvivor) {
     zone_and_mover(b);
     check(b, {
                  {"in", move_in, kStay},
-                 {"the zone destroyed", [](SceneBuilder& s) { s.engine().scene().destroy_now(s.find("Zone")); }, {"Mover exit Zone"}},
+                 {"the zone destroyed",
+                  [](SceneBuilder& s) { s.engine().scene().destroy_now(s.find("Zone")); },
+                  {"Mover exit Zone"}},
                  {"nothing", nothing, {}},
              });
 }
@@ -144,10 +174,12 @@ TEST(TriggerReports, TwoTriggersReportToEachOtherAndATurnedOffTriggerStops) {
     EXPECT_EQ(g_calls, both) << "reported from the first step";
     check(b, {
                  {"nothing", nothing, both},
-                 {"the field stops being a trigger", [](SceneBuilder& s) { s.find("Field").get_component<engine::Collider>()->is_trigger = false; },
+                 {"the field stops being a trigger",
+                  [](SceneBuilder& s) { s.find("Field").get_component<engine::Collider>()->is_trigger = false; },
                   // Still inside the zone, now as a solid collider.
                   {"Zone stay Field", "Field stay Zone"}},
-                 {"the zone stops being one", [](SceneBuilder& s) { s.find("Zone").get_component<engine::Collider>()->is_trigger = false; },
+                 {"the zone stops being one",
+                  [](SceneBuilder& s) { s.find("Zone").get_component<engine::Collider>()->is_trigger = false; },
                   {"Zone exit Field", "Field exit Zone"}},
              });
 }

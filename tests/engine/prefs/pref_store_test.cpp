@@ -43,8 +43,8 @@ public:
     ~TempDir() {
         std::error_code ec;
         // Tests lock folders; give write access back so everything can go.
-        for (auto it = fs::recursive_directory_iterator(path_, ec);
-             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+        for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec))
             if (it->is_directory(ec)) fs::permissions(it->path(), fs::perms::owner_all, ec);
         fs::remove_all(path_, ec);
     }
@@ -93,9 +93,7 @@ bool any_error_logged() {
 }
 
 // Permissions cannot lock out root; then the locked-folder cases prove nothing.
-bool permissions_enforced(const fs::path& locked_dir) {
-    return access(locked_dir.c_str(), W_OK) != 0;
-}
+bool permissions_enforced(const fs::path& locked_dir) { return access(locked_dir.c_str(), W_OK) != 0; }
 
 class PrefStoreTest : public ::testing::Test {
 protected:
@@ -144,8 +142,7 @@ TEST_F(PrefStoreTest, AbsentKeysReadTheFallbackAndValuesSurviveAReopen) {
     EXPECT_EQ(store.get_string("digits"), "42");
     EXPECT_EQ(store.get_int("digits", -1), -1);
     using Ints = std::vector<std::pair<std::string, int>>;
-    EXPECT_EQ(store.all_ints(),
-              (Ints{{"coins", 95}, {"highest", INT_MAX}, {"lowest", INT_MIN}, {"zero", 0}}));
+    EXPECT_EQ(store.all_ints(), (Ints{{"coins", 95}, {"highest", INT_MAX}, {"lowest", INT_MIN}, {"zero", 0}}));
     EXPECT_FALSE(any_error_logged());
 }
 
@@ -201,12 +198,9 @@ TEST_F(PrefStoreTest, DeletedKeysStayDeletedAfterAReopen) {
 TEST_F(PrefStoreTest, ValuesSurviveAKillRightAfterTheWrite) {
     const fs::path file = dir / "prefs.sqlite";
     const std::vector<std::function<void(PrefStore&)>> writes = {
-        [](PrefStore& s) { s.set_int("coins", 10); },
-        [](PrefStore& s) { s.set_string("name", "Ranger"); },
-        [](PrefStore& s) { s.set_int("temp", 1); },
-        [](PrefStore& s) { s.delete_key("temp"); },
-        [](PrefStore& s) { s.set_int("coins", 250); },
-        [](PrefStore& s) { s.set_int("deer", 3); },
+        [](PrefStore& s) { s.set_int("coins", 10); },  [](PrefStore& s) { s.set_string("name", "Ranger"); },
+        [](PrefStore& s) { s.set_int("temp", 1); },    [](PrefStore& s) { s.delete_key("temp"); },
+        [](PrefStore& s) { s.set_int("coins", 250); }, [](PrefStore& s) { s.set_int("deer", 3); },
     };
 
     int pipe_fds[2];
@@ -254,8 +248,7 @@ TEST_F(PrefStoreTest, ValuesSurviveAKillRightAfterTheWrite) {
 std::string real_database_bytes(const fs::path& scratch) {
     {
         PrefStore store(scratch);
-        for (int i = 0; i < 400; ++i)
-            store.set_string("trophy." + std::to_string(i), std::string(120, 'a' + i % 26));
+        for (int i = 0; i < 400; ++i) store.set_string("trophy." + std::to_string(i), std::string(120, 'a' + i % 26));
     }
     return read_bytes(scratch);
 }
@@ -276,8 +269,7 @@ std::string with_key_missing_from_index(const std::string& real) {
 std::string foreign_database_bytes(const fs::path& scratch) {
     sqlite3* db = nullptr;
     if (sqlite3_open(scratch.c_str(), &db) == SQLITE_OK)
-        sqlite3_exec(db, "CREATE TABLE prefs (a, b); INSERT INTO prefs VALUES (1, 2);", nullptr,
-                     nullptr, nullptr);
+        sqlite3_exec(db, "CREATE TABLE prefs (a, b); INSERT INTO prefs VALUES (1, 2);", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     return read_bytes(scratch);
 }
@@ -409,8 +401,7 @@ TEST_F(PrefStoreTest, AnUnusableLocationFallsBackToAStoreInMemory) {
             std::cout << "[  SKIPPED ] " << c.what << ": permissions are not enforced\n";
             continue;
         }
-        const std::optional<std::string> before =
-            fs::exists(file) ? std::optional(read_bytes(file)) : std::nullopt;
+        const std::optional<std::string> before = fs::exists(file) ? std::optional(read_bytes(file)) : std::nullopt;
         engine::log::clear_capture();
 
         PrefStore store(file);
@@ -491,8 +482,8 @@ TEST_F(PrefStoreTest, WritesMadeTogetherReachTheFileTogetherOrNotAtAll) {
         store.write_together([&] { store.set_int("LastLevelUnLock", 2); });
     }
     PrefStore reopened(file);
-    EXPECT_EQ(reopened.all_ints(), (std::vector<std::pair<std::string, int>>{
-                                       {"LastLevelUnLock", 2}, {"Sniper1", 1}, {"totalCoins", 3000}}));
+    EXPECT_EQ(reopened.all_ints(),
+              (std::vector<std::pair<std::string, int>>{{"LastLevelUnLock", 2}, {"Sniper1", 1}, {"totalCoins", 3000}}));
     EXPECT_EQ(reopened.get_string("lastGun"), "Sniper1");
 }
 
@@ -505,8 +496,8 @@ TEST_F(PrefStoreTest, ASecondStoreOnAFileAnotherHoldsRunsInMemoryAndLeavesTheFil
         EXPECT_TRUE(second.held_elsewhere());
         EXPECT_TRUE(second.in_memory());
         EXPECT_EQ(second.holder_pid(), getpid());
-        EXPECT_TRUE(error_logged_with({file.string(), "in use by another game that is running (process " +
-                                                          std::to_string(getpid()) + ")"}));
+        EXPECT_TRUE(error_logged_with(
+            {file.string(), "in use by another game that is running (process " + std::to_string(getpid()) + ")"}));
         EXPECT_EQ(second.get_int("totalCoins"), 0);  // none of the file was read
         second.set_int("totalCoins", 7);
     }

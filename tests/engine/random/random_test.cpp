@@ -68,9 +68,14 @@ TEST(Random, IntRangeStaysInsideWithMaxExcludedAndReachesBothEnds) {
         int lowest, highest;  // the values every long run must reach
     };
     const Case cases[] = {
-        {0, 10, 0, 9},     {-5, 5, -5, 4},         {3, 4, 3, 3},
-        {7, 7, 7, 7},      {9, 2, 9, 9},           {-1, 0, -1, -1},
-        {INT_MIN, INT_MIN + 3, INT_MIN, INT_MIN + 2}, {INT_MAX - 3, INT_MAX, INT_MAX - 3, INT_MAX - 1},
+        {0, 10, 0, 9},
+        {-5, 5, -5, 4},
+        {3, 4, 3, 3},
+        {7, 7, 7, 7},
+        {9, 2, 9, 9},
+        {-1, 0, -1, -1},
+        {INT_MIN, INT_MIN + 3, INT_MIN, INT_MIN + 2},
+        {INT_MAX - 3, INT_MAX, INT_MAX - 3, INT_MAX - 1},
     };
     Random r(99);
     for (const Case& c : cases) {
@@ -101,7 +106,7 @@ TEST(Random, FloatDrawsStayWithinTheirBounds) {
     struct Case {
         float min, max;
     };
-    const Case cases[] = {{0.0f, 1.0f}, {-1.0f, 1.0f}, {5.0f, 5.0f}, {0.0f, 1e-3f},
+    const Case cases[] = {{0.0f, 1.0f},  {-1.0f, 1.0f}, {5.0f, 5.0f},    {0.0f, 1e-3f},
                           {2.0f, -2.0f}, {-0.1f, 1e8f}, {1e-30f, 3e-30f}};
     Random r(3);
     for (const Case& c : cases) {

@@ -22,10 +22,10 @@ public:
     engine::SceneObject* target = nullptr;
     std::vector<engine::SceneObject*> markers;
     engine::SceneObject* spare = nullptr;
-    float speed = 1;               // m/s, at least 0
-    float chance = 0.5f;           // 0 to 1
-    int count = 0;                 // at most 10
-    std::vector<int> prices{};     // each at least 0
+    float speed = 1;            // m/s, at least 0
+    float chance = 0.5f;        // 0 to 1
+    int count = 0;              // at most 10
+    std::vector<int> prices{};  // each at least 0
 };
 HUNT_COMPONENT(CoreTestChecked, HUNT_FIELD(target).required(), HUNT_FIELD(markers).required(), HUNT_FIELD(spare),
                HUNT_FIELD(speed).at_least(0), HUNT_FIELD(chance).range(0, 1), HUNT_FIELD(count).at_most(10),
@@ -69,24 +69,33 @@ TEST_F(FieldChecks, ASceneBreakingADeclaredRequirementOrRangeIsRejectedNamingFil
     };
     const std::string ok = R"("target": "m", "markers": ["m"])";
     const Case cases[] = {
-        {"a required reference left out", scene_with(R"("markers": ["m"])"),
+        {"a required reference left out",
+         scene_with(R"("markers": ["m"])"),
          {"object 'a'", "component 'CoreTestChecked'", "field 'target'", "required reference is not set"}},
-        {"a required reference given null", scene_with(R"("target": null, "markers": ["m"])"),
+        {"a required reference given null",
+         scene_with(R"("target": null, "markers": ["m"])"),
          {"object 'a'", "field 'target'", "not set"}},
-        {"a required array left empty", scene_with(R"("target": "m", "markers": [])"),
+        {"a required array left empty",
+         scene_with(R"("target": "m", "markers": [])"),
          {"object 'a'", "field 'markers'", "required array is empty"}},
-        {"a required array with a null entry", scene_with(R"("target": "m", "markers": ["m", null])"),
+        {"a required array with a null entry",
+         scene_with(R"("target": "m", "markers": ["m", null])"),
          {"object 'a'", "field 'markers'", "element 1", "not set"}},
-        {"a number below its least value", scene_with(ok + R"(, "speed": -0.5)"),
+        {"a number below its least value",
+         scene_with(ok + R"(, "speed": -0.5)"),
          {"object 'a'", "field 'speed'", "at least 0, found -0.5"}},
-        {"a number above a closed range", scene_with(ok + R"(, "chance": 1.5)"),
+        {"a number above a closed range",
+         scene_with(ok + R"(, "chance": 1.5)"),
          {"field 'chance'", "from 0 to 1, found 1.5"}},
         {"a float prints as the float it is", scene_with(ok + R"(, "chance": -0.1)"), {"found -0.1"}},
-        {"an integer above its greatest value", scene_with(ok + R"(, "count": 11)"),
+        {"an integer above its greatest value",
+         scene_with(ok + R"(, "count": 11)"),
          {"field 'count'", "at most 10, found 11"}},
-        {"an array entry out of range", scene_with(ok + R"(, "prices": [5, 0, -2])"),
+        {"an array entry out of range",
+         scene_with(ok + R"(, "prices": [5, 0, -2])"),
          {"field 'prices'", "element 2", "at least 0, found -2"}},
-        {"a derived type breaking its base's declaration", scene_with(R"("markers": ["m"])", "CoreTestCheckedChild"),
+        {"a derived type breaking its base's declaration",
+         scene_with(R"("markers": ["m"])", "CoreTestCheckedChild"),
          {"component 'CoreTestCheckedChild'", "field 'target'"}},
         {"a template instance that does not give what the template leaves out",
          R"({"objects": [{"id": "g1", "template": "core_test/guard"}]})",
@@ -95,7 +104,8 @@ TEST_F(FieldChecks, ASceneBreakingADeclaredRequirementOrRangeIsRejectedNamingFil
          R"({"objects": [{"id": "m"}, {"id": "g1", "template": "core_test/guard",
                           "overrides": {"CoreTestChecked": {"target": "m", "markers": []}}}]})",
          {"object 'g1'", "field 'markers'", "empty"}},
-        {"an override out of range", R"({"objects": [{"id": "m"}, {"id": "g1", "template": "core_test/guard",
+        {"an override out of range",
+         R"({"objects": [{"id": "m"}, {"id": "g1", "template": "core_test/guard",
                           "overrides": {"CoreTestChecked": {"target": "m", "speed": -3}}}]})",
          {"object 'g1'", "field 'speed'", "found -3"}},
     };

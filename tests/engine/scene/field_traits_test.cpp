@@ -38,10 +38,18 @@ TEST(FieldTraits, IntegerFieldsTakeEveryValueTheirTypeHoldsAndRefuseTheRest) {
         bool refused;
     };
     const Case int_cases[] = {
-        {"2147483647", INT_MAX, false},    {"-2147483648", INT_MIN, false},   {"3.0", 3, false},
-        {"-0.0", 0, false},                {"2147483648", 0, true},           {"-2147483649", 0, true},
-        {"2147483648.0", 0, true},         {"1e300", 0, true},                {"-1e300", 0, true},
-        {"18446744073709551615", 0, true}, {"3.5", 0, true},                  {"\"3\"", 0, true},
+        {"2147483647", INT_MAX, false},
+        {"-2147483648", INT_MIN, false},
+        {"3.0", 3, false},
+        {"-0.0", 0, false},
+        {"2147483648", 0, true},
+        {"-2147483649", 0, true},
+        {"2147483648.0", 0, true},
+        {"1e300", 0, true},
+        {"-1e300", 0, true},
+        {"18446744073709551615", 0, true},
+        {"3.5", 0, true},
+        {"\"3\"", 0, true},
     };
     for (const Case& c : int_cases) {
         SCOPED_TRACE(c.text);
@@ -114,8 +122,9 @@ TEST(FieldTraits, ABindingArgumentAnIntHandlerCannotTakeIsRefused) {
     auto scene_with_arg = [&](const std::string& arg) {
         return e.loader().load_text(R"({"objects": [{"id": "t", "components": [{"type": "CoreTestCounter"}]},
             {"id": "b", "components": [{"type": "Button", "fields": {"on_click": [
-                {"target": "t", "component": "CoreTestCounter", "handler": "Take", "arg": )" + arg + "}]}}]}]}",
-                                "T", "arg.json");
+                {"target": "t", "component": "CoreTestCounter", "handler": "Take", "arg": )" +
+                                        arg + "}]}}]}]}",
+                                    "T", "arg.json");
     };
     EXPECT_NE(scene_with_arg("2147483647").scene, nullptr);
     for (const char* arg : {"10000000000", "-2147483649", "18446744073709551615"}) {

@@ -24,7 +24,8 @@ public:
     int shots_this_frame = 0;
     float label = 0;
     void on_frame() override {
-        for (int i = 0; i < shots_this_frame; ++i) engine::report(engine::ShotFired{&object(), {label, 0, 0}, {0, 0, 1}});
+        for (int i = 0; i < shots_this_frame; ++i)
+            engine::report(engine::ShotFired{&object(), {label, 0, 0}, {0, 0, 1}});
     }
 };
 
@@ -46,7 +47,9 @@ struct FrameEventsTest : ::testing::Test {
         e.frame(kFrame);
     }
     Shooter& shooter() { return *e.scene().find("Player/Gun")->get_component<Shooter>(); }
-    engine::AudioSource& speaker() { return *e.scene().find("Player/Gun/Speaker")->get_component<engine::AudioSource>(); }
+    engine::AudioSource& speaker() {
+        return *e.scene().find("Player/Gun/Speaker")->get_component<engine::AudioSource>();
+    }
     std::vector<float> shot_labels() {
         std::vector<float> out;
         for (const engine::ShotFired& s : e.events().shots()) out.push_back(s.origin.x);
@@ -150,11 +153,12 @@ TEST_F(FrameEventsTest, TheJsonFormNamesObjectsByTheirPathAndNothingAsNull) {
     engine::report(engine::BulletHit{e.scene().find("Player"), {0, 1, 4}, {0, 0, -1}, engine::HitKind::Flesh, gun});
     engine::report(engine::DamageTaken{30, nullptr});
     speaker().play_one_shot(&click);
-    EXPECT_EQ(e.events().to_json().dump(),
-              R"({"damage":[{"amount":30.0,"source":null}],"dropped":0,)"
-              R"("hits":[{"kind":"flesh","normal":[0.0,0.0,-1.0],"object":"Player","point":[0.0,1.0,4.0],"shooter":"Player/Gun"}],)"
-              R"("shots":[{"direction":[0.0,0.0,1.0],"origin":[0.0,1.5,0.0],"shooter":"Player/Gun"}],)"
-              R"("sounds":[{"clip":"test_click","source":"Player/Gun/Speaker"}]})");
+    EXPECT_EQ(
+        e.events().to_json().dump(),
+        R"({"damage":[{"amount":30.0,"source":null}],"dropped":0,)"
+        R"("hits":[{"kind":"flesh","normal":[0.0,0.0,-1.0],"object":"Player","point":[0.0,1.0,4.0],"shooter":"Player/Gun"}],)"
+        R"("shots":[{"direction":[0.0,0.0,1.0],"origin":[0.0,1.5,0.0],"shooter":"Player/Gun"}],)"
+        R"("sounds":[{"clip":"test_click","source":"Player/Gun/Speaker"}]})");
 }
 
 }  // namespace

@@ -230,8 +230,8 @@ TEST(MomentOrder, AStartThatSetsTheTimeScaleSetsItForItsOwnFirstFrame) {
         float before, set;
         std::vector<float> seen;  // -1 for a physics step
     } cases[] = {
-        {1, 0, {0}},                   // a level that opens behind a dialogue: no time passes
-        {0, 1, {-1, 0.025f}},          // a scene that starts the world: its first frame runs
+        {1, 0, {0}},           // a level that opens behind a dialogue: no time passes
+        {0, 1, {-1, 0.025f}},  // a scene that starts the world: its first frame runs
         {1, 1, {-1, 0.025f}},
     };
     for (const Case& c : cases) {

@@ -5,8 +5,8 @@
 #include "engine/log/log.h"
 #include "engine/scene/engine.h"
 #include "engine/scene/scene.h"
-#include "engine/scene/scene_object.h"
 #include "engine/scene/scene_loader.h"
+#include "engine/scene/scene_object.h"
 
 #include <gtest/gtest.h>
 
@@ -51,12 +51,14 @@ TEST_F(SceneLimits, NestingPastTheLimitInAFieldPositionOrOverrideIsRefusedWholeN
         std::string message_has;
     };
     const Case cases[] = {
-        {"a field", R"({"objects": [{"id": "a", "components": [{"type": "Text", "fields": {"text": )" + arrays(deep) + "}}]}]}",
+        {"a field",
+         R"({"objects": [{"id": "a", "components": [{"type": "Text", "fields": {"text": )" + arrays(deep) + "}}]}]}",
          "deep.json: arrays or objects nest deeper than 64 levels"},
         {"a position", R"({"objects": [{"id": "a", "position": )" + arrays(deep) + "}]}",
          "deep.json: arrays or objects nest deeper than 64 levels"},
-        {"overrides", R"({"objects": [{"id": "a", "template": "limits/deep_field", "overrides": {"Text": {"text": )" +
-                          arrays(deep) + "}}}]}",
+        {"overrides",
+         R"({"objects": [{"id": "a", "template": "limits/deep_field", "overrides": {"Text": {"text": )" + arrays(deep) +
+             "}}}]}",
          "deep.json: arrays or objects nest deeper than 64 levels"},
         {"a template's field", R"({"objects": [{"id": "a", "template": "limits/deep_field"}]})",
          "deep_field.json: arrays or objects nest deeper than 64 levels"},
@@ -78,12 +80,12 @@ TEST_F(SceneLimits, NestingPastTheLimitInAFieldPositionOrOverrideIsRefusedWholeN
 TEST_F(SceneLimits, NestingAtTheLimitIsJudgedByTheFieldsNotRefusedForItsDepth) {
     // {"objects": [{"position": ...}]} is three levels; the position brings the rest.
     engine::SceneLoader loader(dir_);
-    const auto at = loader.load_text(R"({"objects": [{"id": "a", "position": )" + arrays(engine::kMaxJsonDepth - 3) + "}]}",
-                                     "T", "limit.json");
+    const auto at = loader.load_text(
+        R"({"objects": [{"id": "a", "position": )" + arrays(engine::kMaxJsonDepth - 3) + "}]}", "T", "limit.json");
     EXPECT_EQ(at.scene, nullptr);
     EXPECT_NE(at.error.find("'a': \"position\""), std::string::npos) << at.error;
-    const auto past = loader.load_text(R"({"objects": [{"id": "a", "position": )" + arrays(engine::kMaxJsonDepth - 2) + "}]}",
-                                       "T", "limit.json");
+    const auto past = loader.load_text(
+        R"({"objects": [{"id": "a", "position": )" + arrays(engine::kMaxJsonDepth - 2) + "}]}", "T", "limit.json");
     EXPECT_NE(past.error.find("nest deeper than 64 levels"), std::string::npos) << past.error;
 }
 
@@ -102,7 +104,8 @@ TEST_F(SceneLimits, TemplatesThatMultiplyPastTheObjectLimitAreRefusedWithAMessag
     EXPECT_EQ(r.scene, nullptr);
     EXPECT_NE(r.error.find("makes more than 100000 objects"), std::string::npos) << r.error;
     // Three levels (1,111 objects) is an ordinary instance.
-    const auto small = loader.load_text(R"({"objects": [{"id": "grove", "template": "limits/t4"}]})", "T", "grove.json");
+    const auto small =
+        loader.load_text(R"({"objects": [{"id": "grove", "template": "limits/t4"}]})", "T", "grove.json");
     ASSERT_NE(small.scene, nullptr) << small.error;
     EXPECT_EQ(small.scene->objects().size(), 1111u);
 }
@@ -130,7 +133,8 @@ TEST_F(SceneLimits, AChainOfAsManyObjectsAsAFileMayMakeComesToLifeMovesAndEnds) 
     const int length = static_cast<int>(engine::SceneLoader::kMaxObjects);
     std::string chain = R"({"objects": [{"id": "o0"})";
     for (int i = 1; i < length; ++i)
-        chain += R"(, {"id": "o)" + std::to_string(i) + R"(", "parent": "o)" + std::to_string(i - 1) + R"(", "position": [0, 1, 0]})";
+        chain += R"(, {"id": "o)" + std::to_string(i) + R"(", "parent": "o)" + std::to_string(i - 1) +
+                 R"(", "position": [0, 1, 0]})";
     engine::Engine e(dir_);
     auto r = e.loader().load_text(chain + "]}", "Chain", "chain.json");
     ASSERT_NE(r.scene, nullptr) << r.error;

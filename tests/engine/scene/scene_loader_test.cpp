@@ -42,7 +42,8 @@ protected:
             {"id": "rig", "components": [{"type": "CoreTestFields", "fields": {"target": "eye", "speed": 1}}]},
             {"id": "eye", "parent": "rig", "components": [{"type": "CoreTestFields", "fields": {"target": "rig"}}]}
         ]})";
-        std::ofstream(dir_ / "templates" / "core_test" / "huge.json") << R"({"objects": [{"id": "huge", "scale": [1e400, 1, 1]}]})";
+        std::ofstream(dir_ / "templates" / "core_test" / "huge.json")
+            << R"({"objects": [{"id": "huge", "scale": [1e400, 1, 1]}]})";
     }
     void TearDown() override { fs::remove_all(dir_); }
 
@@ -63,13 +64,15 @@ TEST_F(SceneFiles, ABadFileIsRejectedWholeWithAMessageNamingTheObjectAndField) {
         {"a number field beyond a float",
          R"({"objects": [{"id": "a", "components": [{"type": "CoreTestFields", "fields": {"speed": -1e39}}]}]})",
          {"'a'", "'speed'", "number in range"}},
-        {"a template holding a number beyond a double", R"({"objects": [{"id": "big", "template": "core_test/huge"}]})",
+        {"a template holding a number beyond a double",
+         R"({"objects": [{"id": "big", "template": "core_test/huge"}]})",
          {"'big'", "huge.json", "out of range"}},
         {"no objects array", R"({"things": []})", {"\"objects\" array"}},
         {"object without an id", R"({"objects": [{"name": "A"}]})", {"object 0", "\"id\""}},
         {"duplicate id", R"({"objects": [{"id": "a"}, {"id": "a"}]})", {"'a'", "used twice"}},
         {"unknown key", R"({"objects": [{"id": "a", "colour": 1}]})", {"'a'", "unknown key 'colour'"}},
-        {"unknown component type", R"({"objects": [{"id": "a", "components": [{"type": "NoSuchThing"}]}]})",
+        {"unknown component type",
+         R"({"objects": [{"id": "a", "components": [{"type": "NoSuchThing"}]}]})",
          {"'a'", "'NoSuchThing'", "unknown component type"}},
         {"unknown field",
          R"({"objects": [{"id": "a", "components": [{"type": "CoreTestFields", "fields": {"sped": 1}}]}]})",
@@ -83,16 +86,17 @@ TEST_F(SceneFiles, ABadFileIsRejectedWholeWithAMessageNamingTheObjectAndField) {
         {"a vector of 3 given 2",
          R"({"objects": [{"id": "a", "components": [{"type": "CoreTestFields", "fields": {"offset": [1, 2]}}]}]})",
          {"'a'", "'offset'", "vector of 3"}},
-        {"an object position of 2", R"({"objects": [{"id": "a", "position": [1, 2]}]})",
+        {"an object position of 2",
+         R"({"objects": [{"id": "a", "position": [1, 2]}]})",
          {"'a'", "position", "vector of 3"}},
         {"a reference to a missing id",
          R"({"objects": [{"id": "a", "components": [{"type": "CoreTestFields", "fields": {"target": "ghost"}}]}]})",
          {"'a'", "'target'", "'ghost'"}},
         {"a missing parent", R"({"objects": [{"id": "a", "parent": "ghost"}]})", {"'a'", "parent 'ghost'"}},
-        {"a parent loop", R"({"objects": [{"id": "a", "parent": "b"}, {"id": "b", "parent": "a"}]})",
-         {"'a'", "loop"}},
+        {"a parent loop", R"({"objects": [{"id": "a", "parent": "b"}, {"id": "b", "parent": "a"}]})", {"'a'", "loop"}},
         {"a layer out of range", R"({"objects": [{"id": "a", "layer": 32}]})", {"'a'", "layer"}},
-        {"a missing template", R"({"objects": [{"id": "deer1", "template": "core_test/nope"}]})",
+        {"a missing template",
+         R"({"objects": [{"id": "deer1", "template": "core_test/nope"}]})",
          {"'deer1'", "core_test/nope"}},
         {"an override naming a component the template lacks",
          R"({"objects": [{"id": "deer1", "template": "core_test/rig", "overrides": {"Text": {"text": "x"}}}]})",

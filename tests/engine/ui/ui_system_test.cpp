@@ -67,9 +67,9 @@ struct UiFixture : ::testing::Test {
 
 TEST_F(UiFixture, ATouchOnOverlappingWidgetsReachesTheTopOneOnly) {
     const glm::vec2 mid = engine::Canvas::size() * 0.5f;
-    tap(mid);                        // both buttons are here: the later one is on top
-    tap(mid + glm::vec2(120, 0));    // only the lower one reaches here
-    tap(mid + glm::vec2(0, 200));    // the panel image covers this button
+    tap(mid);                      // both buttons are here: the later one is on top
+    tap(mid + glm::vec2(120, 0));  // only the lower one reaches here
+    tap(mid + glm::vec2(0, 200));  // the panel image covers this button
     EXPECT_EQ(target->calls, (std::vector<std::string>{"pick 2", "pick 1"}));
 }
 

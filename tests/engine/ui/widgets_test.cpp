@@ -84,7 +84,10 @@ TEST(Slider, SetValueClampsRoundsAndReportsOnlyChanges) {
     } cases[] = {
         {false, {12, 12, -3, 2.5f, 2.5f}, 2.5f, {"changed 10.000000", "changed 0.000000", "changed 2.500000"}},
         {false, {4}, 4, {}},  // the value it has already
-        {true, {2.4f, 2.6f, 3.2f, 11.7f, -0.4f}, 0, {"changed 2.000000", "changed 3.000000", "changed 10.000000", "changed 0.000000"}},
+        {true,
+         {2.4f, 2.6f, 3.2f, 11.7f, -0.4f},
+         0,
+         {"changed 2.000000", "changed 3.000000", "changed 10.000000", "changed 0.000000"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.whole ? "whole numbers" : "any value");

@@ -47,7 +47,8 @@ protected:
     }
 
     static void simulate(const std::string& role, double ready_after, bool fill, bool fail) {
-        engine::settings().set("ads." + role + ".simulate", {{"ready_after", ready_after}, {"fill", fill}, {"fail", fail}});
+        engine::settings().set("ads." + role + ".simulate",
+                               {{"ready_after", ready_after}, {"fill", fill}, {"fail", fail}});
     }
 
     // A scene holding one facade, live and past its first frame.
@@ -73,7 +74,8 @@ protected:
 
     static int count_logged(const std::string& text) {
         const auto& lines = engine::log::captured();
-        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const engine::log::Line& l) { return l.text == text; }));
+        return static_cast<int>(
+            std::count_if(lines.begin(), lines.end(), [&](const engine::log::Line& l) { return l.text == text; }));
     }
     static const engine::log::Line* find_logged(const std::string& text) {
         for (const auto& l : engine::log::captured())
@@ -89,16 +91,23 @@ TEST_F(AdsTest, StartUpWithEveryNetworkFailingRunsAllNineStepsInOrderAndShowsNot
     for (const char* role : {"banner", "video", "second", "third"}) simulate(role, 0, true, true);
     const Journal startup = calls_of([&] { start_facade(); });
     const Journal expected = {
-        "banner.initialize",                                            // on creation
-        "banner.create", "banner.load",                                 // 1. RequestBanner
-        "interstitial.create", "interstitial.load",                     // 2. RequestInterstitial
-        "second.initialize", "second.preload_interstitial",             // 3. InitSecondNetwork
-        "third.auto_cache on",                                          // 4.
-        "second.is_rewarded_video_ready", "video.is_ready video",       // 5. CheckRewardedVideoIsAvailable:
-        "second.initialize", "second.load_rewarded_video", "video.initialize",  //    none ready, so both reload
-        "banner.show",                                                  // 6. ShowBanner
-        "second.initialize", "second.load_rewarded_video",              // 8. InitSecondNetworkRewardedVideo
-        "video.initialize",                                             // 9. InitVideoNetwork
+        "banner.initialize",  // on creation
+        "banner.create",
+        "banner.load",  // 1. RequestBanner
+        "interstitial.create",
+        "interstitial.load",  // 2. RequestInterstitial
+        "second.initialize",
+        "second.preload_interstitial",  // 3. InitSecondNetwork
+        "third.auto_cache on",          // 4.
+        "second.is_rewarded_video_ready",
+        "video.is_ready video",  // 5. CheckRewardedVideoIsAvailable:
+        "second.initialize",
+        "second.load_rewarded_video",
+        "video.initialize",  //    none ready, so both reload
+        "banner.show",       // 6. ShowBanner
+        "second.initialize",
+        "second.load_rewarded_video",  // 8. InitSecondNetworkRewardedVideo
+        "video.initialize",            // 9. InitVideoNetwork
     };
     EXPECT_EQ(startup, expected);
     EXPECT_EQ(count_logged("InitAllAds"), 1);
@@ -134,12 +143,15 @@ TEST_F(AdsTest, ShowInterstitialRequestsANewInterstitialWhetherOrNotOneWasShown)
         simulate("banner", 0, c.fill, false);
         AdsManager& ads = start_facade();
         step();  // the first interstitial's load comes back
-        EXPECT_EQ(count_logged(c.fill ? "Interstitialload success: interstitial" : "Interstitial Failed to load: No fill"), 1);
+        EXPECT_EQ(
+            count_logged(c.fill ? "Interstitialload success: interstitial" : "Interstitial Failed to load: No fill"),
+            1);
 
         const ads::InterstitialAd* before = AdsManager::current_interstitial();
         simulate("banner", 0.5, true, false);  // the next one takes a while
         const Journal calls = calls_of([&] { ads.ShowInterstitial(); });
-        const Journal expected_shown = {"interstitial.is_loaded", "interstitial.show", "interstitial.create", "interstitial.load"};
+        const Journal expected_shown = {"interstitial.is_loaded", "interstitial.show", "interstitial.create",
+                                        "interstitial.load"};
         const Journal expected_empty = {"interstitial.is_loaded", "interstitial.create", "interstitial.load"};
         EXPECT_EQ(calls, c.shown ? expected_shown : expected_empty);
         EXPECT_NE(AdsManager::current_interstitial(), before);
@@ -169,17 +181,29 @@ TEST_F(AdsTest, ShowAnyRewardedVideoPrefersTheVideoNetworkThenTheSecondAndNeverP
         Journal calls;
     };
     const std::vector<Case> cases = {
-        {"both ready", true, true, ads::OverlayKind::Video, "video",
-         {"video.is_ready video",                                        // the choice
+        {"both ready",
+         true,
+         true,
+         ads::OverlayKind::Video,
+         "video",
+         {"video.is_ready video",                                          // the choice
           "video.is_ready video", "video.show video", "video.initialize",  // ShowVideoAd
           "video.initialize"}},
-        {"only the second ready", false, true, ads::OverlayKind::Video, "second",
-         {"video.is_ready video", "second.is_rewarded_video_ready",
-          "second.is_rewarded_video_ready", "second.show_rewarded_video", "second.load_rewarded_video",
-          "second.initialize", "second.load_rewarded_video"}},
-        {"neither ready", false, false, ads::OverlayKind::None, "",
-         {"video.is_ready video", "second.is_rewarded_video_ready",
-          "second.initialize", "second.load_rewarded_video", "video.initialize"}},
+        {"only the second ready",
+         false,
+         true,
+         ads::OverlayKind::Video,
+         "second",
+         {"video.is_ready video", "second.is_rewarded_video_ready", "second.is_rewarded_video_ready",
+          "second.show_rewarded_video", "second.load_rewarded_video", "second.initialize",
+          "second.load_rewarded_video"}},
+        {"neither ready",
+         false,
+         false,
+         ads::OverlayKind::None,
+         "",
+         {"video.is_ready video", "second.is_rewarded_video_ready", "second.initialize", "second.load_rewarded_video",
+          "video.initialize"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -406,7 +430,8 @@ TEST_F(AdsTest, ACoveringAdClosesOnlyByItsCloseButtonAndAnotherAdMeanwhileFailsI
 
 TEST_F(AdsTest, AVideoClosesOnlyAfterItsLengthAndASkipBeforeThatPaysNothing) {
     using namespace ad_screen;
-    engine::settings().set("ads.video.simulate", {{"ready_after", 0}, {"fill", true}, {"fail", false}, {"length", 2.0}});
+    engine::settings().set("ads.video.simulate",
+                           {{"ready_after", 0}, {"fill", true}, {"fail", false}, {"length", 2.0}});
     AdsManager& ads = start_facade();
     step();
     ads.ShowRewardedVideoWithCallback();
@@ -448,7 +473,8 @@ TEST_F(AdsTest, AnAdLeftUndrawnClosesWithItsNetworksFailureCallback) {
         const char* failure;
     };
     const std::vector<Case> cases = {
-        {"banner network interstitial", &AdsManager::ShowInterstitial, "Interstitial Failed to load: Ad failed to show"},
+        {"banner network interstitial", &AdsManager::ShowInterstitial,
+         "Interstitial Failed to load: Ad failed to show"},
         {"rewarded video", &AdsManager::ShowRewardedVideoWithCallback, "Video failed to show"},
         {"third network interstitial", &AdsManager::ShowThirdNetworkInterstitial,
          "didFailToLoadInterstitial: Internal at location Default"},

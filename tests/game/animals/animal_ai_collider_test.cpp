@@ -357,7 +357,7 @@ TEST(HuntSceneAnimals, TheGroundsEdgeTurnsAFleeingDeerAndStopsThePlayer) {
     AnimalAiCollider* deer = hunt.active<AnimalAiCollider>("Deer");
     ASSERT_NE(deer, nullptr);
     place(hunt, deer->object(), -175, 0, 270);  // heading west, midway between two posts
-    deer->follow = true;  // the player has come near: it flees
+    deer->follow = true;                        // the player has come near: it flees
     engine::log::clear_capture();
     float furthest = 0;
     for (int i = 0; i < 8 * 60; ++i) {

@@ -55,10 +55,8 @@ TEST_F(AnimalAiTest, TheDistanceToThePlayerPicksBiteChaseRunOffOrIdleAtTheExactT
         animal(c.predator, c.distance);
         start();
         step();
-        if (*c.clip)
-            EXPECT_TRUE(playing(c.clip));
-        else
-            EXPECT_FALSE(anim_->is_playing());
+        if (*c.clip) EXPECT_TRUE(playing(c.clip));
+        else EXPECT_FALSE(anim_->is_playing());
         EXPECT_EQ(hp() < 100, c.bitten);
         if (c.bitten) {
             EXPECT_TRUE(agent_->is_stopped());

@@ -16,8 +16,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <unistd.h>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -58,7 +58,7 @@ TEST(HerdOnTheHuntingGround, IdleAnimalsLeaveTheCrowdAndEveryShotOneOfMoreThanAT
         for (int i = 0; i < 10; ++i) e.frame(kFrame);
         int on_mesh = 0;
         for (engine::SceneObject* d : herd) on_mesh += d->get_component<engine::NavAgent>()->is_on_nav_mesh();
-        EXPECT_GT(on_mesh, 1050);  // a few stand on rocks, off the mesh
+        EXPECT_GT(on_mesh, 1050);                 // a few stand on rocks, off the mesh
         EXPECT_LT(nav->crowd_agent_count(), 20);  // the herd stands idle, out of the crowd
 
         // Every deer shot: each one that stands on the mesh heads for the player.
@@ -73,7 +73,8 @@ TEST(HerdOnTheHuntingGround, IdleAnimalsLeaveTheCrowdAndEveryShotOneOfMoreThanAT
         int closer = 0;
         for (std::size_t i = 0; i < herd.size(); ++i)
             closer += glm::distance(herd[i]->transform().position(), player) < before[i] - 1.5f;
-        EXPECT_GE(closer, on_mesh * 9 / 10) << closer << " of " << on_mesh << " came closer";  // some go round rocks or are held up by the others
+        EXPECT_GE(closer, on_mesh * 9 / 10)
+            << closer << " of " << on_mesh << " came closer";  // some go round rocks or are held up by the others
         // Most follow the path's moved end instead of a new path every step.
         EXPECT_GT(nav->paths_adjusted(), 10 * nav->paths_planned());
     }

@@ -69,7 +69,8 @@ TEST(ShippedScenes, AShippedSceneMissingARequiredReferenceOrOutOfRangeIsRefusedN
         {"GamePlay", "manager", "GameController", "levelAnimies", nlohmann::json::array({"level1", nullptr}),
          "element 1: a required reference is not set"},
         {"GamePlay", "game_ui", "_GameUIManager", "objectiveDialogue", std::nullopt, "a required reference is not set"},
-        {"GamePlay", "player_hud", "_PlayerUIManager", "playerInputObject", std::nullopt, "a required reference is not set"},
+        {"GamePlay", "player_hud", "_PlayerUIManager", "playerInputObject", std::nullopt,
+         "a required reference is not set"},
         {"GamePlay", "player_hud", "TouchControls", "player", std::nullopt, "a required reference is not set"},
         {"GamePlay", "level9_spawner", "NpcSpawner", "max_alive", -1, "expected a number of at least 0, found -1"},
         {"GamePlay", "level4_poacher1", "AI", "randomSpawnChance", 1.5, "expected a number from 0 to 1, found 1.5"},
@@ -85,15 +86,13 @@ TEST(ShippedScenes, AShippedSceneMissingARequiredReferenceOrOutOfRangeIsRefusedN
         SCOPED_TRACE(std::string(c.scene) + " " + c.type + "." + c.field);
         nlohmann::json doc = read_scene(c.scene);
         nlohmann::json& fields = fields_of(doc, c.id, c.type);
-        if (c.value)
-            fields[c.field] = *c.value;
-        else
-            fields.erase(c.field);
+        if (c.value) fields[c.field] = *c.value;
+        else fields.erase(c.field);
         const std::string label = std::string(c.scene) + ".json";
         engine::SceneLoader::Result r = e.loader().load_json(doc, c.scene, label);
         EXPECT_EQ(r.scene, nullptr);
-        const std::string want = label + ": object '" + c.id + "': component '" + c.type + "': field '" + c.field +
-                                 "': " + c.says;
+        const std::string want =
+            label + ": object '" + c.id + "': component '" + c.type + "': field '" + c.field + "': " + c.says;
         EXPECT_NE(r.error.find(want), std::string::npos) << r.error;
     }
 }

@@ -4,9 +4,9 @@
 #include "engine/scene/engine.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
+#include "frontend/harness.h"
 #include "game/core/_constants.h"
 #include "game/level/animal_damage.h"
-#include "frontend/harness.h"
 #include "kit/weapons/weapon.h"
 #include "kit/weapons/weapon_holder.h"
 

@@ -14,13 +14,13 @@
 #include "engine/audio/audio.h"
 #include "engine/audio/audio_source.h"
 #include "engine/log/log.h"
+#include "engine/math/math.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/scene/engine.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
 #include "engine/time/time.h"
 #include "engine/ui/widgets.h"
-#include "engine/math/math.h"
 #include "kit/weapons/weapon.h"
 #include "tests/game/hunt_level.h"
 
@@ -146,12 +146,20 @@ TEST_F(LevelTest, EachLevelGetsItsTimeInTheObjectiveDialogueAndOnTheHud) {
         const char* hud;
     };
     const std::vector<Case> cases = {
-        {1, 30, "2:00 min.", "2 : 0"},   {2, 30, "2:00 min.", "2 : 0"},   {3, 30, "2:20 min.", "2 : 20"},
-        {4, 30, "2:40 min.", "2 : 40"},  {5, 30, "3:00 min.", "3 : 0"},   {6, 30, "3:20 min.", "3 : 20"},
-        {7, 30, "4:00 min.", "4 : 0"},   {8, 30, "4:20 min.", "4 : 20"},  {9, 30, "5:00 min.", "5 : 0"},
+        {1, 30, "2:00 min.", "2 : 0"},
+        {2, 30, "2:00 min.", "2 : 0"},
+        {3, 30, "2:20 min.", "2 : 20"},
+        {4, 30, "2:40 min.", "2 : 40"},
+        {5, 30, "3:00 min.", "3 : 0"},
+        {6, 30, "3:20 min.", "3 : 20"},
+        {7, 30, "4:00 min.", "4 : 0"},
+        {8, 30, "4:20 min.", "4 : 20"},
+        {9, 30, "5:00 min.", "5 : 0"},
         {10, 30, "5:50 min.", "5 : 50"},
         // Outside 1 to 10 the editor's time stands.
-        {0, 125, "2:5 min.", "2 : 5"},   {11, 65.9f, "1:5 min.", "1 : 5"}, {0, 59.2f, "0:59 min.", "0 : 59"},
+        {0, 125, "2:5 min.", "2 : 5"},
+        {11, 65.9f, "1:5 min.", "1 : 5"},
+        {0, 59.2f, "0:59 min.", "0 : 59"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);
@@ -463,7 +471,10 @@ TEST(HuntSceneSpawns, EveryLevelStartsFacingItsAnimalsWithTheGroundAheadAndNoPre
         EXPECT_LT(engine::math::angle(view, towards), 20) << "the quarry lies ahead";
         EXPECT_GE(in_view * 2, targets) << in_view << " of " << targets << " target animals in view";
         // Ahead the ground runs on past the quarry before the boundary.
-        const float to_edge = view.z > 0.5f ? 190 - eye.z : view.z < -0.5f ? eye.z + 190 : view.x > 0 ? 190 - eye.x : eye.x + 190;
+        const float to_edge = view.z > 0.5f    ? 190 - eye.z
+                              : view.z < -0.5f ? eye.z + 190
+                              : view.x > 0     ? 190 - eye.x
+                                               : eye.x + 190;
         EXPECT_GT(to_edge, glm::length(sum) / static_cast<float>(targets));
     }
 }

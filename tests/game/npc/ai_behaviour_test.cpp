@@ -1,5 +1,5 @@
-#include "tests/game/npc/npc_test_scene.h"
 #include "tests/game/hunt_level.h"
+#include "tests/game/npc/npc_test_scene.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,9 +37,13 @@ TEST_F(AIBehaviourTest, AtExactlyTheShootRangeTheNpcStopsAndTurnsButDoesNotFire)
     const std::vector<Case> cases = {
         {"exactly at the shoot range", {0, 0, 15}, true, false},
         {"just inside it, straight ahead", {0, 0, 14.5f}, true, true},
-        {"inside it, 10 degrees off", {10 * std::sin(glm::radians(10.0f)), 0, 10 * std::cos(glm::radians(10.0f))},
-         true, false},
-        {"inside it, 2 degrees off", {10 * std::sin(glm::radians(2.0f)), 0, 10 * std::cos(glm::radians(2.0f))}, true,
+        {"inside it, 10 degrees off",
+         {10 * std::sin(glm::radians(10.0f)), 0, 10 * std::cos(glm::radians(10.0f))},
+         true,
+         false},
+        {"inside it, 2 degrees off",
+         {10 * std::sin(glm::radians(2.0f)), 0, 10 * std::cos(glm::radians(2.0f))},
+         true,
          true},
         {"beyond it", {0, 0, 20}, false, false},
     };

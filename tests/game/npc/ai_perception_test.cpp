@@ -20,7 +20,7 @@ TEST_F(AIPerceptionTest, GunfireIsHeardWithinTwoSecondsOfAShotUnlessItIsSilent) 
         const char* what;
         double shot_ago;  // s
         bool silent;
-        float distance;   // m from the NPC's eye to the player's aim point
+        float distance;  // m from the NPC's eye to the player's aim point
         bool heard;
     };
     const std::vector<Case> cases = {

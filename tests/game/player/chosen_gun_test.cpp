@@ -36,7 +36,8 @@ protected:
         player.add_component<kit::PlayerInput>();
         holder = &player.add_component<kit::WeaponHolder>();
         holder->switch_time = 0;
-        const char* names[] = {"Sniper", "Sniper2", "AccuracyL96", "SniperBarrett", "AK47", "M4", "MP5", "Shotgun", "m1911"};
+        const char* names[] = {"Sniper", "Sniper2", "AccuracyL96", "SniperBarrett", "AK47",
+                               "M4",     "MP5",     "Shotgun",     "m1911"};
         for (int i = 0; i < 9; ++i) {
             auto& g = scene_->create_object(names[i], &player);
             g.set_tag("gun");
@@ -120,7 +121,8 @@ TEST_F(ChosenGun, AGunNumberTheListDoesNotHaveKeepsTheScenesGunAtPositionFour) {
     start();
     EXPECT_EQ(holder->weapon_order[4]->name(), "AK47");
     EXPECT_EQ(carried(), std::vector<std::string>{"AK47"});
-    EXPECT_TRUE(engine::log::was_logged("weapon holder on 'FPS Player': the pistol list has no gun number 3; position 4 keeps its gun"));
+    EXPECT_TRUE(engine::log::was_logged(
+        "weapon holder on 'FPS Player': the pistol list has no gun number 3; position 4 keeps its gun"));
 }
 
 TEST_F(ChosenGun, AShortWeaponOrderGrowsToTakeTheChosenGun) {

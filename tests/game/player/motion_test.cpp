@@ -82,10 +82,10 @@ TEST_F(Motion, TheGunEasesTheSameShareOfTheWayAtAnyFrameRateAndTimeScale) {
     struct Case {
         float fps, time_scale, yaw_after_one_frame;
     } cases[] = {
-        {60, 1, 3.5f},    // t = 0.35 of a 10-degree turn
-        {30, 1, 7},       // t = 0.7
-        {15, 1, 10},      // t = 1.4, limited to 1: the gun snaps to its aim
-        {60, 0.5f, 1.75f}, // the look input is halved, t stays 0.35
+        {60, 1, 3.5f},      // t = 0.35 of a 10-degree turn
+        {30, 1, 7},         // t = 0.7
+        {15, 1, 10},        // t = 1.4, limited to 1: the gun snaps to its aim
+        {60, 0.5f, 1.75f},  // the look input is halved, t stays 0.35
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fps);
@@ -94,7 +94,7 @@ TEST_F(Motion, TheGunEasesTheSameShareOfTheWayAtAnyFrameRateAndTimeScale) {
         const float dt = 1 / c.fps;
         start(dt);
         engine_->time().time_scale = c.time_scale;  // after the player body's start, which sets 1
-        step(300, dt);  // the smoothed frame time settles
+        step(300, dt);                              // the smoothed frame time settles
         EXPECT_NEAR(gun_yaw(), 0, 1e-4);
         input->look = {10, 0};
         step(1, dt);

@@ -38,7 +38,8 @@ class GameUiTestWatch : public engine::Component {
 public:
     static inline std::vector<std::string> opened;
     void on_enable() override {
-        opened.push_back(object().name() + " at " + std::to_string(static_cast<int>(engine::time().time_since_scene_load() + 0.5)));
+        opened.push_back(object().name() + " at " +
+                         std::to_string(static_cast<int>(engine::time().time_since_scene_load() + 0.5)));
     }
 };
 HUNT_COMPONENT(GameUiTestWatch);
@@ -69,8 +70,9 @@ public:  // the race cases drive the fixture from their scripts
         engine::log::clear_capture();
         _Constants::reset_for_tests();
         GameUiTestWatch::opened.clear();
-        dir_ = fs::temp_directory_path() / ("hunt_game_ui_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() /
+               ("hunt_game_ui_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_ / "scenes");
         write("Play", kPlay);
         write("MainMenu", R"({"objects": [{"id": "menu", "name": "Menu"}]})");
@@ -193,27 +195,35 @@ TEST_F(GameUiTest, TheFirstEndingRoutineDecidesTheOutcome) {
              t.run_for(2);
              time_runs_out();
          },
-         {"TimeUp at 4"}, 0, 1},
+         {"TimeUp at 4"},
+         0,
+         1},
         {"last kill, then time-up within 4 s completes",
          [](GameUiTest& t) {
              _EventManager::GameCompleted.raise();
              t.run_for(3);
              time_runs_out();
          },
-         {"Completed at 4"}, 500, 2},
+         {"Completed at 4"},
+         500,
+         2},
         {"time-up, then the last kill within 4 s fails",
          [](GameUiTest& t) {
              time_runs_out();
              t.run_for(1);
              _EventManager::GameCompleted.raise();
          },
-         {"TimeUp at 4"}, 0, 1},
+         {"TimeUp at 4"},
+         0,
+         1},
         {"both in the same frame: one outcome only",
          [](GameUiTest&) {
              _EventManager::GameCompleted.raise();
              _EventManager::GameFailed.raise();
          },
-         {"Completed at 4"}, 500, 2},
+         {"Completed at 4"},
+         500,
+         2},
         {"the HUD raising GameFailed every frame while dead opens the dialogue once",
          [](GameUiTest& t) {
              for (int i = 0; i < 200 && !_Constants::GameFailed; ++i) {
@@ -221,7 +231,9 @@ TEST_F(GameUiTest, TheFirstEndingRoutineDecidesTheOutcome) {
                  t.step();
              }
          },
-         {"Failed at 4"}, 0, 1},
+         {"Failed at 4"},
+         0,
+         1},
         {"a pause after the end does not let the later routine finish",
          [](GameUiTest& t) {
              _EventManager::GameCompleted.raise();
@@ -231,7 +243,9 @@ TEST_F(GameUiTest, TheFirstEndingRoutineDecidesTheOutcome) {
              t.buttons().GamePaused();
              t.buttons().Resume();
          },
-         {"Completed at 4"}, 500, 2},
+         {"Completed at 4"},
+         500,
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,21 +278,20 @@ TEST_F(GameUiTest, CompletionPaysTheBonusAndUnlocksOnlyFromTheHighestLevel) {
     };
     constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
     const Case cases[] = {
-        {3, true, 3, 120, 4, 620},              // the highest level opens the next
-        {2, true, 3, 120, 3, 620},              // a replay of an earlier level pays only
-        {10, true, 10, 0, 11, 500},             // past the last level there is no bound
-        {1, false, 0, 0, 2, 500},               // a store that never saw level selection
-        {5, true, 7, kMax - 100, 7, kMax},      // the balance stops at its maximum
+        {3, true, 3, 120, 4, 620},          // the highest level opens the next
+        {2, true, 3, 120, 3, 620},          // a replay of an earlier level pays only
+        {10, true, 10, 0, 11, 500},         // past the last level there is no bound
+        {1, false, 0, 0, 2, 500},           // a store that never saw level selection
+        {5, true, 7, kMax - 100, 7, kMax},  // the balance stops at its maximum
         {5, true, 7, kMax, 7, kMax},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "level " << c.level << " of " << c.stored_unlocked << ", coins " << c.stored_coins);
+        SCOPED_TRACE(testing::Message() << "level " << c.level << " of " << c.stored_unlocked << ", coins "
+                                        << c.stored_coins);
         TearDown();
         SetUp();
-        if (c.has_unlocked)
-            engine_->prefs().set_int("LastLevelUnLock", c.stored_unlocked);
-        else
-            engine_->prefs().delete_key("LastLevelUnLock");
+        if (c.has_unlocked) engine_->prefs().set_int("LastLevelUnLock", c.stored_unlocked);
+        else engine_->prefs().delete_key("LastLevelUnLock");
         engine_->prefs().set_int("totalCoins", c.stored_coins);
         _Constants::level = c.level;
         start();
@@ -398,8 +411,8 @@ TEST_F(GameUiTest, EachButtonRaisesItsOwnEventOnceAndNothingHandlesItWhileTheMan
     b.Next();
     b.OK();
     b.RateUs();
-    EXPECT_EQ(raised, (std::vector<std::string>{"GamePaused", "GameFailed", "GameCompleted", "Resume", "Home", "Restart",
-                                                "Next", "OK", "RateUs"}));
+    EXPECT_EQ(raised, (std::vector<std::string>{"GamePaused", "GameFailed", "GameCompleted", "Resume", "Home",
+                                                "Restart", "Next", "OK", "RateUs"}));
     run_for(5);
     EXPECT_EQ(GameUiTestWatch::opened, std::vector<std::string>{"Objective at 0"});
     EXPECT_EQ(engine_->active_scene_name(), "Play");

@@ -32,11 +32,11 @@ TEST_F(LevelSelectionTest, OpeningUnlocksUpToTheStoredLevelAndPreselectsItWithin
         int level;
     };
     const std::vector<Case> cases = {
-        {std::nullopt, 1, {1}, 1},                               // first run
-        {4, 4, {1, 2, 3, 4}, 4},                                 //
-        {10, 10, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 10},          //
-        {11, 11, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 10},          // after the last level
-        {0, 0, {1}, 1},                                          // a damaged value
+        {std::nullopt, 1, {1}, 1},                      // first run
+        {4, 4, {1, 2, 3, 4}, 4},                        //
+        {10, 10, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 10},  //
+        {11, 11, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 10},  // after the last level
+        {0, 0, {1}, 1},                                 // a damaged value
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored.value_or(-1));

@@ -44,9 +44,10 @@ TEST_F(MenuTest, RateUsWithoutALinkPrefixOpensTheMarketPageAndNeverLogsThePackag
         const char* prefix;
         const char* opened;  // nullptr: nothing opens
     };
-    for (const Case& c : {Case{"com.example.hunt", "", "market://details?id=com.example.hunt"},
-                          Case{"com.example.hunt", "https://store.example/app/", "https://store.example/app/com.example.hunt"},
-                          Case{"", "market://details?id=", nullptr}}) {
+    for (const Case& c :
+         {Case{"com.example.hunt", "", "market://details?id=com.example.hunt"},
+          Case{"com.example.hunt", "https://store.example/app/", "https://store.example/app/com.example.hunt"},
+          Case{"", "market://details?id=", nullptr}}) {
         SCOPED_TRACE(c.prefix);
         TearDown();
         SetUp();

@@ -1,3 +1,4 @@
+#include "kit/npc/npc_damage.h"
 #include "engine/anim/animation.h"
 #include "engine/anim/animator.h"
 #include "engine/assets/assets.h"
@@ -6,7 +7,6 @@
 #include "engine/physics/colliders.h"
 #include "engine/scene/engine.h"
 #include "engine/scene/scene.h"
-#include "kit/npc/npc_damage.h"
 #include "kit/npc/npc_registry.h"
 #include "tests/kit/npc/npc_test_brain.h"
 
@@ -34,8 +34,7 @@ struct DamageScene {
     engine::NavAgent* agent = nullptr;
     engine::SceneObject* npc = nullptr;
 
-    explicit DamageScene(float initial_health = 100,
-                         const std::function<void(engine::SceneObject&)>& extra = {}) {
+    explicit DamageScene(float initial_health = 100, const std::function<void(engine::SceneObject&)>& extra = {}) {
         engine::log::set_terminal(false);
         auto s = std::make_unique<engine::Scene>("T");
         registry = &s->create_object("NPC Manager").add_component<kit::NpcRegistry>();
@@ -129,7 +128,8 @@ TEST(NpcDamage, DeathPlaysTheDeathClipOrSetsTheAnimatorIdle) {
     {
         auto* controller = engine::Assets::instance().find<engine::AnimatorController>("npc");
         ASSERT_NE(controller, nullptr);
-        DamageScene w(100, [&](engine::SceneObject& npc) { npc.add_component<engine::Animator>().controller = controller; });
+        DamageScene w(100,
+                      [&](engine::SceneObject& npc) { npc.add_component<engine::Animator>().controller = controller; });
         auto* animator = w.npc->get_component<engine::Animator>();
         animator->set_bool("Run", true);
         w.health->apply_damage(100, false, w.shooter);

@@ -1,8 +1,8 @@
+#include "kit/npc/npc_registry.h"
 #include "engine/log/log.h"
 #include "engine/physics/colliders.h"
 #include "engine/scene/engine.h"
 #include "engine/scene/scene.h"
-#include "kit/npc/npc_registry.h"
 #include "kit/player/walker.h"
 #include "tests/kit/npc/npc_test_brain.h"
 
@@ -22,12 +22,12 @@ enum class Found { Nothing, Player, Npc };
 
 struct SearchCase {
     const char* name;
-    int faction;            // of the searching NPC
-    kit::Stance stance;     // of the player
-    bool heard;             // the searcher has heard the player
-    float player_at;        // m from the searcher
-    int other_faction;      // of a second NPC, 0 for none
-    float other_at;         // m from the searcher
+    int faction;         // of the searching NPC
+    kit::Stance stance;  // of the player
+    bool heard;          // the searcher has heard the player
+    float player_at;     // m from the searcher
+    int other_faction;   // of a second NPC, 0 for none
+    float other_at;      // m from the searcher
     bool other_active;
     Found expect;
     float own_sneak_mod = -1;  // the searcher's own factor, -1: the registry's 0.5

@@ -1,3 +1,4 @@
+#include "kit/npc/npc_spawner.h"
 #include "engine/log/log.h"
 #include "engine/nav/nav_agent.h"
 #include "engine/physics/colliders.h"
@@ -5,17 +6,16 @@
 #include "engine/scene/scene.h"
 #include "kit/npc/npc_damage.h"
 #include "kit/npc/npc_registry.h"
-#include "kit/npc/npc_spawner.h"
 #include "kit/npc/waypoint_group.h"
 #include "tests/kit/npc/npc_test_brain.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -30,9 +30,9 @@ protected:
     void SetUp() override {
         engine::log::set_terminal(false);
         engine::log::clear_capture();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("hunt_kit_npc_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ =
+            std::filesystem::temp_directory_path() / ("hunt_kit_npc_" + std::to_string(::getpid()) + "_" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_ / "templates" / "kit_test");
         std::ofstream(dir_ / "templates" / "kit_test" / "soldier.json") << R"({"objects": [
             {"id": "soldier", "name": "Soldier", "components": [
@@ -158,7 +158,8 @@ TEST_F(NpcSpawnerTest, AMissingTemplateIsReportedOnceAndNothingSpawns) {
     start();
     run(2);
     EXPECT_EQ(spawner->spawned_count(), 0);
-    EXPECT_TRUE(engine::log::was_logged("NpcSpawner 'Spawner': cannot make NPC template 'kit_test/nobody'; spawning stops"));
+    EXPECT_TRUE(
+        engine::log::was_logged("NpcSpawner 'Spawner': cannot make NPC template 'kit_test/nobody'; spawning stops"));
     int reports = 0;
     for (const auto& line : engine::log::captured())
         if (line.text.find("NpcSpawner") != std::string::npos) ++reports;

@@ -19,7 +19,8 @@ EffectMark mark(float x, double start, float lifetime, EffectKind kind = EffectK
 
 TEST(Effects, PastItsCapacityTheOldestMarksMakeRoomAndAllAreStillCounted) {
     Effects fx;
-    for (int i = 0; i < 100; ++i) fx.add(mark(static_cast<float>(i), 0, 10, i % 2 ? EffectKind::Flesh : EffectKind::Surface));
+    for (int i = 0; i < 100; ++i)
+        fx.add(mark(static_cast<float>(i), 0, 10, i % 2 ? EffectKind::Flesh : EffectKind::Surface));
     ASSERT_EQ(fx.size(), Effects::kCapacity);
     EXPECT_EQ(fx[0].position.x, 100 - static_cast<float>(Effects::kCapacity)) << "oldest kept first";
     EXPECT_EQ(fx[Effects::kCapacity - 1].position.x, 99);
@@ -39,7 +40,8 @@ TEST(Effects, AMarkIsAliveFromItsStartForItsLifetime) {
         double now;
         std::size_t alive;
     };
-    for (const Case c : {Case{0.5, 0}, Case{1.0, 2}, Case{1.04, 2}, Case{1.06, 1}, Case{2.5, 2}, Case{5.5, 1}, Case{6.0, 0}}) {
+    for (const Case c :
+         {Case{0.5, 0}, Case{1.0, 2}, Case{1.04, 2}, Case{1.06, 1}, Case{2.5, 2}, Case{5.5, 1}, Case{6.0, 0}}) {
         SCOPED_TRACE(c.now);
         EXPECT_EQ(fx.alive_count(c.now), c.alive);
     }

@@ -69,7 +69,9 @@ TEST_F(HarnessWeaponCommands, HitChoosesItsObjectOnceAndSendsEachHitThroughTheGu
         life -= 2;
         return true;
     };
-    rules_->on_counts_for_target = [](engine::SceneObject& a) { return a.name().find("not counted") == std::string::npos; };
+    rules_->on_counts_for_target = [](engine::SceneObject& a) {
+        return a.name().find("not counted") == std::string::npos;
+    };
     start();
 
     struct Case {
@@ -106,8 +108,9 @@ TEST_F(HarnessWeaponCommands, CommandsWithNothingToDriveCannotRun) {
     new_scene();
     gun("Rifle");
     start();
-    for (const Case& c : {Case{"hit @animal", "no active animal"}, Case{"hit @target", "counts towards the kill target"},
-                          Case{"hit Nobody", "no active object named 'Nobody'"}, Case{"hit Rock -1", "must not be negative"}}) {
+    for (const Case& c :
+         {Case{"hit @animal", "no active animal"}, Case{"hit @target", "counts towards the kill target"},
+          Case{"hit Nobody", "no active object named 'Nobody'"}, Case{"hit Rock -1", "must not be negative"}}) {
         SCOPED_TRACE(c.script);
         EXPECT_EQ(run(c.script), frontend::kScriptCannotRun);
         EXPECT_NE(out_.str().find(c.says), std::string::npos) << out_.str();

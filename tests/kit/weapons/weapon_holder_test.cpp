@@ -99,7 +99,8 @@ TEST_F(WeaponHolderTest, TheGamesEnabledStepRunsBeforeTheKitsEnableWorkAndItsSta
     };
     start();
     run_frames(2);
-    EXPECT_EQ(events, (std::vector<std::string>{"enabled: current -1, 5 guns active", "starting: current Chosen Sniper"}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"enabled: current -1, 5 guns active", "starting: current Chosen Sniper"}));
     EXPECT_EQ(holder_->current_weapon, 4);
     EXPECT_EQ(active_guns(), std::vector<std::string>{"Chosen Sniper"});
     EXPECT_EQ(e_.scene().find("Slot4"), nullptr) << "the gun the game replaced is put away too";

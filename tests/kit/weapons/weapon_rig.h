@@ -32,7 +32,9 @@ namespace weapon_test {
 inline constexpr float kFrame = 1.0f / 60;
 inline constexpr float kEyeHeight = 1.6f;
 
-inline engine::AudioClip* clip(const std::string& name) { return engine::Assets::instance().find<engine::AudioClip>(name); }
+inline engine::AudioClip* clip(const std::string& name) {
+    return engine::Assets::instance().find<engine::AudioClip>(name);
+}
 
 // The kit's default rules, with any step a test sets in their place.
 struct TestRules : kit::GameRules {

@@ -120,7 +120,8 @@ TEST_F(WeaponTest, ShotsPassThroughThePlayersOwnCollidersWhateverItsLayer) {
         input_->fire_held = false;
         ASSERT_EQ(hits_.size(), 1u);
         EXPECT_EQ(hits_[0].object, e_.scene().find("Wall"));
-        EXPECT_NEAR(hits_[0].point.z, 5 - 0.25f, 1e-3f) << "the player's capsule around the eyes and its sphere ahead are passed";
+        EXPECT_NEAR(hits_[0].point.z, 5 - 0.25f, 1e-3f)
+            << "the player's capsule around the eyes and its sphere ahead are passed";
     }
 }
 
