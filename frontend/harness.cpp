@@ -710,7 +710,7 @@ const std::vector<CommandSpec> kCommands = {
 bool is_group(const std::string& word) { return word == "expect" || word == "finger"; }
 
 // How many words a command's name takes.
-std::size_t name_words(const CommandSpec& spec) { return spec.name.find(' ') == std::string_view::npos ? 1 : 2; }
+std::size_t name_words(const CommandSpec& entry) { return entry.name.find(' ') == std::string_view::npos ? 1 : 2; }
 
 }  // namespace
 
@@ -719,8 +719,8 @@ const std::vector<CommandSpec>& script_commands() { return kCommands; }
 const CommandSpec* find_command(const std::vector<std::string>& words) {
     if (words.empty()) return nullptr;
     const std::string name = is_group(words[0]) && words.size() > 1 ? words[0] + " " + words[1] : words[0];
-    for (const CommandSpec& spec : kCommands)
-        if (spec.name == name) return &spec;
+    for (const CommandSpec& entry : kCommands)
+        if (entry.name == name) return &entry;
     return nullptr;
 }
 
@@ -743,8 +743,8 @@ bool parse_script(const std::string& text, std::vector<Command>& out, std::strin
             return false;
         }
         if (c.words.empty()) continue;
-        const CommandSpec* spec = find_command(c.words);
-        if (!spec) {
+        const CommandSpec* entry = find_command(c.words);
+        if (!entry) {
             if (c.words[0] == "expect")
                 error = at + (c.words.size() > 1 ? "unknown expectation '" + c.words[1] + "'"
                                                  : "'expect' needs an expectation");
@@ -752,13 +752,13 @@ bool parse_script(const std::string& text, std::vector<Command>& out, std::strin
             else error = at + "unknown command '" + c.words[0] + "'";
             return false;
         }
-        const int args = static_cast<int>(c.words.size() - name_words(*spec));
-        if (args < spec->min_args || args > spec->max_args) {
-            error = at + "'" + std::string(spec->name) + "' takes " +
-                    (spec->min_args == spec->max_args
-                         ? std::to_string(spec->min_args)
-                         : std::to_string(spec->min_args) + " to " + std::to_string(spec->max_args)) +
-                    " arguments: " + std::string(spec->usage);
+        const int args = static_cast<int>(c.words.size() - name_words(*entry));
+        if (args < entry->min_args || args > entry->max_args) {
+            error = at + "'" + std::string(entry->name) + "' takes " +
+                    (entry->min_args == entry->max_args
+                         ? std::to_string(entry->min_args)
+                         : std::to_string(entry->min_args) + " to " + std::to_string(entry->max_args)) +
+                    " arguments: " + std::string(entry->usage);
             return false;
         }
         out.push_back(std::move(c));
@@ -784,9 +784,9 @@ int Harness::run(const std::vector<Command>& commands) {
     engine_.events().keep_sounds(true);
     for (const Command& c : commands) {
         try {
-            const CommandSpec* spec = find_command(c.words);
-            if (!spec) throw CannotRun{"unknown command '" + (c.words.empty() ? std::string() : c.words[0]) + "'"};
-            spec->run(*this, c);
+            const CommandSpec* entry = find_command(c.words);
+            if (!entry) throw CannotRun{"unknown command '" + (c.words.empty() ? std::string() : c.words[0]) + "'"};
+            entry->run(*this, c);
         } catch (const CannotRun& e) {
             out_ << "line " << c.line << ": " << c.text << ": cannot run: " << e.message << "\n";
             return kScriptCannotRun;

@@ -31,11 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const frontend::Command& c : commands) {
         if (c.words.empty() || c.words.size() != c.quoted.size() || c.line <= last_line) std::abort();
         // Every command the parser gives is in the harness's table, with its argument count.
-        const frontend::CommandSpec* spec = frontend::find_command(c.words);
-        if (!spec) std::abort();
-        const int names = spec->name.find(' ') == std::string_view::npos ? 1 : 2;
+        const frontend::CommandSpec* entry = frontend::find_command(c.words);
+        if (!entry) std::abort();
+        const int names = entry->name.find(' ') == std::string_view::npos ? 1 : 2;
         const int args = static_cast<int>(c.words.size()) - names;
-        if (args < spec->min_args || args > spec->max_args) std::abort();
+        if (args < entry->min_args || args > entry->max_args) std::abort();
         last_line = c.line;
     }
     return 0;

@@ -143,17 +143,17 @@ TEST_F(HarnessTest, DistancesAndAnglesFollowTheObjectsInTheWorld) {
 }
 
 TEST(HarnessCommands, EveryCommandIsFoundByItsOwnWordsAndNamesItsUsage) {
-    for (const frontend::CommandSpec& spec : frontend::script_commands()) {
+    for (const frontend::CommandSpec& entry : frontend::script_commands()) {
         std::vector<std::string> words;
-        std::string name(spec.name);
+        std::string name(entry.name);
         for (std::size_t at = 0; at != std::string::npos;) {
             const std::size_t space = name.find(' ', at);
             words.push_back(name.substr(at, space == std::string::npos ? space : space - at));
             at = space == std::string::npos ? space : space + 1;
         }
-        EXPECT_EQ(frontend::find_command(words), &spec) << spec.name;
-        EXPECT_EQ(spec.usage.rfind(spec.name, 0), 0u) << spec.name << ": " << spec.usage;
-        EXPECT_LE(spec.min_args, spec.max_args) << spec.name;
+        EXPECT_EQ(frontend::find_command(words), &entry) << entry.name;
+        EXPECT_EQ(entry.usage.rfind(entry.name, 0), 0u) << entry.name << ": " << entry.usage;
+        EXPECT_LE(entry.min_args, entry.max_args) << entry.name;
     }
 }
 
