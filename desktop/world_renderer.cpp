@@ -633,7 +633,13 @@ struct WorldRenderer::Impl {
         if (view.has_camera) {
             set_lit_uniforms(view, 0);
             glUniform1i(u.unlit, 1);
+            // Closed puffs: only their near sides, so each cloud pixel is filled once. The
+            // left-handed view turns the mesh's outer sides clockwise on screen.
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_FRONT);
             draw_instances(clouds, sky_first + 1, 1);
+            glCullFace(GL_BACK);
+            glDisable(GL_CULL_FACE);
         }
         draw_sky(view, sky_first);
         if (view.has_camera) {
