@@ -776,3 +776,84 @@ MeshData sky_dome_mesh(glm::vec3 zenith, glm::vec3 horizon, const Sunlight& ligh
 }
 
 }  // namespace desktop
+
+namespace desktop {
+
+MeshData coarser_mesh(const MeshData& mesh, int cells) {
+    MeshData out;
+    out.min = mesh.min, out.max = mesh.max;
+    cells = std::max(cells, 1);
+    // The groups: one per part and colour, each with its own bounds.
+    struct Group {
+        glm::vec3 lo{1e30f}, hi{-1e30f};
+    };
+    auto group_key = [](const MeshVertex& v) {
+        uint64_t k = static_cast<uint64_t>(std::lround(v.part));
+        // Colours in broad classes (bark, leaves, fur, eyes), not each shade of one.
+        for (int c = 0; c < 4; ++c)
+            k = k * 5 + static_cast<uint64_t>(std::lround(std::clamp(v.color[c], 0.0f, 1.0f) * 2));
+        return k;
+    };
+    // A face's group is its first vertex's: shades blended across a face do not split it.
+    auto face_key = [&](std::size_t i) { return group_key(mesh.vertices[i - i % 3]); };
+    std::unordered_map<uint64_t, Group> groups;
+    for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
+        Group& g = groups[face_key(i)];
+        g.lo = glm::min(g.lo, mesh.vertices[i].position), g.hi = glm::max(g.hi, mesh.vertices[i].position);
+    }
+    // Every vertex to a cluster of its group's grid; a cluster sits at the mean of its vertices.
+    struct Cluster {
+        glm::vec3 sum{0};
+        int count = 0;
+    };
+    std::unordered_map<uint64_t, uint32_t> cluster_of;
+    std::vector<Cluster> clusters;
+    std::vector<uint32_t> vertex_cluster(mesh.vertices.size());
+    std::unordered_map<uint64_t, uint32_t> group_index;
+    for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
+        const MeshVertex& v = mesh.vertices[i];
+        const uint64_t gk = face_key(i);
+        const Group& g = groups[gk];
+        const uint32_t gi = group_index.emplace(gk, static_cast<uint32_t>(group_index.size())).first->second;
+        const glm::vec3 extent = glm::max(g.hi - g.lo, glm::vec3(1e-6f));
+        const glm::ivec3 c = glm::clamp(glm::ivec3((v.position - g.lo) / extent * static_cast<float>(cells)),
+                                        glm::ivec3(0), glm::ivec3(cells - 1));
+        const uint64_t key =
+            ((static_cast<uint64_t>(gi) * 64 + static_cast<uint64_t>(c.x)) * 64 + static_cast<uint64_t>(c.y)) * 64 +
+            static_cast<uint64_t>(c.z);
+        const auto [it, added] = cluster_of.emplace(key, static_cast<uint32_t>(clusters.size()));
+        if (added) clusters.emplace_back();
+        clusters[it->second].sum += v.position;
+        ++clusters[it->second].count;
+        vertex_cluster[i] = it->second;
+    }
+    std::unordered_map<uint64_t, bool> faces_seen;
+    for (std::size_t t = 0; t + 2 < mesh.vertices.size(); t += 3) {
+        std::array<uint32_t, 3> c{vertex_cluster[t], vertex_cluster[t + 1], vertex_cluster[t + 2]};
+        if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) continue;
+        std::array<uint32_t, 3> sorted = c;
+        std::sort(sorted.begin(), sorted.end());
+        const uint64_t key = (static_cast<uint64_t>(sorted[0]) * 2097152 + sorted[1]) * 2097152 + sorted[2];
+        if (!faces_seen.emplace(key, true).second) continue;
+        glm::vec3 p[3];
+        for (int k = 0; k < 3; ++k) p[k] = clusters[c[k]].sum / static_cast<float>(clusters[c[k]].count);
+        glm::vec3 n = glm::cross(p[1] - p[0], p[2] - p[0]);
+        if (glm::dot(n, n) < 1e-14f) continue;
+        n = glm::normalize(n);
+        // The merged face looks the way the face it came from did.
+        const glm::vec3 was = mesh.vertices[t].normal + mesh.vertices[t + 1].normal + mesh.vertices[t + 2].normal;
+        if (glm::dot(n, was) < 0) {
+            n = -n;
+            std::swap(p[1], p[2]);
+        }
+        for (int k = 0; k < 3; ++k) {
+            MeshVertex v = mesh.vertices[t];  // a face's vertices share its colour and part
+            v.position = p[k];
+            v.normal = n;
+            out.vertices.push_back(v);
+        }
+    }
+    return out;
+}
+
+}  // namespace desktop

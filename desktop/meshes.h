@@ -108,3 +108,14 @@ MeshData cloud_mesh(const Sunlight& light);
 MeshData terrain_mesh(const engine::TerrainCollider& terrain, int chunk_cells = 16, int coarse = 1);
 
 }  // namespace desktop
+
+namespace desktop {
+
+// A coarser copy of a mesh for drawing it far off or small: the vertices of each part and
+// colour are merged into a grid of `cells` a side over that group's own bounds (so a thin
+// leg or a trunk keeps its own few cells instead of vanishing into the body's), faces that
+// collapse are dropped, and each face seen twice is kept once. Parts, colours and the
+// faces' outward sides are kept; the bounds stay those of `mesh`.
+MeshData coarser_mesh(const MeshData& mesh, int cells);
+
+}  // namespace desktop

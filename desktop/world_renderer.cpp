@@ -135,6 +135,10 @@ const Sunlight kDaylight{kSunDirection, kSunColor, kSkyAmbient, kGroundAmbient};
 constexpr int kCoarseCells = 4;    // cells a side of one face of the far ground
 constexpr float kNearGround = 70;  // m: squares nearer than this are drawn in full
 constexpr float kHillHaze = 0.4f;
+// Levels of detail: the grid cells a side of each part's coarser copy, and the heights on
+// screen (pixels) above which an object is drawn in full, or at the middle level.
+constexpr int kDetailCells[3] = {0, 4, 2};
+constexpr float kFullDetailPixels = 80, kMidDetailPixels = 14;
 constexpr float kBushReach = 120;       // m from the eye  // the hills' share of the ground's haze
 constexpr float kFogDensity = 0.0042f;  // 1/m: hills a couple of hundred metres off fade into the haze
 
@@ -212,8 +216,15 @@ struct WorldRenderer::Impl {
     };
     std::unordered_map<const engine::TerrainCollider*, TerrainMesh> terrains;
     WorldList list;
-    std::vector<Instance> instances;                                 // this frame's, uploaded once
-    std::vector<std::pair<const std::string*, std::size_t>> groups;  // rigid batches: mesh, first instance
+    std::vector<Instance> instances;  // this frame's, uploaded once
+    struct Group {
+        const std::string* mesh;
+        int detail;
+        std::size_t first, count;  // instances
+    };
+    std::vector<Group> groups;    // rigid batches
+    std::vector<int> details;     // scratch: the detail of each instance of a batch
+    float pixels_per_radian = 1;  // this frame's: the viewport's height over the view's angle
     FrameStats stats;
 
     struct Uniforms {
@@ -278,6 +289,25 @@ struct WorldRenderer::Impl {
         auto it = meshes.find(name);
         if (it != meshes.end()) return it->second;
         return meshes.emplace(name, upload(model_mesh(name))).first->second;
+    }
+
+    // The mesh for `name` at a level of detail: 0 as it is, then coarser (see kDetailCells).
+    GpuMesh& mesh(const std::string& name, int detail) {
+        if (detail <= 0) return mesh(name);
+        const std::string key = name + "#" + std::to_string(detail);
+        auto it = meshes.find(key);
+        if (it != meshes.end()) return it->second;
+        return meshes.emplace(key, upload(coarser_mesh(model_mesh(name), kDetailCells[detail]))).first->second;
+    }
+
+    // How much detail an object `model` places needs: a software rasteriser pays for every
+    // triangle, and an animal 100 m off stands a few pixels tall.
+    static int detail_for(const glm::mat4& model, const ViewSetup& v, float pixels_per_radian) {
+        const float size = std::max(
+            {glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])), glm::length(glm::vec3(model[2]))});
+        const float distance = std::max(glm::distance(glm::vec3(model[3]), v.eye), 0.01f);
+        const float pixels = size / distance * pixels_per_radian;
+        return pixels > kFullDetailPixels ? 0 : pixels > kMidDetailPixels ? 1 : 2;
     }
 
     // Points a mesh's instance attributes at `first` in the frame's instance buffer.
@@ -444,12 +474,14 @@ struct WorldRenderer::Impl {
         glUniform1i(u.unlit, 0);
     }
 
-    void draw_posed(const std::vector<PosedDraw>& draws, std::size_t first) {
+    // Posed meshes, coarser when small on screen in `view`; in full without one (the held gun).
+    void draw_posed(const std::vector<PosedDraw>& draws, std::size_t first, const ViewSetup* view = nullptr) {
         if (draws.empty()) return;
         glUniform1i(u.posed, 1);
         for (std::size_t i = 0; i < draws.size(); ++i) {
             glUniformMatrix4fv(u.parts, PartCount, GL_FALSE, glm::value_ptr(draws[i].parts[0]));
-            draw_instances(mesh(draws[i].mesh), first + i, 1);
+            const int detail = view ? detail_for(draws[i].instance.model, *view, pixels_per_radian) : 0;
+            draw_instances(mesh(draws[i].mesh, detail), first + i, 1);
         }
         glUniform1i(u.posed, 0);
     }
@@ -533,7 +565,6 @@ struct WorldRenderer::Impl {
         if (view.has_camera) {
             collect_world(scene, list);
             refresh_terrains();
-            add_shadows(list);
             if (high_quality) {
                 // Bushes near enough to matter: far ones are specks in the haze.
                 std::vector<Instance>& bushes = list.rigid["bush"];
@@ -545,6 +576,7 @@ struct WorldRenderer::Impl {
                 add_grass(list, view.eye);
             }
             cull_to_view(list, view.view_projection);
+            add_shadows(list);  // those of the animals in view only
             if (engine::Engine::exists())
                 collect_effects(kit::Effects::instance(), engine::Engine::current().time().time, list);
         } else {
@@ -554,8 +586,20 @@ struct WorldRenderer::Impl {
         // Every instance of the frame in one upload; draws then point into it.
         instances.clear();
         groups.clear();
-        for (const auto& [name, v] : list.rigid)
-            if (!v.empty()) groups.emplace_back(&name, add_instances(v));
+        pixels_per_radian =
+            static_cast<float>(viewport.y) * 0.5f / std::tan(glm::radians(std::clamp(view.fov, 1.0f, 179.0f)) * 0.5f);
+        for (auto& [name, v] : list.rigid) {
+            if (v.empty()) continue;
+            // Each batch in runs of one detail, the fullest first.
+            details.clear();
+            for (const Instance& i : v) details.push_back(detail_for(i.model, view, pixels_per_radian));
+            for (int d = 0; d < 3; ++d) {
+                const std::size_t first = instances.size();
+                for (std::size_t k = 0; k < v.size(); ++k)
+                    if (details[k] == d) instances.push_back(v[k]);
+                if (instances.size() > first) groups.push_back({&name, d, first, instances.size() - first});
+            }
+        }
         const std::size_t terrain_first = instances.size();
         instances.push_back({glm::mat4(1), glm::vec4(1)});
         auto add_posed = [&](const std::vector<PosedDraw>& v) {
@@ -593,13 +637,19 @@ struct WorldRenderer::Impl {
                 if (tm.horizon.vao) draw_instances(tm.horizon, terrain_first, 1);
             set_lit_uniforms(view, kFogDensity);
             glUniform1i(u.unlit, 0);
-            for (const auto& [name, first] : groups) draw_instances(mesh(*name), first, list.rigid[*name].size());
-            draw_posed(list.posed, posed_first);
+            for (const Group& g : groups) draw_instances(mesh(*g.mesh, g.detail), g.first, g.count);
+            draw_posed(list.posed, posed_first, &view);
         }
         if (view.has_camera) {
             set_lit_uniforms(view, 0);
             glUniform1i(u.unlit, 1);
+            // Closed puffs: only their near sides, so each cloud pixel is filled once. The
+            // left-handed view turns the mesh's outer sides clockwise on screen.
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_FRONT);
             draw_instances(clouds, sky_first + 1, 1);
+            glCullFace(GL_BACK);
+            glDisable(GL_CULL_FACE);
         }
         draw_sky(view, sky_first);
         if (view.has_camera) {

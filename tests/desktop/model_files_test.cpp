@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 
@@ -140,6 +141,56 @@ TEST(ModelFiles, ABrokenFileIsRefusedWithItsReasonAndTheGeneratedMeshIsDrawnInst
     EXPECT_TRUE(told_wolf);
     desktop::set_model_folder({});
     fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// The far copies of the shipped models: much fewer faces, yet every part there with much of
+// its height (a leg must not vanish into the body), inside the model's box, faces lit the
+// side they face.
+TEST(ModelFiles, TheCoarserCopiesOfTheShippedModelsKeepEveryPartWithFarFewerFaces) {
+    desktop::set_model_folder(kModels);
+    for (const char* name :
+         {"bear", "cheetah", "deer", "gorilla", "poacher", "tree_broadleaf", "tree_acacia", "rock"}) {
+        SCOPED_TRACE(name);
+        const desktop::MeshData full = desktop::model_mesh(name);
+        std::size_t finer_faces = full.vertices.size() / 3;
+        for (const int cells : {4, 2}) {
+            SCOPED_TRACE(cells);
+            const desktop::MeshData coarse = desktop::coarser_mesh(full, cells);
+            ASSERT_EQ(coarse.vertices.size() % 3, 0u);
+            EXPECT_GT(coarse.vertices.size(), 0u);
+            EXPECT_LT(coarse.vertices.size() / 3, finer_faces);
+            finer_faces = coarse.vertices.size() / 3;
+            auto heights = [](const desktop::MeshData& m) {
+                std::map<int, std::pair<float, float>> h;
+                for (const desktop::MeshVertex& v : m.vertices) {
+                    auto [it, added] = h.emplace(static_cast<int>(v.part), std::pair{v.position.y, v.position.y});
+                    it->second.first = std::min(it->second.first, v.position.y);
+                    it->second.second = std::max(it->second.second, v.position.y);
+                }
+                return h;
+            };
+            const auto was = heights(full), now = heights(coarse);
+            for (const auto& [part, range] : was) {
+                ASSERT_TRUE(now.count(part)) << "part " << part;
+                EXPECT_GE(now.at(part).second - now.at(part).first, (range.second - range.first) * 0.4f)
+                    << "part " << part;
+            }
+            for (std::size_t i = 0; i < coarse.vertices.size(); i += 3) {
+                const desktop::MeshVertex* v = &coarse.vertices[i];
+                EXPECT_NEAR(glm::length(v->normal), 1.0f, 1e-3f);
+                EXPECT_GE(glm::dot(glm::cross(v[1].position - v[0].position, v[2].position - v[0].position), v->normal),
+                          0.0f);
+                for (int k = 0; k < 3; ++k) {
+                    EXPECT_TRUE(glm::all(glm::greaterThanEqual(v[k].position, full.min - 1e-4f)));
+                    EXPECT_TRUE(glm::all(glm::lessThanEqual(v[k].position, full.max + 1e-4f)));
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
