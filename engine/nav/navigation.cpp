@@ -394,8 +394,21 @@ bool Navigation::request_target(NavAgent& a) {
 }
 
 bool Navigation::adjust_target(NavAgent& a, glm::vec3 previous) {
+    // The last straight stretch heads for the destination itself, so one asked again stays on it.
+    if (a.coasting_ && previous == a.destination_) return true;
     if (a.coasting_ || glm::distance(previous, a.destination_) > kReplanDistance) return false;
     dtCrowdAgent& ag = *crowd_->getEditableAgent(a.crowd_index_);
+    // A request still waiting for the path queue reads its end only when it is planned, and
+    // a path being planned to the same polygon ends at the point: asking again would send it
+    // to the back of the queue, where a big herd keeps it waiting and asking every step.
+    const bool queued =
+        ag.targetState == DT_CROWDAGENT_TARGET_REQUESTING || ag.targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE;
+    if (queued || (ag.targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH && ag.targetRef == a.destination_ref_)) {
+        dtVcopy(ag.targetPos, &a.destination_.x);
+        ag.targetRef = a.destination_ref_;
+        ++paths_adjusted_;
+        return true;
+    }
     if (ag.targetState != DT_CROWDAGENT_TARGET_VALID || ag.partial || ag.corridor.getPathCount() == 0) return false;
     // The path's end walks over the mesh to the new point; a wall on the way means a new path.
     dtPathCorridor& c = ag.corridor;
