@@ -6,9 +6,9 @@
 
 #include "engine/app/application.h"
 #include "engine/scene/engine.h"
+#include "frontend/harness.h"
 #include "game/ads/ads_manager.h"
 #include "game/core/_constants.h"
-#include "headless/harness.h"
 
 #include <cmath>
 #include <cstddef>
@@ -24,9 +24,9 @@ constexpr double kMaxFrames = 600;  // frames a script may run, `wait`s counted 
 constexpr float kFrameTime = 1 / 60.f;
 
 // The frames the script asks for, as far as its numbers read (a bad one is the harness's to judge).
-double frames_asked(const std::vector<headless::Command>& commands) {
+double frames_asked(const std::vector<frontend::Command>& commands) {
     double frames = 0;
-    for (const headless::Command& c : commands) {
+    for (const frontend::Command& c : commands) {
         if (c.words.size() < 2) continue;
         const double n = std::strtod(c.words[1].c_str(), nullptr);
         if (!std::isfinite(n)) return kMaxFrames + 1;
@@ -46,9 +46,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    std::vector<headless::Command> commands;
+    std::vector<frontend::Command> commands;
     std::string error;
-    if (!headless::parse_script(text, commands, error)) return 0;
+    if (!frontend::parse_script(text, commands, error)) return 0;
     if (frames_asked(commands) > kMaxFrames) return -1;  // not added to the corpus
 
     _Constants::reset_for_tests();
@@ -59,10 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         engine::Engine engine(HUNT_FUZZ_DATA);
         engine.load_scene("HarnessDemo");
         std::ostringstream out;
-        headless::Harness harness(engine, kFrameTime, out);
+        frontend::Harness harness(engine, kFrameTime, out);
         code = harness.run(commands);
     }
-    if (code != headless::kScriptPassed && code != headless::kScriptFailed && code != headless::kScriptCannotRun)
+    if (code != frontend::kScriptPassed && code != frontend::kScriptFailed && code != frontend::kScriptCannotRun)
         std::abort();
     engine::log::clear_capture();
     return 0;
