@@ -251,7 +251,10 @@ void collect_world(engine::Scene& scene, WorldList& out) {
 }
 
 void collect_effects(const kit::Effects& effects, double now, WorldList& out) {
-    effects.for_each_alive(now, [&](const kit::EffectMark& mark) {
+    effects.for_each_alive(now, [&](const kit::EffectMark& stored) {
+        // Drawn where it is now: a mark on an animal moves with it, and goes with it.
+        kit::EffectMark mark = stored;
+        if (!stored.placed(mark.position, mark.normal)) return;
         const float age = std::clamp(mark.age(now), 0.0f, 1.0f);
         const float seconds = static_cast<float>(now - mark.start_time);
         // Marks fade out over the last fifth of their life.

@@ -9,11 +9,24 @@ Effects& Effects::instance() {
     return effects;
 }
 
-void Effects::add(EffectKind kind, glm::vec3 position, glm::vec3 normal) {
+bool EffectMark::placed(glm::vec3& world_position, glm::vec3& world_normal) const {
+    if (!on) {
+        world_position = position;
+        world_normal = normal;
+        return true;
+    }
+    if (on->is_destroyed()) return false;
+    world_position = on->transform().transform_point(position);
+    world_normal = glm::normalize(on->transform().transform_direction(normal));
+    return true;
+}
+
+void Effects::add(EffectKind kind, glm::vec3 position, glm::vec3 normal, const engine::SceneObject* on) {
     EffectMark m;
     m.kind = kind;
-    m.position = position;
-    m.normal = normal;
+    m.position = on ? on->transform().inverse_transform_point(position) : position;
+    m.normal = on ? on->transform().inverse_transform_direction(normal) : normal;
+    m.on = on;
     m.start_time = engine::Engine::exists() ? engine::time().time : 0;
     m.lifetime = kind == EffectKind::Muzzle ? muzzle_lifetime : impact_lifetime;
     add(m);
@@ -39,5 +52,9 @@ void Effects::clear() {
     first_ = count_ = 0;
     added_ = {};
 }
+
+EffectsReset::~EffectsReset() { Effects::instance().clear(); }
+
+void EffectsReset::scene_ending(engine::Scene&) { Effects::instance().clear(); }
 
 }  // namespace kit

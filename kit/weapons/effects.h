@@ -1,8 +1,11 @@
 // Short-lived marks of gunfire that a front end draws: the muzzle flash of a shot and the
 // impacts of bullets on surfaces and flesh. One process-wide list with a fixed number of
 // places (the oldest mark makes room for a new one), so firing creates no scene objects
-// and allocates nothing.
+// and allocates nothing. An impact sits on the object it hit and moves with it; the list
+// empties when a scene ends, so a mark never outlives its object's scene.
 #pragma once
+
+#include "engine/scene/engine.h"
 
 #include <glm/glm.hpp>
 
@@ -15,10 +18,14 @@ enum class EffectKind { Muzzle, Surface, Flesh };
 
 struct EffectMark {
     EffectKind kind = EffectKind::Surface;
-    glm::vec3 position{0};      // world space
-    glm::vec3 normal{0, 1, 0};  // the surface's normal (the shot's direction for a muzzle flash)
-    double start_time = 0;      // game time it appeared
-    float lifetime = 0;         // s it shows for
+    glm::vec3 position{0};                    // world space, or `on`'s own space when it sits on an object
+    glm::vec3 normal{0, 1, 0};                // the surface's normal (the shot's direction for a muzzle flash)
+    double start_time = 0;                    // game time it appeared
+    float lifetime = 0;                       // s it shows for
+    const engine::SceneObject* on = nullptr;  // the object it sits on; none: fixed in the world
+
+    // Where it is now, in world space; false once the object it sits on is destroyed.
+    bool placed(glm::vec3& world_position, glm::vec3& world_normal) const;
 
     bool alive(double now) const { return now >= start_time && now < start_time + lifetime; }
     // 0 when it appears, 1 when it is gone.
@@ -35,8 +42,9 @@ public:
     float muzzle_lifetime = 0.05f;  // s
     float impact_lifetime = 4;      // s, surface and flesh marks
 
-    // Adds a mark that starts now (game time), with its kind's lifetime.
-    void add(EffectKind kind, glm::vec3 position, glm::vec3 normal);
+    // Adds a mark that starts now (game time), with its kind's lifetime, at a world position;
+    // given `on`, the mark is kept in that object's space and follows it.
+    void add(EffectKind kind, glm::vec3 position, glm::vec3 normal, const engine::SceneObject* on = nullptr);
     void add(const EffectMark& mark);
 
     // Marks held, alive or not, oldest first: i in [0, size()).
@@ -59,5 +67,13 @@ private:
     std::size_t count_ = 0;
     std::array<std::size_t, 3> added_{};
 };
+
+// Empties the marks when a scene ends, so none points into an unloaded scene.
+class EffectsReset : public engine::EngineService {
+public:
+    ~EffectsReset() override;
+    void scene_ending(engine::Scene&) override;
+};
+HUNT_SERVICE(EffectsReset, 5);
 
 }  // namespace kit

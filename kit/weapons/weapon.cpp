@@ -198,8 +198,10 @@ void Weapon::handle_hit(const engine::RaycastHit& hit, glm::vec3 direction) {
 }
 
 void Weapon::impact(const engine::RaycastHit& hit, engine::HitKind kind) {
-    Effects::instance().add(kind == engine::HitKind::Flesh ? EffectKind::Flesh : EffectKind::Surface, hit.point,
-                            hit.normal);
+    // The level's boundary posts are tagged to stay clean; the hit still counts as one.
+    if (!(hit.object && hit.object->compare_tag("NoHitMark")))
+        Effects::instance().add(kind == engine::HitKind::Flesh ? EffectKind::Flesh : EffectKind::Surface, hit.point,
+                                hit.normal, hit.object);
     engine::report(engine::BulletHit{hit.object, hit.point, hit.normal, kind, &object()});
 }
 

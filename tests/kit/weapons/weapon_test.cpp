@@ -344,8 +344,11 @@ TEST_F(WeaponTest, ASurfaceHitMarksTheSurfaceAndPushesALooseBody) {
     ASSERT_EQ(kit::Effects::instance().size(), 2u);  // the muzzle flash and the bullet's mark
     const kit::EffectMark& mark = kit::Effects::instance()[1];
     EXPECT_EQ(mark.kind, kit::EffectKind::Surface);
-    EXPECT_NEAR(mark.position.z, 6 - 0.25f, 1e-3f);
-    EXPECT_NEAR(mark.normal.z, -1, 1e-3f);
+    EXPECT_EQ(mark.on, &crate) << "the mark sits on the crate it hit";
+    glm::vec3 at, normal;
+    ASSERT_TRUE(mark.placed(at, normal));
+    EXPECT_NEAR(at.z, 6 - 0.25f, 1e-3f);
+    EXPECT_NEAR(normal.z, -1, 1e-3f);
     EXPECT_NEAR(rb.pending_velocity.z + rb.velocity.z, 2, 1e-3f) << "4 N·s on 2 kg, along the shot";
 }
 
