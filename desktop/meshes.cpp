@@ -732,12 +732,23 @@ MeshData cloud_mesh(const Sunlight& light) {
         const glm::vec3 along = glm::normalize(glm::vec3(-std::sin(a), 0, std::cos(a)));
         const int puffs = 3 + static_cast<int>(Builder::hash(43, c) * 3);
         const float scale = 22 + 18 * Builder::hash(47, c);
+        // A cumulus: a row of broad, flattish puffs for its base, and rounder ones heaped
+        // on its middle, each a little lumpy so no two read as the same ball.
         for (int p = 0; p < puffs; ++p) {
-            const float u = (static_cast<float>(p) - (puffs - 1) * 0.5f) * 0.8f;
-            const float r = scale * (0.7f + 0.5f * Builder::hash(53, c * 8 + p));
-            const glm::vec3 centre =
-                at + along * (u * scale) + glm::vec3(0, r * 0.15f * Builder::hash(59, c * 8 + p), 0);
-            b.ellipsoid(centre, {r, r * 0.42f, r * 0.8f}, {1, 1, 1, 0}, 0, 5, 3);
+            const float u = (static_cast<float>(p) - (puffs - 1) * 0.5f) * 0.75f;
+            const float r = scale * (0.65f + 0.45f * Builder::hash(53, c * 8 + p));
+            const float across = (Builder::hash(61, c * 8 + p) - 0.5f) * r * 0.5f;
+            const glm::vec3 centre = at + along * (u * scale) + glm::cross(along, glm::vec3(0, 1, 0)) * across;
+            b.ellipsoid(centre, {r, r * 0.5f, r * 0.75f}, {1, 1, 1, 0}, 0, 7, 4, 0.12f,
+                        static_cast<uint32_t>(c * 8 + p));
+        }
+        const int heaps = 1 + static_cast<int>(Builder::hash(67, c) * 2.5f);
+        for (int h = 0; h < heaps; ++h) {
+            const float u = (static_cast<float>(h) - (heaps - 1) * 0.5f) * 0.7f;
+            const float r = scale * (0.55f + 0.3f * Builder::hash(71, c * 4 + h));
+            const glm::vec3 centre = at + along * (u * scale) + glm::vec3(0, scale * 0.35f, 0);
+            b.ellipsoid(centre, {r, r * 0.8f, r * 0.7f}, {1, 1, 1, 0}, 0, 7, 4, 0.1f,
+                        static_cast<uint32_t>(100 + c * 4 + h));
         }
     }
     bounds(m);
