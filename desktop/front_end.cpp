@@ -186,13 +186,12 @@ private:
             engine::app().set_cursor_locked(on);
         };
         auto& watch = engine_->add_service<SceneWatch>();
-        watch.started = [this](engine::Scene& scene) {
+        watch.started = [this](engine::Scene&) {
             feedback_.reset();
             // Read again at every scene, so a setting stored by a script or another run counts.
             const int volume_was = settings_.volume;
             settings_ = PlayerSettings::load(engine_->prefs());
             if (sound_ && settings_.volume != volume_was) set_sound(settings_.volume);
-            if (settings_.left_handed) mirror_controls(scene);
             world_->set_high_quality(settings_.high_quality);
         };
         engine_->draw = [this](engine::Scene& scene) {
@@ -333,7 +332,7 @@ private:
         const PlayerSettings before = settings_;
         settings_ = edited;
         settings_.save(engine_->prefs());
-        if (before.left_handed != settings_.left_handed) mirror_controls(engine_->scene());
+        if (before.left_handed != settings_.left_handed) frontend::mirror_controls(engine_->scene());
         if (before.volume != settings_.volume) set_sound(settings_.volume);
         world_->set_high_quality(settings_.high_quality);
         if (before.fullscreen != settings_.fullscreen) set_fullscreen(settings_.fullscreen);
