@@ -66,6 +66,7 @@ const InputMapper::Control InputMapper::kReload{{"_PlayerUIController.Reload 0"}
 // Esc closes the pause dialogue when it is open, else opens it.
 const InputMapper::Control InputMapper::kPause{{"_GameUIController.Resume", "_GameUIController.GamePaused"}};
 const InputMapper::Control InputMapper::kOk{{"_GameUIController.OK"}};
+const InputMapper::Control InputMapper::kPauseLevel{{"_GameUIController.GamePaused"}};
 
 // Tells the mapper at once when a scene is replaced, before any queued input reaches it.
 struct InputMapper::SceneWatch : engine::EngineService {

@@ -55,6 +55,7 @@ public:
     };
 
     static const Control kFire, kZoom, kJump, kRun, kGunChange, kReload, kPause, kOk;
+    static const Control kPauseLevel;  // the level's pause button alone (not the dialogue's Resume)
 
     static constexpr float kStickDeadZone = 0.2f;   // of a stick's travel, ignored around the middle
     static constexpr float kPadLookSpeed = 900.0f;  // canvas units per second of look drag, stick fully over

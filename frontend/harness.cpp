@@ -531,7 +531,8 @@ void cmd_damage(Harness& h, const Command& c) {
     body.apply_damage(static_cast<float>(number_arg(c, 1, "the damage")), nullptr);  // from no object
 }
 
-void cmd_dump(Harness& h, const Command&) { h.out() << h.dump() << "\n"; }
+// Written out at once, for a reader watching the output while the game runs on.
+void cmd_dump(Harness& h, const Command&) { h.out() << h.dump() << std::endl; }
 
 // ---- the expectations ----
 

@@ -233,3 +233,21 @@ TEST_F(WindowScreens, TheMovementStickIsDrawnUnderTheThumbAndGoesBackWhenItLifts
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowScreens, ALevelThatLosesTheFocusPausesLetsGoOfTheStickAndStaysPausedWhenItComesBack) {
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool on this machine";
+    const fs::path desktop = fs::path(HUNT_TEST_DATA).parent_path() / "desktop";
+    const fs::path out = dir / "out.txt";
+    const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1280x720x24' '" +
+                            (desktop / "focus_in_the_window.sh").string() + "' '" + HUNT_BINARY + "' '" +
+                            HUNT_ASSETS + "' '" + (dir / "prefs.sqlite").string() + "' '" +
+                            (desktop / "focus_loss_pauses.hunt").string() + "' '" + out.string() + "'";
+    const int status = std::system(cmd.c_str());
+    std::ifstream in(out);
+    const std::string said(std::istreambuf_iterator<char>(in), {});
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+}
+
+}  // namespace
