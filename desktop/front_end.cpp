@@ -539,7 +539,7 @@ private:
         glm::vec2 p;
         if ((e.type != SDL_FINGERDOWN && e.type != SDL_MOUSEBUTTONDOWN) || !pointer_at(e, win, &p)) return false;
         const glm::vec2 screen(target_size_);
-        const glm::vec4 r = SettingsPanel::opener_rect(screen);
+        const glm::vec4 r = SettingsPanel::opener_rect(screen, settings_.left_handed);
         return p.x >= r.x && p.x <= r.x + r.z && p.y >= r.y && p.y <= r.y + r.w;
     }
 

@@ -1,5 +1,7 @@
 #include "frontend/control_layout.h"
 
+#include "frontend/controls.h"
+
 #include "engine/prefs/pref_store.h"
 #include "engine/scene/engine.h"
 #include "engine/scene/scene.h"
@@ -36,6 +38,19 @@ void mirror(engine::Widget& w) {
     w.anchor.x = 1 - w.anchor.x;
     w.pivot.x = 1 - w.pivot.x;
     w.offset.x = -w.offset.x;
+    // A text keeps to the screen's edge it faces: its left and right alignments swap too.
+    if (auto* t = dynamic_cast<engine::Text*>(&w)) {
+        using A = engine::TextAlign;
+        switch (t->alignment) {
+            case A::UpperLeft: t->alignment = A::UpperRight; break;
+            case A::UpperRight: t->alignment = A::UpperLeft; break;
+            case A::MiddleLeft: t->alignment = A::MiddleRight; break;
+            case A::MiddleRight: t->alignment = A::MiddleLeft; break;
+            case A::LowerLeft: t->alignment = A::LowerRight; break;
+            case A::LowerRight: t->alignment = A::LowerLeft; break;
+            default: break;
+        }
+    }
 }
 
 // Mirrors each scene as it starts, when the store asks for it.
@@ -63,6 +78,9 @@ void mirror_controls(engine::Scene& scene) {
         for (const auto& c : o->components())
             if (!c->is_destroyed() && is_control(*c))
                 for (engine::SceneObject* p = o.get(); p; p = p->parent()) objects.insert(p);
+    // The ammunition count reads with the fire and reload buttons: it changes sides with them.
+    for (engine::SceneObject* p = field_object(scene, "_PlayerUIManager", "ammoText"); p; p = p->parent())
+        objects.insert(p);
     std::vector<engine::Widget*> widgets;
     for (engine::SceneObject* o : objects) o->get_components(widgets);
     for (engine::Widget* w : widgets) mirror(*w);

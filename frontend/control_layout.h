@@ -22,8 +22,8 @@ inline constexpr std::string_view kLeftHandedKey = "settings.leftHanded";
 bool left_handed(const engine::PrefStore& prefs);
 
 // Mirrors the scene's on-screen player controls left to right: the look and stick areas,
-// and the buttons and sliders bound to the player controller, each with the widgets it sits
-// in. Mirroring twice restores the layout.
+// the buttons and sliders bound to the player controller and the ammunition count beside
+// them, each with the widgets it sits in. Mirroring twice restores the layout.
 void mirror_controls(engine::Scene& scene);
 
 // Makes the engine mirror every scene it starts while the store asks for the left-handed

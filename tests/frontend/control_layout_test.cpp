@@ -1,4 +1,5 @@
 #include "frontend/control_layout.h"
+#include "frontend/controls.h"
 
 #include "engine/log/log.h"
 #include "engine/prefs/pref_store.h"
@@ -9,6 +10,10 @@
 #include "game/core/_constants.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -71,6 +76,40 @@ TEST(MirrorControls, TheEngineLaysOutEachNewSceneByTheStoredHand) {
             e.frame(1 / 60.f);
             const glm::vec4 stick = e.scene().find("Stick")->get_component<engine::Widget>()->rect();
             EXPECT_EQ(stick.x, left ? 1280 - 40 - 300 : 40) << "left-handed " << left << ", scene " << i;
+        }
+    }
+}
+
+// On the shipped level the ammunition count changes sides with the fire and reload buttons
+// and keeps to the edge it faces; the coins, the timer and the pause button stay put.
+TEST(MirrorControls, OnTheShippedLevelTheAmmunitionCountGoesWithTheFireButton) {
+    engine::log::set_terminal(false);
+    engine::Canvas::set_screen_size(engine::Canvas::reference_size());
+    std::map<std::string, glm::vec4> right;
+    for (int left : {0, 1}) {
+        engine::Engine e(HUNT_ASSETS);
+        e.set_prefs(std::make_unique<engine::PrefStore>(":memory:"));
+        e.prefs().set_int(std::string(frontend::kLeftHandedKey), left);
+        frontend::lay_out_controls_by_hand(e);
+        e.load_scene("GamePlay");
+        e.frame(1 / 60.f);
+        ASSERT_EQ(e.active_scene_name(), "GamePlay");
+        auto* ammo = frontend::field_object(e.scene(), "_PlayerUIManager", "ammoText");
+        ASSERT_NE(ammo, nullptr);
+        const auto& text = *ammo->get_component<engine::Text>();
+        EXPECT_EQ(text.alignment, left ? engine::TextAlign::MiddleLeft : engine::TextAlign::MiddleRight);
+        for (const char* name : {"AmmoText", "FireButton", "CashText", "TimerText", "PauseButton"}) {
+            engine::SceneObject* o = e.scene().find(name);
+            ASSERT_NE(o, nullptr) << name;
+            const glm::vec4 r = o->get_component<engine::Widget>()->rect();
+            if (!left) {
+                right[name] = r;
+                continue;
+            }
+            const glm::vec4 was = right[name];
+            const bool moves = std::string(name) == "AmmoText" || std::string(name) == "FireButton";
+            const glm::vec4 expected = moves ? glm::vec4(1280 - was.x - was.z, was.y, was.z, was.w) : was;
+            EXPECT_EQ(r, expected) << name;
         }
     }
 }
