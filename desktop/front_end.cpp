@@ -153,8 +153,11 @@ private:
         if (std::filesystem::exists(kFontFile, ec)) {
             panel_font_ = io.Fonts->AddFontFromFileTTF(kFontFile, 26);
             static const ImWchar kBasicLatin[] = {0x20, 0x7E, 0};  // titles: the largest size, ASCII only
+            // The game's texts: Latin-1, the dashes and the ellipsis, and the frame-rate
+            // label's infinity sign (which the default ranges leave out: it showed as "?").
+            static const ImWchar kGameText[] = {0x20, 0xFF, 0x2013, 0x2014, 0x2026, 0x2026, 0x221E, 0x221E, 0};
             for (float px : kGameFontPx)
-                if (ImFont* f = io.Fonts->AddFontFromFileTTF(kFontFile, px, nullptr, px > 100 ? kBasicLatin : nullptr))
+                if (ImFont* f = io.Fonts->AddFontFromFileTTF(kFontFile, px, nullptr, px > 100 ? kBasicLatin : kGameText))
                     game_fonts_.push_back(f);
         }
         if (!panel_font_ || game_fonts_.empty()) {
