@@ -19,6 +19,7 @@
 #include "engine/prefs/pref_store.h"
 #include "engine/scene/engine.h"
 #include "engine/ui/widgets.h"
+#include "frontend/controls.h"
 #include "frontend/harness.h"
 #include "frontend/session.h"
 #include "frontend/store_in_use.h"
@@ -152,8 +153,11 @@ private:
         if (std::filesystem::exists(kFontFile, ec)) {
             panel_font_ = io.Fonts->AddFontFromFileTTF(kFontFile, 26);
             static const ImWchar kBasicLatin[] = {0x20, 0x7E, 0};  // titles: the largest size, ASCII only
+            // The game's texts: Latin-1, the dashes and the ellipsis, and the frame-rate
+            // label's infinity sign (which the default ranges leave out: it showed as "?").
+            static const ImWchar kGameText[] = {0x20, 0xFF, 0x2013, 0x2014, 0x2026, 0x2026, 0x221E, 0x221E, 0};
             for (float px : kGameFontPx)
-                if (ImFont* f = io.Fonts->AddFontFromFileTTF(kFontFile, px, nullptr, px > 100 ? kBasicLatin : nullptr))
+                if (ImFont* f = io.Fonts->AddFontFromFileTTF(kFontFile, px, nullptr, px > 100 ? kBasicLatin : kGameText))
                     game_fonts_.push_back(f);
         }
         if (!panel_font_ || game_fonts_.empty()) {
@@ -186,13 +190,12 @@ private:
             engine::app().set_cursor_locked(on);
         };
         auto& watch = engine_->add_service<SceneWatch>();
-        watch.started = [this](engine::Scene& scene) {
+        watch.started = [this](engine::Scene&) {
             feedback_.reset();
             // Read again at every scene, so a setting stored by a script or another run counts.
             const int volume_was = settings_.volume;
             settings_ = PlayerSettings::load(engine_->prefs());
             if (sound_ && settings_.volume != volume_was) set_sound(settings_.volume);
-            if (settings_.left_handed) mirror_controls(scene);
             world_->set_high_quality(settings_.high_quality);
         };
         engine_->draw = [this](engine::Scene& scene) {
@@ -333,7 +336,7 @@ private:
         const PlayerSettings before = settings_;
         settings_ = edited;
         settings_.save(engine_->prefs());
-        if (before.left_handed != settings_.left_handed) mirror_controls(engine_->scene());
+        if (before.left_handed != settings_.left_handed) frontend::mirror_controls(engine_->scene());
         if (before.volume != settings_.volume) set_sound(settings_.volume);
         world_->set_high_quality(settings_.high_quality);
         if (before.fullscreen != settings_.fullscreen) set_fullscreen(settings_.fullscreen);
@@ -380,12 +383,23 @@ private:
                 feedback_.update(engine_->events(), engine_->scene(), engine_->time().unscaled_time);
             };
         else
-            harness.after_frame = [this] {
+            harness.after_frame = [this, frame_time, last = SDL_GetTicks64()]() mutable {
                 after_engine_frame();
                 SDL_GL_SwapWindow(sdl_window_);
-                // The script is the only input: the window's own events are dropped.
-                for (SDL_Event ev; SDL_PollEvent(&ev);) {
-                }
+                // The script is the only input, but for what the window's surroundings do to
+                // the game: losing or regaining the focus and going to the background count
+                // as in play; the player's own events are dropped.
+                const glm::vec2 win = window_size();
+                for (SDL_Event ev; SDL_PollEvent(&ev);)
+                    if (is_focus_event(ev)) {
+                        focus_event(ev);
+                        input_->handle(ev, win);
+                    }
+                // Shown at the game's own speed, never faster: a player (or a test's other X
+                // client) watching it acts in the time the script waits.
+                const Uint64 due = last + static_cast<Uint64>(frame_time * 1000.0f);
+                if (const Uint64 now = SDL_GetTicks64(); now < due) SDL_Delay(static_cast<Uint32>(due - now));
+                last = SDL_GetTicks64();
             };
         const int code = harness.run(session_.script());
         drawing_ = true;
@@ -477,16 +491,25 @@ private:
         pause_.set(engine_->time(), PauseHold::Panel, panel_.open());
     }
 
-    // Losing the focus or going to the background pauses the level and lets go of every
-    // held control; coming back resumes it if it was running.
+    static bool is_focus_event(const SDL_Event& e) {
+        return (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                                              e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)) ||
+               e.type == SDL_APP_WILLENTERBACKGROUND || e.type == SDL_APP_DIDENTERBACKGROUND ||
+               e.type == SDL_APP_DIDENTERFOREGROUND;
+    }
+
+    // Losing the focus or going to the background pauses (the input mapper lets go of every
+    // held control). A level in play opens its pause dialogue, as its pause button does, and
+    // stays paused when the player comes back until they resume it; elsewhere (a menu, a
+    // dialogue already up) game time holds while away and runs again on return.
     void focus_event(const SDL_Event& e) {
-        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
-            pause_.set(engine_->time(), PauseHold::Focus, true);
-        else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
-            pause_.set(engine_->time(), PauseHold::Focus, false);
-        else if (e.type == SDL_APP_WILLENTERBACKGROUND || e.type == SDL_APP_DIDENTERBACKGROUND)
-            pause_.set(engine_->time(), PauseHold::Background, true);
-        else if (e.type == SDL_APP_DIDENTERFOREGROUND) pause_.set(engine_->time(), PauseHold::Background, false);
+        if (!is_focus_event(e)) return;
+        const bool lost = e.type == SDL_WINDOWEVENT ? e.window.event == SDL_WINDOWEVENT_FOCUS_LOST
+                                                    : e.type != SDL_APP_DIDENTERFOREGROUND;
+        if (lost && input_->in_play())
+            if (engine::Button* pause = input_->button_for(InputMapper::kPauseLevel))
+                frontend::tap_where_shown(*engine_, *pause);
+        pause_.set(engine_->time(), e.type == SDL_WINDOWEVENT ? PauseHold::Focus : PauseHold::Background, lost);
     }
 
     // Where a finger or the free mouse pressed or let go, in screen pixels; false for
@@ -519,7 +542,7 @@ private:
         glm::vec2 p;
         if ((e.type != SDL_FINGERDOWN && e.type != SDL_MOUSEBUTTONDOWN) || !pointer_at(e, win, &p)) return false;
         const glm::vec2 screen(target_size_);
-        const glm::vec4 r = SettingsPanel::opener_rect(screen);
+        const glm::vec4 r = SettingsPanel::opener_rect(screen, settings_.left_handed);
         return p.x >= r.x && p.x <= r.x + r.z && p.y >= r.y && p.y <= r.y + r.w;
     }
 

@@ -9,7 +9,7 @@
 #include "engine/ui/virtual_axes.h"
 #include "engine/ui/widgets.h"
 #include "frontend/controls.h"
-#include "kit/player/player_body.h"
+#include "frontend/look_settings.h"
 #include "kit/player/player_input.h"
 
 #include <algorithm>
@@ -35,7 +35,8 @@ engine::Button* bound_button(engine::Scene& scene, const std::string& binding) {
     const std::string handler =
         binding.substr(dot + 1, space == std::string::npos ? std::string::npos : space - dot - 1);
     const std::string arg = space == std::string::npos ? std::string() : binding.substr(space + 1);
-    return frontend::button_bound_to(scene, type_name, handler, arg.empty() ? nullptr : &arg);
+    // Only what a finger could press there and then: a key never reaches under a dialogue.
+    return frontend::reachable_button_bound_to(scene, type_name, handler, arg.empty() ? nullptr : &arg);
 }
 
 // A stick's two axes as a vector, up positive: nothing inside the dead zone, then rising
@@ -52,12 +53,7 @@ glm::vec2 middle(const engine::Button& b) {
     return {r.x + r.z * 0.5f, r.y + r.w * 0.5f};
 }
 
-bool starts_with(const std::string& s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }
 
-// The look drag feeds the "Look ..." axes; the movement stick the "Move ..." ones.
-bool is_look_area(const engine::TouchAxisArea& a) {
-    return starts_with(a.horizontal_axis, "Look") || starts_with(a.vertical_axis, "Look");
-}
 
 }  // namespace
 
@@ -70,6 +66,7 @@ const InputMapper::Control InputMapper::kReload{{"_PlayerUIController.Reload 0"}
 // Esc closes the pause dialogue when it is open, else opens it.
 const InputMapper::Control InputMapper::kPause{{"_GameUIController.Resume", "_GameUIController.GamePaused"}};
 const InputMapper::Control InputMapper::kOk{{"_GameUIController.OK"}};
+const InputMapper::Control InputMapper::kPauseLevel{{"_GameUIController.GamePaused"}};
 
 // Tells the mapper at once when a scene is replaced, before any queued input reaches it.
 struct InputMapper::SceneWatch : engine::EngineService {
@@ -103,7 +100,7 @@ engine::TouchAxisArea* InputMapper::look_area() {
     engine::TouchAxisArea* best = nullptr;
     float best_area = -1;
     for (engine::TouchAxisArea* a : areas) {
-        if (!a->object().active_in_hierarchy() || !is_look_area(*a)) continue;
+        if (!a->object().active_in_hierarchy() || !frontend::is_look_area(*a)) continue;
         const float size = a->size.x * a->size.y;
         if (size > best_area) {
             best_area = size;
@@ -115,15 +112,9 @@ engine::TouchAxisArea* InputMapper::look_area() {
 
 bool InputMapper::in_play() { return !blocked_ && engine_.time().time_scale > 0 && look_area() != nullptr; }
 
-bool InputMapper::zoomed() {
-    const auto* body = engine_.scene().find_component<kit::PlayerBody>();
-    return body && body->zoomed;
-}
-
 glm::vec2 InputMapper::look_factor() {
-    if (!settings_) return glm::vec2(1);
-    const bool z = zoomed();
-    return {settings_->look_factor_x(z), settings_->look_factor_y(z)};
+    static const frontend::LookSettings kDefaults;
+    return frontend::look_factor(settings_ ? *settings_ : kDefaults, engine_.scene());
 }
 
 void InputMapper::look_by(LookDrag& drag, glm::vec2 canvas_delta) {
@@ -220,12 +211,12 @@ void InputMapper::pointer_down(int pointer, glm::vec2 px, bool mouse) {
         const glm::vec2 point = engine::Canvas::screen_to_canvas(px);
         engine::Widget* w = engine::UiInput::hit(scene, point);
         auto* area = dynamic_cast<engine::TouchAxisArea*>(w);
-        if (mouse && in_play() && (!w || (area && is_look_area(*area)))) {
+        if (mouse && in_play() && (!w || (area && frontend::is_look_area(*area)))) {
             // A click in the view takes the mouse for looking and aiming; it fires nothing.
             capture(true);
             return;
         }
-        if (area && is_look_area(*area)) {
+        if (area && frontend::is_look_area(*area)) {
             LookDrag& d = looks_[pointer];
             d = {area, point, serial_};
             area->drag(point);

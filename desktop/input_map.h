@@ -12,7 +12,8 @@
 //    right (and the arrows) move the player as the stick does (on a screen without a
 //    player they hold the "Horizontal" and "Vertical" axes); the jump, run, gun change,
 //    reload, pause and OK keys press the on-screen button bound to those handlers while
-//    held. Esc lets the captured mouse go.
+//    held, if a finger could press it there (not under a dialogue). Esc lets the captured
+//    mouse go.
 //  - game controllers: the left stick moves as the keys do, the right stick looks (a drag
 //    on the look area at a steady speed, times the look sensitivity), the right trigger
 //    holds fire and the left one zoom; A jumps, X reloads, Y changes gun, the left shoulder
@@ -54,6 +55,7 @@ public:
     };
 
     static const Control kFire, kZoom, kJump, kRun, kGunChange, kReload, kPause, kOk;
+    static const Control kPauseLevel;  // the level's pause button alone (not the dialogue's Resume)
 
     static constexpr float kStickDeadZone = 0.2f;   // of a stick's travel, ignored around the middle
     static constexpr float kPadLookSpeed = 900.0f;  // canvas units per second of look drag, stick fully over
@@ -89,7 +91,7 @@ public:
     bool mouse_in_use() const { return mouse_in_use_; }
     // True while the scene is in play: a look area on screen and game time running.
     bool in_play();
-    // The button a control presses now, or null.
+    // The button a control presses now (one a finger could press where it shows), or null.
     engine::Button* button_for(const Control& control);
 
 private:
@@ -122,7 +124,6 @@ private:
     void update_move_axes();
     void capture(bool on);
     engine::TouchAxisArea* look_area();
-    bool zoomed();
     glm::vec2 look_factor();
     void look_by(LookDrag& drag, glm::vec2 canvas_delta);
     void pointer_down(int pointer, glm::vec2 screen_px, bool mouse);

@@ -6,34 +6,28 @@
 #pragma once
 
 #include "desktop/key_bindings.h"
+#include "frontend/control_layout.h"
+#include "frontend/look_settings.h"
 
 #include <string_view>
 
 namespace engine {
 class PrefStore;
-class Scene;
 }  // namespace engine
 
 namespace desktop {
 
-struct PlayerSettings {
-    static constexpr std::string_view kLookSensitivityKey = "settings.lookSensitivity";
-    static constexpr std::string_view kZoomLookSensitivityKey = "settings.zoomLookSensitivity";
-    static constexpr std::string_view kInvertYKey = "settings.invertY";
-    static constexpr std::string_view kLeftHandedKey = "settings.leftHanded";
+// The look settings (sensitivities, inverted look) are the ones both front ends share.
+struct PlayerSettings : frontend::LookSettings {
+    static constexpr std::string_view kLeftHandedKey = frontend::kLeftHandedKey;  // the session lays out by it
     static constexpr std::string_view kSoundOnKey = "settings.soundOn";
     static constexpr std::string_view kQualityKey = "settings.quality";
     static constexpr std::string_view kFullscreenKey = "settings.fullscreen";
     static constexpr std::string_view kFixedStickKey = "settings.fixedStick";  // the game's touch controls read it too
     static constexpr std::string_view kCrosshairKey = "settings.crosshair";
     static constexpr std::string_view kCompassKey = "settings.compass";
-    static constexpr int kMinSensitivity = 10;   // percent
-    static constexpr int kMaxSensitivity = 400;  // percent
 
-    int look_sensitivity = 100;      // [10, 400] percent of the look drag
-    int zoom_look_sensitivity = 50;  // [10, 400] percent, while the view is zoomed
-    bool invert_y = false;           // dragging up looks down
-    bool left_handed = false;        // the gameplay controls mirrored left to right
+    bool left_handed = false;  // the gameplay controls mirrored left to right
     // [0, 100] percent, in steps of kVolumeStep; 0 closes the audio device. Kept under the
     // key that once held sound on (1) or off (0), so a stored 1 reads as full volume.
     int volume = 100;
@@ -52,16 +46,7 @@ struct PlayerSettings {
     // Stores every setting (each write is saved before it returns).
     void save(engine::PrefStore& prefs) const;
 
-    // What a look drag is multiplied by: the sensitivity as a factor, y negated when inverted.
-    float look_factor_x(bool zoomed) const;
-    float look_factor_y(bool zoomed) const;
-
     bool operator==(const PlayerSettings&) const = default;
 };
-
-// Mirrors the scene's on-screen player controls left to right: the look and stick areas,
-// and the buttons and sliders bound to the player controller, each with the widgets it sits
-// in. Mirroring twice restores the layout.
-void mirror_controls(engine::Scene& scene);
 
 }  // namespace desktop

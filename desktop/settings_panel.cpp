@@ -7,15 +7,16 @@
 
 namespace desktop {
 
-glm::vec4 SettingsPanel::opener_rect(glm::vec2 screen) {
+glm::vec4 SettingsPanel::opener_rect(glm::vec2 screen, bool left_handed) {
     const float side = std::max(28.0f, screen.y * 0.055f);
     const float margin = side * 0.25f;
-    return {margin, screen.y * 0.5f - side * 0.5f, side, side};
+    // Mirrored with the controls: at the left edge it would sit on the reload button.
+    return {left_handed ? screen.x - margin - side : margin, screen.y * 0.5f - side * 0.5f, side, side};
 }
 
 bool SettingsPanel::draw(PlayerSettings& s, glm::vec2 screen, const std::string& save_file) {
     // The opener: three bars on a round dark face.
-    const glm::vec4 r = opener_rect(screen);
+    const glm::vec4 r = opener_rect(screen, s.left_handed);
     ImDrawList* fg = ImGui::GetForegroundDrawList();
     const ImVec2 c(r.x + r.z * 0.5f, r.y + r.w * 0.5f);
     fg->AddCircleFilled(c, r.z * 0.5f, open_ ? IM_COL32(60, 70, 80, 220) : IM_COL32(20, 24, 28, 150), 32);

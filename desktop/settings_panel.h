@@ -1,4 +1,5 @@
-// The settings panel: a small button at the left edge opens it (F1 too), and it
+// The settings panel: a small button at the left edge (the right one in the left-handed
+// layout, clear of the mirrored controls) opens it (F1 too), and it
 // edits the player's settings with sliders and switches drawn by Dear ImGui: look
 // sensitivities, inverted look, the left-handed layout, sound, fullscreen and the game
 // keys (a key's button waits for the next key pressed; Esc leaves it as it was). It shows
@@ -16,8 +17,9 @@ namespace desktop {
 
 class SettingsPanel {
 public:
-    // The opener's rectangle on a screen of `screen` pixels (x, y from the top left, w, h).
-    static glm::vec4 opener_rect(glm::vec2 screen);
+    // The opener's rectangle on a screen of `screen` pixels (x, y from the top left, w, h):
+    // at the middle of the left edge, or of the right one in the left-handed layout.
+    static glm::vec4 opener_rect(glm::vec2 screen, bool left_handed);
 
     bool open() const { return open_; }
     void set_open(bool open) {

@@ -118,6 +118,17 @@ std::string press_blocker(engine::Scene& scene, const engine::Button& button) {
     return {};
 }
 
+engine::Button* reachable_button_bound_to(engine::Scene& scene, std::string_view type_name, std::string_view handler,
+                                          const std::string* arg) {
+    engine::Component* target = first_enabled(scene, type_name);
+    if (!target) return nullptr;
+    std::vector<engine::Button*> buttons;
+    buttons_bound_to(scene, *target, handler, arg, buttons);
+    for (engine::Button* b : buttons)
+        if (press_blocker(scene, *b).empty()) return b;
+    return nullptr;
+}
+
 std::string tap_where_shown(engine::Engine& engine, engine::Button& button) {
     if (std::string why = press_blocker(engine.scene(), button); !why.empty()) return why;
     auto* ui = engine.service<engine::UiSystem>();

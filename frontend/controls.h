@@ -48,6 +48,12 @@ engine::SceneObject* field_object(engine::Scene& scene, std::string_view type_na
 // object's), "... takes no pointers at its middle"; empty when it can.
 std::string press_blocker(engine::Scene& scene, const engine::Button& button);
 
+// The first on-screen button bound to `handler` of the first enabled `type_name` (with
+// `arg`) that a finger could press where it shows now (press_blocker finds nothing), or
+// null: keys and pads press only what a finger could.
+engine::Button* reachable_button_bound_to(engine::Scene& scene, std::string_view type_name, std::string_view handler,
+                                          const std::string* arg = nullptr);
+
 // Taps the button at its middle through the engine's pointer input, as a finger would;
 // why it cannot be tapped there (see press_blocker), or an empty string.
 std::string tap_where_shown(engine::Engine& engine, engine::Button& button);

@@ -1,6 +1,7 @@
 #include "frontend/harness.h"
 
 #include "frontend/controls.h"
+#include "frontend/look_settings.h"
 
 #include "engine/log/log.h"
 #include "engine/physics/colliders.h"
@@ -420,6 +421,10 @@ void cmd_finger_down(Harness& h, const Command& c) {
     f = {true, finger_point(c)};
     // An advertisement covering the screen takes the touch; the game under it feels nothing.
     if (ads::overlay_pointer_down(f.screen, engine::Canvas::screen_size())) return;
+    const glm::vec2 point = engine::Canvas::screen_to_canvas(f.screen);
+    const auto* area = dynamic_cast<engine::TouchAxisArea*>(engine::UiInput::hit(h.engine().scene(), point));
+    f.looks = area && is_look_area(*area);
+    f.look_point = point;
     ui_input(h.engine()).pointer_down(kFingerPointer + static_cast<int>(n), f.screen);
 }
 
@@ -427,8 +432,16 @@ void cmd_finger_move(Harness& h, const Command& c) {
     const std::size_t n = finger_arg(c);
     Harness::Finger& f = h.fingers()[n];
     if (!f.down) throw CannotRun{"finger " + c.words[2] + " is not down"};
+    const glm::vec2 was = f.screen;
     f.screen = finger_point(c);
-    ui_input(h.engine()).pointer_move(kFingerPointer + static_cast<int>(n), f.screen);
+    glm::vec2 to = f.screen;
+    if (f.looks) {
+        // On the look area the drag turns by the player's look settings, as in the window.
+        const glm::vec2 moved = engine::Canvas::screen_to_canvas(f.screen) - engine::Canvas::screen_to_canvas(was);
+        f.look_point += moved * look_factor(LookSettings::load(h.engine().prefs()), h.engine().scene());
+        to = engine::Canvas::canvas_to_screen(f.look_point);
+    }
+    ui_input(h.engine()).pointer_move(kFingerPointer + static_cast<int>(n), to);
 }
 
 void cmd_finger_up(Harness& h, const Command& c) {
@@ -518,7 +531,8 @@ void cmd_damage(Harness& h, const Command& c) {
     body.apply_damage(static_cast<float>(number_arg(c, 1, "the damage")), nullptr);  // from no object
 }
 
-void cmd_dump(Harness& h, const Command&) { h.out() << h.dump() << "\n"; }
+// Written out at once, for a reader watching the output while the game runs on.
+void cmd_dump(Harness& h, const Command&) { h.out() << h.dump() << std::endl; }
 
 // ---- the expectations ----
 

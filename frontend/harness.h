@@ -78,6 +78,8 @@ public:
     struct Finger {
         bool down = false;
         glm::vec2 screen{0};
+        bool looks = false;       // it landed on the look area
+        glm::vec2 look_point{0};  // canvas units: where its drag has taken the look area, scaled
     };
     std::array<Finger, 10>& fingers() { return fingers_; }
 

@@ -1,6 +1,7 @@
 #include "frontend/session.h"
 
 #include "frontend/command_line_checks.h"
+#include "frontend/control_layout.h"
 
 #include "engine/app/settings.h"
 #include "engine/log/log.h"
@@ -98,6 +99,7 @@ engine::Engine& Session::start_engine() {
     engine_->set_prefs(std::make_unique<engine::PrefStore>(options_.prefs_file.empty()
                                                                ? engine::PrefStore::default_file("hunt")
                                                                : std::filesystem::path(options_.prefs_file)));
+    lay_out_controls_by_hand(*engine_);
     return *engine_;
 }
 

@@ -28,7 +28,8 @@ public:
     // said why on `out`) when the script cannot be read or parsed: exit kScriptCannotRun.
     bool open(std::ostream& out);
     // Makes the engine on the data folder with the preference store (the user's own, or
-    // --prefs); no scene is built yet, so the front end can add its services first.
+    // --prefs), laying out every scene's controls by the player's hand; no scene is built
+    // yet, so the front end can add its services first.
     engine::Engine& start_engine();
     // Destroys the engine (its scene, services and store) before the session ends, for a
     // front end whose own resources must outlive the scene's.

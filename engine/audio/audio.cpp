@@ -137,14 +137,7 @@ void Audio::start_voice(AudioSource& source, const AudioClip& clip, bool one_sho
     voices_.push_back({&source, &clip, 0.0, volume_scale, one_shot, true, 0, 0, next_order_++});
 }
 
-void Audio::record(const AudioSource& source, const AudioClip& clip, bool one_shot, float volume_scale) {
-    float pan = 0;
-    const bool listening = AudioListener::active() != nullptr;
-    const bool audible = listening && !source.mute && gain_of(source, pan) * volume_scale > 0;
-    // Kept short: a long game plays hundreds of thousands of sounds.
-    if (heard_.size() >= kHeardKept) heard_.erase(heard_.begin(), heard_.begin() + static_cast<long>(kHeardKept / 2));
-    heard_.push_back({clip.name, &source.object(), one_shot, source.mute, audible,
-                      Engine::exists() ? Engine::current().time().time : 0.0});
+void Audio::record(const AudioSource& source, const AudioClip& clip) {
     report(SoundStarted{&clip, &source.object()});
 }
 
@@ -153,7 +146,7 @@ void Audio::play(AudioSource& source) {
         log::warn("audio: '{}' was asked to play with no clip", source.object().name());
         return;
     }
-    record(source, *source.clip, false, 1);
+    record(source, *source.clip);
     for (Voice& v : voices_)
         if (v.source == &source && !v.one_shot) {
             v.clip = source.clip;
@@ -167,7 +160,7 @@ void Audio::play(AudioSource& source) {
 
 void Audio::play_one_shot(AudioSource& source, AudioClip& clip, float volume_scale) {
     volume_scale = std::max(0.0f, volume_scale);
-    record(source, clip, true, volume_scale);
+    record(source, clip);
     start_voice(source, clip, true, volume_scale);
 }
 
@@ -299,7 +292,6 @@ void Audio::render(float* out, int frames) {
 
 void Audio::scene_ending(Scene&) {
     voices_.clear();
-    heard_.clear();  // its entries name the scene's objects
 }
 
 void Audio::before_draw(Scene&) {

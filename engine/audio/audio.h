@@ -2,7 +2,9 @@
 // the active listener with distance fades, stereo pan and pitch. The mixing runs on the
 // main thread before drawing, as much as the frame's real time covers; an opened device
 // plays it through a short buffer (~60 ms). Without a device the voices advance just the
-// same, and heard() tells what a player would have heard.
+// same. Every clip started (muted or out of hearing too) goes to the frame's events
+// (Engine::events(): this frame's sounds, and the sounds kept across frames when asked);
+// level_of() tells how loud a source would reach the player.
 #pragma once
 
 #include "engine/audio/audio_clip.h"
@@ -16,16 +18,6 @@
 #include <vector>
 
 namespace engine {
-
-// One clip that started playing, as the listener took it at that moment.
-struct Heard {
-    std::string clip;
-    const SceneObject* source_object = nullptr;  // for comparison; it may be gone since
-    bool one_shot = false;
-    bool muted = false;
-    bool audible = false;  // a listener was enabled, the source not muted, and its gain above 0
-    double game_time = 0;
-};
 
 class Audio : public EngineService {
 public:
@@ -44,16 +36,11 @@ public:
     void close_device();
     bool device_open() const;
 
-    // The player's volume over everything the device plays, [0, 1]; what is heard() does
-    // not depend on it.
+    // The player's volume over everything the device plays, [0, 1]; level_of() does not
+    // depend on it.
     void set_master_volume(float volume);
     float master_volume() const { return master_volume_; }
 
-    // What started playing in the current scene, oldest first: at most kHeardKept entries
-    // (the older half goes when it is full), cleared when the scene ends.
-    static constexpr std::size_t kHeardKept = 4096;
-    const std::vector<Heard>& heard() const { return heard_; }
-    void clear_heard() { heard_.clear(); }
     // Voices playing now, muted and unheard ones included.
     int playing_voices() const { return static_cast<int>(voices_.size()); }
     // The gain the source's clip gets now: volume, listener volume and distance; 0 when
@@ -89,7 +76,8 @@ private:
     struct Device;
 
     void start_voice(AudioSource& source, const AudioClip& clip, bool one_shot, float volume_scale);
-    void record(const AudioSource& source, const AudioClip& clip, bool one_shot, float volume_scale);
+    // Tells the frame's events that the clip started from the source.
+    void record(const AudioSource& source, const AudioClip& clip);
     // The gain and the pan (-1 left .. 1 right) the source would get now, mute aside.
     float gain_of(const AudioSource& source, float& pan) const;
     // Advances the voice by `frames` output frames; false when it has ended.
@@ -97,7 +85,6 @@ private:
     bool mix(Voice& v, float* out, int frames, float gain_left, float gain_right) const;
 
     std::vector<Voice> voices_;
-    std::vector<Heard> heard_;
     std::vector<float> scratch_;
     uint64_t next_order_ = 0;
     float master_volume_ = 1;

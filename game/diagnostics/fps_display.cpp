@@ -9,6 +9,9 @@
 
 std::string FPSDisplay::format(float msec, float fps) {
     if (!std::isfinite(fps)) return fmt::format("{:.1f} ms (∞ fps)", msec);
+    // While time stands the rate climbs to dozens of digits before it reaches infinity;
+    // past four digits it reads as a bound, so the reading stays on one line of its box.
+    if (std::round(fps) > kMaxShownRate) return fmt::format("{:.1f} ms (>{:.0f} fps)", msec, kMaxShownRate);
     return fmt::format("{:.1f} ms ({:.0f} fps)", msec, fps);
 }
 

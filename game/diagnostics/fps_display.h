@@ -1,6 +1,6 @@
 // A smoothed frame time and frame rate in a UI text: "16.7 ms (60 fps)". The average is
 // over game time, so while the game stands still (time scale 0) it decays towards 0 and
-// the rate shown grows without bound.
+// the rate shown grows, read as ">9999 fps" once it passes four digits and "∞" at the end.
 #pragma once
 
 #include "engine/scene/component.h"
@@ -22,7 +22,10 @@ public:
     void on_frame() override;
     void on_gui(engine::Gui& gui) override;
 
-    // "{ms with one decimal} ms ({whole fps} fps)"; an endless rate reads "∞".
+    static constexpr float kMaxShownRate = 9999;  // fps; a rate rounding higher reads ">9999"
+
+    // "{ms with one decimal} ms ({whole fps} fps)"; a rate over kMaxShownRate reads
+    // ">9999", an endless one "∞".
     static std::string format(float msec, float fps);
 };
 

@@ -1,6 +1,10 @@
 #include "tests/desktop/input_fixture.h"
 
+#include "engine/prefs/pref_store.h"
+#include "frontend/harness.h"
 #include "kit/player/player_input.h"
+
+#include <sstream>
 
 namespace {
 
@@ -188,6 +192,51 @@ TEST_F(InputMapFixture, OpeningTheSettingsLetsGoOfHeldKeysAndLaterLiftsStillReac
     frame();
     EXPECT_FALSE(button("FireButton").pressed());
     EXPECT_FALSE(button("JumpButton").pressed());
+}
+
+}  // namespace
+
+namespace {
+
+// Runs harness lines on the engine; the exit code.
+int play(engine::Engine& e, const std::string& lines) {
+    std::vector<frontend::Command> commands;
+    std::string error;
+    EXPECT_TRUE(frontend::parse_script(lines, commands, error)) << error;
+    std::ostringstream out;
+    const int code = frontend::Harness(e, 1 / 60.f, out).run(commands);
+    EXPECT_EQ(code, frontend::kScriptPassed) << out.str();
+    return code;
+}
+
+// On the shipped level: Esc opens the pause dialogue while the level runs, but under the
+// failure dialogue the pause button is out of a finger's reach, and so out of the key's.
+TEST(KeysOnTheShippedLevel, EscPausesInPlayButNeverReachesThePauseButtonUnderTheFailureDialogue) {
+    engine::log::set_terminal(false);
+    _Constants::reset_for_tests();
+    engine::VirtualAxes::clear();
+    engine::Canvas::set_screen_size(engine::Canvas::reference_size());
+    engine::Engine e(HUNT_ASSETS);
+    e.set_prefs(std::make_unique<engine::PrefStore>(":memory:"));
+    desktop::InputMapper input(e);
+    e.load_scene("GamePlay");
+    auto esc = [&](const char* after) {
+        input.handle(key(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE), {1280, 720});
+        input.handle(key(SDL_KEYUP, SDL_SCANCODE_ESCAPE), {1280, 720});
+        return play(e, std::string("frames 2\n") + after);
+    };
+    ASSERT_EQ(play(e, "set _Constants.level 2\npref LastLevelUnLock 2\nframes 2\ntap _GameUIController.OK\nframes 2\n"),
+              0);
+    ASSERT_EQ(e.active_scene_name(), "GamePlay");
+    EXPECT_EQ(esc("expect active _GameUIManager.GamePausedDialogue true\nexpect value timescale 0\n"), 0);
+    // Esc again: the dialogue's own Resume is the pause key's first choice.
+    EXPECT_EQ(esc("expect active _GameUIManager.GamePausedDialogue false\nexpect value timescale 1\n"), 0);
+
+    ASSERT_EQ(play(e, "damage 1000\nwait 4.2\nexpect active _GameUIManager.GameFailedDialogue true\n"), 0);
+    EXPECT_EQ(input.button_for(desktop::InputMapper::kPause), nullptr);
+    EXPECT_EQ(esc("expect active _GameUIManager.GamePausedDialogue false\n"
+                  "expect active _GameUIManager.GameFailedDialogue true\n"),
+              0);
 }
 
 }  // namespace

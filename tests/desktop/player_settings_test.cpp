@@ -83,47 +83,4 @@ TEST(PlayerSettings, TheZoomedSensitivityAppliesWhileZoomedAndInvertFlipsOnlyUpA
     EXPECT_FLOAT_EQ(s.look_factor_y(true), -0.4f);
 }
 
-// The fire button sits in a panel at the right edge; the stick at the lower left; the
-// coin text (no control) at the top right.
-const char* kHud = R"({"objects": [
-  {"id": "controls", "components": [{"type": "_PlayerUIController"}]},
-  {"id": "right", "name": "RightPanel", "components": [{"type": "Widget", "fields": {"anchor": [1, 0.5],
-      "pivot": [1, 0.5], "size": [400, 720]}}]},
-  {"id": "fire", "name": "Fire", "parent": "right", "components": [
-      {"type": "Image", "fields": {"anchor": [1, 0], "pivot": [1, 0], "offset": [-50, 170], "size": [160, 160]}},
-      {"type": "Button", "fields": {"anchor": [1, 0], "pivot": [1, 0], "offset": [-50, 170], "size": [160, 160],
-          "on_pointer_down": [{"target": "controls", "component": "_PlayerUIController", "handler": "FirePressed"}]}}]},
-  {"id": "stick", "name": "Stick", "components": [{"type": "TouchAxisArea", "fields": {"anchor": [0, 0], "pivot": [0, 0],
-      "offset": [40, 40], "size": [300, 300], "horizontal_axis": "Move X", "vertical_axis": "Move Y"}}]},
-  {"id": "coins", "name": "Coins", "components": [{"type": "Text", "fields": {"anchor": [1, 1], "pivot": [1, 1],
-      "offset": [-20, -20], "size": [200, 40]}}]}
-]})";
-
-TEST(MirrorControls, ControlsLandMirroredAcrossTheScreenAndMirroringAgainRestoresThem) {
-    engine::log::set_terminal(false);
-    for (glm::vec2 screen : {glm::vec2(1280, 720), glm::vec2(1560, 720)}) {
-        engine::Engine e;
-        engine::Canvas::set_screen_size(screen);
-        auto r = e.loader().load_text(kHud, "Hud", "hud.json");
-        ASSERT_NE(r.scene, nullptr) << r.error;
-        e.load_scene(std::move(r.scene));
-        e.frame(1 / 60.f);
-        auto rect_of = [&](const char* path) { return e.scene().find(path)->get_component<engine::Widget>()->rect(); };
-        const glm::vec4 fire = rect_of("RightPanel/Fire"), stick = rect_of("Stick"), coins = rect_of("Coins");
-        const float w = engine::Canvas::size().x;
-
-        desktop::mirror_controls(e.scene());
-        EXPECT_EQ(rect_of("RightPanel/Fire"), glm::vec4(w - fire.x - fire.z, fire.y, fire.z, fire.w)) << screen.x;
-        EXPECT_EQ(e.scene().find("RightPanel/Fire")->get_component<engine::Button>()->rect(),
-                  rect_of("RightPanel/Fire"));  // the button moves with its face
-        EXPECT_EQ(rect_of("Stick"), glm::vec4(w - stick.x - stick.z, stick.y, stick.z, stick.w));
-        EXPECT_EQ(rect_of("Coins"), coins);
-
-        desktop::mirror_controls(e.scene());
-        EXPECT_EQ(rect_of("RightPanel/Fire"), fire);
-        EXPECT_EQ(rect_of("Stick"), stick);
-    }
-    engine::Canvas::set_screen_size(engine::Canvas::reference_size());
-}
-
 }  // namespace

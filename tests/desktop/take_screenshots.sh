@@ -46,6 +46,8 @@ shot gameplay_reload GamePlay landscape "set _Constants.constSelectedGunType Rif
 shot gameplay_stick GamePlay landscape "set _Constants.level 2" "frames 2" "tap _GameUIController.OK" "wait 0.5" "finger down 0 190 530" "finger move 0 240 450" "wait 0.4"
 shot gameplay_objective_level2 GamePlay landscape "set _Constants.level 2" "frames 2"
 shot gameplay_alert_4x3 GamePlay 1024x768 "set _Constants.level 1" "frames 2" "tap _GameUIController.OK" "frames 2" "teleport Deer 142 4.4 2" "frames 3"
+shot gameplay_alert_left_handed_19x9 GamePlay 1560x720 "pref settings.leftHanded 1" "set _Constants.level 1" "frames 2" "tap _GameUIController.OK" "frames 2" "teleport Deer 142 4.4 2" "frames 3"
+shot gameplay_paused_4x3 GamePlay 1024x768 "frames 2" "tap _GameUIController.OK" "frames 2" "tap _GameUIController.GamePaused" "tap _GameUIManager.ToggleFPSDisplay" "wait 20"
 
 # The species and people close up: the game's data with the scenes of tests/desktop/zoo/.
 zoo="$tmp/zoo"

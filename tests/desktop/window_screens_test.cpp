@@ -11,6 +11,7 @@
 #include <stb_image.h>
 
 #include <sys/wait.h>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -44,12 +45,15 @@ Png read_png(const fs::path& file) {
 
 int distance(glm::ivec3 a, glm::ivec3 b) { return std::abs(a.x - b.x) + std::abs(a.y - b.y) + std::abs(a.z - b.z); }
 
-// The mean colour over a rectangle given in screen pixels from the top left.
+// The mean colour over a rectangle given in screen pixels from the top left, as far as it
+// lies on the picture (a dialogue's backdrop reaches past the screen at every shape).
 glm::vec3 mean_in(const Png& png, glm::vec4 r) {
     glm::dvec3 sum(0);
     int n = 0;
-    for (int y = static_cast<int>(r.y); y < static_cast<int>(r.y + r.w); ++y)
-        for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.z); ++x, ++n) sum += glm::dvec3(png.at(x, y));
+    const int x0 = std::max(0, static_cast<int>(r.x)), x1 = std::min(png.width, static_cast<int>(r.x + r.z));
+    const int y0 = std::max(0, static_cast<int>(r.y)), y1 = std::min(png.height, static_cast<int>(r.y + r.w));
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x, ++n) sum += glm::dvec3(png.at(x, y));
     return n ? glm::vec3(sum / static_cast<double>(n)) : glm::vec3(0);
 }
 
@@ -230,6 +234,24 @@ TEST_F(WindowScreens, TheMovementStickIsDrawnUnderTheThumbAndGoesBackWhenItLifts
     EXPECT_GT(glm::length(mean_in(held, knob)) - glm::length(mean_in(lifted, knob)), 30.0f);
     // Lifted, it is back in the middle.
     EXPECT_GT(glm::length(mean_in(lifted, centre)) - glm::length(mean_in(held, centre)), 30.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowScreens, ALevelThatLosesTheFocusPausesLetsGoOfTheStickAndStaysPausedWhenItComesBack) {
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool on this machine";
+    const fs::path desktop = fs::path(HUNT_TEST_DATA).parent_path() / "desktop";
+    const fs::path out = dir / "out.txt";
+    const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1280x720x24' '" +
+                            (desktop / "focus_in_the_window.sh").string() + "' '" + HUNT_BINARY + "' '" +
+                            HUNT_ASSETS + "' '" + (dir / "prefs.sqlite").string() + "' '" +
+                            (desktop / "focus_loss_pauses.hunt").string() + "' '" + out.string() + "'";
+    const int status = std::system(cmd.c_str());
+    std::ifstream in(out);
+    const std::string said(std::istreambuf_iterator<char>(in), {});
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
 }
 
 }  // namespace

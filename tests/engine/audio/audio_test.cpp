@@ -1,6 +1,7 @@
 #include "engine/audio/audio.h"
 #include "engine/log/log.h"
 #include "engine/scene/engine.h"
+#include "engine/scene/frame_events.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/scene/scene_object.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -63,14 +65,11 @@ protected:
     AudioSource* b_ = nullptr;
 };
 
-TEST_F(AudioTest, TheRecordOfWhatPlayedStaysShortAndEndsWithItsScene) {
-    AudioClip click("test_click", std::vector<float>(64, 0.1f));
-    for (std::size_t i = 0; i < 3 * Audio::kHeardKept; ++i) a_->play_one_shot(&click);
-    EXPECT_LE(audio().heard().size(), Audio::kHeardKept);
-    EXPECT_EQ(audio().heard().back().clip, "test_click");
-    e_.load_scene(std::make_unique<engine::Scene>("Next"));
-    e_.frame(kFrame);
-    EXPECT_TRUE(audio().heard().empty()) << "the record named objects of the scene that went";
+// The clips started since the last frame, as the frame's events name them: "clip@source".
+std::vector<std::string> started(engine::Engine& e) {
+    std::vector<std::string> out;
+    for (const engine::SoundStarted& s : e.events().sounds()) out.push_back(s.clip->name + "@" + s.source->name());
+    return out;
 }
 
 TEST_F(AudioTest, OneShotsOverlapTheClipAndStopEndsOnlyThisSourcesVoices) {
@@ -81,17 +80,8 @@ TEST_F(AudioTest, OneShotsOverlapTheClipAndStopEndsOnlyThisSourcesVoices) {
     b_->play();
     EXPECT_EQ(audio().playing_voices(), 4);
 
-    const auto& heard = audio().heard();
-    ASSERT_EQ(heard.size(), 4u);
-    EXPECT_EQ(heard[0].clip, "test_tone");
-    EXPECT_FALSE(heard[0].one_shot);
-    EXPECT_EQ(heard[1].clip, "test_shot");
-    EXPECT_TRUE(heard[1].one_shot);
-    EXPECT_TRUE(heard[2].one_shot);
-    EXPECT_EQ(heard[0].source_object, &a_->object());
-    EXPECT_EQ(heard[3].source_object, &b_->object());
-    EXPECT_TRUE(heard[0].audible);
-    EXPECT_DOUBLE_EQ(heard[0].game_time, e_.time().time);
+    // Every start reaches the frame's events, in order, with the object that plays it.
+    EXPECT_EQ(started(e_), (std::vector<std::string>{"test_tone@A", "test_shot@A", "test_shot@A", "test_tone@B"}));
 
     // Playing again restarts the clip in its voice; the one-shots go on.
     run(0.1f);
@@ -109,9 +99,7 @@ TEST_F(AudioTest, OneShotsOverlapTheClipAndStopEndsOnlyThisSourcesVoices) {
 TEST_F(AudioTest, AMutedSourceKeepsPlayingAndAdvancingButIsNotHeard) {
     a_->mute = true;
     a_->play();
-    ASSERT_FALSE(audio().heard().empty());
-    EXPECT_TRUE(audio().heard().back().muted);
-    EXPECT_FALSE(audio().heard().back().audible);
+    EXPECT_EQ(started(e_), std::vector<std::string>{"test_tone@A"}) << "a muted start is still a start";
     EXPECT_FLOAT_EQ(audio().level_of(*a_), 0);
 
     run(0.1f);
@@ -126,15 +114,13 @@ TEST_F(AudioTest, AMutedSourceKeepsPlayingAndAdvancingButIsNotHeard) {
 TEST_F(AudioTest, ADisabledListenerHearsNothingUntilItIsEnabledAgain) {
     listener_->set_enabled(false);
     a_->play();
-    EXPECT_FALSE(audio().heard().back().audible);
-    EXPECT_FALSE(audio().heard().back().muted);
     EXPECT_FLOAT_EQ(audio().level_of(*a_), 0);
     EXPECT_FLOAT_EQ(peak(render()), 0);
     EXPECT_TRUE(a_->is_playing());
 
     listener_->set_enabled(true);
     a_->play_one_shot(&tone_);
-    EXPECT_TRUE(audio().heard().back().audible);
+    EXPECT_GT(audio().level_of(*a_), 0.99f);
     EXPECT_GT(peak(render()), 0.9f);  // the clip and the one-shot, 0.5 each
 }
 
@@ -168,8 +154,6 @@ TEST_F(AudioTest, DistanceFadesA3DSourceByItsRolloffAndSilencesItBeyondMaxDistan
         a_->spatial_blend = c.spatial_blend;
         a_->transform().set_position({0, 0, c.distance});
         EXPECT_NEAR(audio().level_of(*a_), c.level, 1e-5f) << "distance " << c.distance << " blend " << c.spatial_blend;
-        a_->play();
-        EXPECT_EQ(audio().heard().back().audible, c.level > 0) << "distance " << c.distance;
     }
 
     a_->transform().set_position({0, 0, 6});
@@ -215,8 +199,7 @@ TEST_F(AudioTest, PlayOnAwakePlaysEachTimeTheSourceIsEnabledAndDisablingOrDestro
     a_->set_enabled(false);
     a_->set_enabled(true);
     EXPECT_TRUE(a_->is_playing());
-    ASSERT_EQ(audio().heard().size(), 1u);
-    EXPECT_FALSE(audio().heard().back().one_shot);
+    EXPECT_EQ(started(e_), std::vector<std::string>{"test_tone@A"});
 
     a_->object().set_active(false);
     EXPECT_FALSE(a_->is_playing());
@@ -225,7 +208,7 @@ TEST_F(AudioTest, PlayOnAwakePlaysEachTimeTheSourceIsEnabledAndDisablingOrDestro
     EXPECT_TRUE(engine::log::was_logged("audio: 'A' cannot play while its source is disabled"));
     a_->object().set_active(true);
     EXPECT_TRUE(a_->is_playing());
-    EXPECT_EQ(audio().heard().size(), 2u);
+    EXPECT_EQ(started(e_), (std::vector<std::string>{"test_tone@A", "test_tone@A"}));
 
     b_->loop = true;
     b_->play_one_shot(&tone_);
@@ -255,9 +238,7 @@ TEST(AudioSceneFiles, ASourceInAFileNamesItsClipAndRolloffAndPlaysOnAwake) {
     ASSERT_NE(r.scene, nullptr) << r.error;
     e.load_scene(std::move(r.scene));
     e.frame(kFrame);
-    const auto& heard = Audio::current()->heard();
-    ASSERT_EQ(heard.size(), 1u);
-    EXPECT_EQ(heard[0].clip, "shot_rifle");
+    EXPECT_EQ(started(e), std::vector<std::string>{"shot_rifle@gun"});
     EXPECT_NEAR(Audio::current()->level_of(*e.scene().find("gun")->get_component<AudioSource>()), 0.5f, 1e-5f);
 }
 

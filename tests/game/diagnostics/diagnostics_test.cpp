@@ -9,11 +9,25 @@
 #include "engine/ui/widgets.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <set>
 
 #include <limits>
 #include <memory>
 
 namespace {
+
+// A scene of one FPSDisplay showing its reading in a text, asked for; the text.
+engine::Text& reading_in(engine::Engine& e) {
+    auto scene = std::make_unique<engine::Scene>("T");
+    auto& o = scene->create_object("FPSDisplay");
+    auto& text = o.add_component<engine::Text>();
+    o.add_component<FPSDisplay>().fpsText = &text;
+    e.load_scene(std::move(scene));
+    return text;
+}
 
 TEST(FPSDisplay, SettlesOnTheSteadyFrameTimeAndRate) {
     struct Case {
@@ -22,11 +36,7 @@ TEST(FPSDisplay, SettlesOnTheSteadyFrameTimeAndRate) {
     } cases[] = {{1 / 60.f, "16.7 ms (60 fps)"}, {0.02f, "20.0 ms (50 fps)"}};
     for (const Case& c : cases) {
         engine::Engine e(HUNT_TEST_DATA);
-        auto scene = std::make_unique<engine::Scene>("T");
-        auto& o = scene->create_object("FPSDisplay");
-        auto& text = o.add_component<engine::Text>();
-        o.add_component<FPSDisplay>().fpsText = &text;
-        e.load_scene(std::move(scene));
+        engine::Text& text = reading_in(e);
         e.frame(c.dt);
         // The average starts from 0: the first reading is a tenth of the frame time.
         EXPECT_EQ(text.text, FPSDisplay::format(c.dt * 100, 1 / (c.dt * 0.1f)));
@@ -81,6 +91,61 @@ TEST(raycasttest, LogsWhatIsWithinTwentyUnitsAheadAndNothingElse) {
         EXPECT_EQ(engine::log::was_logged("Probe Target"), c.logged);
         EXPECT_EQ(ray.debug_line().to, glm::vec3(0, 1, 20));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Glyphs in a UTF-8 text.
+std::size_t glyphs(const std::string& s) {
+    std::size_t n = 0;
+    for (unsigned char ch : s) n += (ch & 0xC0) != 0x80;
+    return n;
+}
+
+// The shipped reading's box: a pause of a minute drives the average through tiny and
+// denormal values to 0 and the rate to infinity; every reading on the way stays on one
+// line of the box the HUD gives it (the font's widest glyphs, the digits, are about 0.7 em).
+TEST(FPSDisplay, ALongPauseNeverGrowsTheReadingPastItsShippedBox) {
+    std::ifstream in(std::string(HUNT_ASSETS) + "/templates/player/hud.json");
+    const auto hud = nlohmann::json::parse(in);
+    glm::vec2 box(0);
+    float font = 0;
+    for (const auto& o : hud["objects"])
+        if (o["name"] == "FPSDisplay")
+            for (const auto& c : o["components"])
+                if (c["type"] == "Text") {
+                    box = {c["fields"]["size"][0].get<float>(), c["fields"]["size"][1].get<float>()};
+                    font = c["fields"]["font_size"].get<float>();
+                }
+    ASSERT_GT(font, 0) << "no FPSDisplay text in the HUD";
+    const auto fits = static_cast<std::size_t>(box.x / (0.7f * font));
+
+    engine::Engine e(HUNT_TEST_DATA);
+    engine::Text& text = reading_in(e);
+    for (int i = 0; i < 100; ++i) e.frame(1 / 3.f);  // the longest frame the engine lets through
+    EXPECT_EQ(text.text, "333.3 ms (3 fps)");
+    e.time().time_scale = 0;
+    std::set<std::string> seen;
+    for (int i = 0; i < 3600; ++i) {
+        e.frame(1 / 60.f);
+        EXPECT_LE(glyphs(text.text), fits) << text.text;
+        seen.insert(text.text);
+    }
+    // The way down keeps its numbers until they pass four digits, then the bound, then infinity.
+    EXPECT_TRUE(seen.count("0.0 ms (>9999 fps)")) << "no reading past four digits";
+    EXPECT_EQ(text.text, "0.0 ms (∞ fps)");
+}
+
+TEST(FPSDisplay, RatesPastFourDigitsReadAsTheBound) {
+    struct Case {
+        float msec, fps;
+        const char* shown;
+    } cases[] = {{0.1f, 9999.4f, "0.1 ms (9999 fps)"},
+                 {0.1f, 9999.6f, "0.1 ms (>9999 fps)"},
+                 {0, 3.4e38f, "0.0 ms (>9999 fps)"}};
+    for (const Case& c : cases) EXPECT_EQ(FPSDisplay::format(c.msec, c.fps), c.shown);
 }
 
 }  // namespace

@@ -393,13 +393,13 @@ TEST_F(AnimalDamageTest, TheDeathSoundGoesByTheExactObjectName) {
         SetUp();
         auto& d = animal(c.name, 1, false);
         start();
-        engine::Audio::current()->clear_heard();
+        engine_->events().keep_sounds(true);
         shoot(d);
-        const auto& heard = engine::Audio::current()->heard();
+        const auto& heard = engine_->events().kept_sounds();
         if (*c.heard) {
             ASSERT_EQ(heard.size(), 1u);
             EXPECT_EQ(heard[0].clip, c.heard);
-            EXPECT_TRUE(heard[0].one_shot);
+            EXPECT_EQ(heard[0].count, 1);
         } else {
             EXPECT_TRUE(heard.empty());
         }

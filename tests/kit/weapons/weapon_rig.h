@@ -112,6 +112,7 @@ protected:
 
     // Puts the scene in place (one frame).
     void start() {
+        e_.events().keep_sounds(true);
         e_.load_scene(std::move(scene_));
         frame();
     }
@@ -125,11 +126,11 @@ protected:
         hits_.insert(hits_.end(), e_.events().hits().begin(), e_.events().hits().end());
     }
     void run_seconds(float s) { run_frames(static_cast<int>(s / kFrame + 0.5f)); }
-    // Times a one-shot of this clip has started since the scene began.
-    int heard(const std::string& name) const {
+    // Times this clip has started since the scene began (or the kept sounds were cleared).
+    int heard(const std::string& name) {
         int n = 0;
-        for (const engine::Heard& h : engine::Audio::current()->heard())
-            if (h.clip == name && h.one_shot) ++n;
+        for (const engine::KeptSound& s : e_.events().kept_sounds())
+            if (s.clip == name) n += s.count;
         return n;
     }
 

@@ -49,7 +49,7 @@ TEST_F(WeaponTest, AShotSetsTheShotTimeAndPlaysTheFireSoundOnTheGun) {
     run_frames(1);
     EXPECT_DOUBLE_EQ(w.shot_start_time, e_.time().time);
     ASSERT_EQ(heard("shot_rifle"), 1);
-    EXPECT_EQ(engine::Audio::current()->heard().back().source_object, &w.object());
+    EXPECT_TRUE(e_.events().kept_sounds().back().from(w.object().name())) << "the gun itself fires the sound";
     EXPECT_EQ(kit::Effects::instance().added(kit::EffectKind::Muzzle), 1u);
 }
 
@@ -190,7 +190,7 @@ TEST_F(WeaponTest, AReloadTellsTheGameFirstThenSoundsThenRefillsFromTheAmmunitio
     for (const Case c : {Case{0, 30, 120, 30, 90}, Case{10, 30, 5, 15, 0}, Case{29, 30, 7, 30, 6}}) {
         SCOPED_TRACE(c.bullets);
         events.clear();
-        engine::Audio::current()->clear_heard();
+        e_.events().clear_kept_sounds();
         w.bullets_left = c.bullets;
         w.magazine_size = c.magazine;
         w.ammo = c.ammo;
