@@ -10,6 +10,7 @@
 #include "desktop/png_file.h"
 #include "desktop/settings_panel.h"
 #include "desktop/shop_stats.h"
+#include "desktop/ui_font.h"
 #include "desktop/ui_painter.h"
 #include "desktop/window_icon.h"
 #include "desktop/world_renderer.h"
@@ -38,8 +39,6 @@
 namespace desktop {
 namespace {
 
-constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-constexpr float kGameFontPx[] = {18, 36, 72, 128};  // baked sizes the scene's texts scale from
 constexpr int kBenchLevel = 10;
 constexpr int kBenchWarmUp = 30;     // frames before the timing starts
 constexpr double kNoticeTime = 3.0;  // s a short message to the player stays
@@ -148,19 +147,9 @@ private:
         imgui_ = true;
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;
-        std::error_code ec;
-        if (std::filesystem::exists(kFontFile, ec)) {
-            panel_font_ = io.Fonts->AddFontFromFileTTF(kFontFile, 26);
-            static const ImWchar kBasicLatin[] = {0x20, 0x7E, 0};  // titles: the largest size, ASCII only
-            for (float px : kGameFontPx)
-                if (ImFont* f = io.Fonts->AddFontFromFileTTF(kFontFile, px, nullptr, px > 100 ? kBasicLatin : nullptr))
-                    game_fonts_.push_back(f);
-        }
-        if (!panel_font_ || game_fonts_.empty()) {
-            engine::log::warn("window: font {} not found; texts use the built-in font", kFontFile);
-            panel_font_ = io.Fonts->AddFontDefault();
-            game_fonts_ = {panel_font_};
-        }
+        UiFonts fonts = load_ui_fonts(*io.Fonts);
+        panel_font_ = fonts.panel;
+        game_fonts_ = std::move(fonts.sizes);
         ImGui::StyleColorsDark();
         ImGui::GetStyle().ScaleAllSizes(2.0f);  // finger-sized sliders and switches
         ImGui_ImplSDL2_InitForOpenGL(sdl_window_, gl_);
