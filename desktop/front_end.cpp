@@ -251,7 +251,7 @@ private:
         // compass as it covers the buttons.
         collect_crosshair(engine_->scene(), settings_, screen, shapes_);
         collect_stick_and_compass(engine_->scene(), settings_, shapes_);
-        collect_widgets(engine_->scene(), shapes_);
+        collect_widgets(engine_->scene(), shapes_, ShopStats::chosen_category(engine_->scene()));
         if (input_->mouse_in_use() && !input_->captured() && input_->in_play()) {
             // A click that did not capture the pointer (or none yet): say how mouse aim starts.
             UiShape hint;

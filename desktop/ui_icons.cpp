@@ -1,5 +1,6 @@
 #include "desktop/ui_icons.h"
 
+#include "engine/scene/type_registry.h"
 #include "engine/ui/widgets.h"
 
 #include <imgui.h>

@@ -93,8 +93,9 @@ void collect_image(const engine::Image& image, const engine::Button* button, con
                 padlock.kind = UiShape::Kind::Glyph;
                 padlock.icon = Icon::Lock;
                 padlock.color = palette::kAccent;
-                padlock.rect = square({s.rect.x + s.rect.z * 0.5f, s.rect.y + s.rect.w * 0.36f},
-                                      std::min(s.rect.z, s.rect.w) * 0.5f);
+                // In its top right corner, clear of the caption in the middle.
+                const float side = std::min(s.rect.z, s.rect.w) * 0.3f;
+                padlock.rect = square({s.rect.x + s.rect.z - side * 0.75f, s.rect.y + side * 0.75f}, side);
                 add(out, padlock);
                 return;
             }
@@ -127,7 +128,7 @@ void collect_button(const engine::Button& b, Icon icon, const Walk& w, std::vect
         add(out, ring);
         return;
     }
-    face.color = b.pressed() ? palette::kControlPressed : palette::kControl;
+    face.color = b.pressed() ? palette::kControlPressed : palette::kButton;
     if (&b == w.chosen) face.color = palette::kAccent;
     face.color.w *= alpha;
     face.rounding = std::min(kButtonRound * w.scale, r.w * 0.5f);
@@ -350,7 +351,7 @@ void paint(const std::vector<UiShape>& shapes, ImDrawList& list, const std::vect
                 list.AddRectFilled(a, b, col, s.rounding);
                 if (s.gloss) {
                     // The upper half a little lighter, as light falls on a raised face.
-                    const glm::vec4 light{1, 1, 1, 0.14f * std::clamp(s.color.w, 0.0f, 1.0f)};
+                    const glm::vec4 light{1, 1, 1, 0.09f * std::clamp(s.color.w, 0.0f, 1.0f)};
                     list.AddRectFilled(a, ImVec2(b.x, mid.y), to_imgui(light), s.rounding, ImDrawFlags_RoundCornersTop);
                 }
                 break;

@@ -13,6 +13,7 @@ inline constexpr glm::vec4 kAccent{0.91f, 0.62f, 0.16f, 1};         // main butt
 inline constexpr glm::vec4 kAccentLight{1.0f, 0.80f, 0.36f, 1};     // the accent's highlight
 inline constexpr glm::vec4 kGold{1.0f, 0.85f, 0.2f, 1};             // coins, compass marks, focus
 inline constexpr glm::vec4 kPanel{0.11f, 0.15f, 0.10f, 0.95f};      // dialogue panels
+inline constexpr glm::vec4 kButton{0.15f, 0.22f, 0.13f, 0.93f};     // menu buttons
 inline constexpr glm::vec4 kControl{0.07f, 0.09f, 0.08f, 0.55f};    // buttons drawn over the world
 inline constexpr glm::vec4 kControlPressed{0.26f, 0.31f, 0.26f, 0.8f};
 inline constexpr glm::vec4 kDanger{0.86f, 0.22f, 0.12f, 1};         // fire, alerts, harm
