@@ -12,6 +12,7 @@
 #include "desktop/shop_stats.h"
 #include "desktop/ui_font.h"
 #include "desktop/ui_painter.h"
+#include "desktop/ui_palette.h"
 #include "desktop/window_icon.h"
 #include "desktop/world_renderer.h"
 #include "engine/app/application.h"
@@ -150,7 +151,7 @@ private:
         UiFonts fonts = load_ui_fonts(*io.Fonts);
         panel_font_ = fonts.panel;
         game_fonts_ = std::move(fonts.sizes);
-        ImGui::StyleColorsDark();
+        SettingsPanel::apply_style();
         ImGui::GetStyle().ScaleAllSizes(2.0f);  // finger-sized sliders and switches
         ImGui_ImplSDL2_InitForOpenGL(sdl_window_, gl_);
         ImGui_ImplOpenGL3_Init("#version 330 core");
@@ -259,7 +260,7 @@ private:
             hint.text = "click to aim with the mouse";
             hint.font_px = 24 * engine::Canvas::scale();
             hint.rect = {0, screen.y * 0.5f + 60 * engine::Canvas::scale(), screen.x, 40 * engine::Canvas::scale()};
-            hint.color = {1, 1, 1, 0.9f};
+            hint.color = palette::with_alpha(palette::kInk, 0.9f);
             shapes_.push_back(hint);
         }
         collect_labels(engine_->gui(), shapes_);
@@ -292,7 +293,7 @@ private:
         const glm::vec2 a = glm::min(p, q), z = glm::max(p, q);
         const float pad = std::max(3.0f, (z.y - a.y) * 0.06f);
         ImGui::GetForegroundDrawList()->AddRect(ImVec2(a.x - pad, a.y - pad), ImVec2(z.x + pad, z.y + pad),
-                                                IM_COL32(255, 214, 64, 255), pad * 1.5f, 0, pad);
+                                                ImGui::ColorConvertFloat4ToU32(ImVec4(palette::kGold.x, palette::kGold.y, palette::kGold.z, 1)), pad * 1.5f, 0, pad);
     }
 
     // A short message over everything when a link could not be opened.
@@ -306,7 +307,7 @@ private:
         const glm::vec4 r{screen.x / 2 - 300 * unit, screen.y - 150 * unit, 600 * unit, 64 * unit};
         UiShape face;
         face.rect = r;
-        face.color = {0.05f, 0.06f, 0.07f, 0.88f};
+        face.color = palette::kVeil;
         face.rounding = 12 * unit;
         shapes_.push_back(face);
         UiShape words;
@@ -314,7 +315,7 @@ private:
         words.rect = r;
         words.text = kLinkFailed;
         words.font_px = 30 * unit;
-        words.color = {1, 1, 1, 1};
+        words.color = palette::kInk;
         shapes_.push_back(words);
     }
 
@@ -604,6 +605,9 @@ private:
             const WorldRenderer::FrameStats& w = world_->last_frame();
             std::cout << "bench: the world's last frame: " << w.draw_calls << " draw calls, " << w.triangles
                       << " triangles, " << w.instances << " instanced objects, " << w.posed << " posed ones\n";
+            if (const ImDrawData* ui = ImGui::GetDrawData())
+                std::cout << "bench: the UI's last frame: " << ui->TotalVtxCount << " vertices, " << ui->TotalIdxCount / 3
+                          << " triangles\n";
         }
         return 0;
     }

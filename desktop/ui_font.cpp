@@ -12,14 +12,14 @@ namespace {
 
 constexpr float kPanelPx = 26;
 constexpr float kGamePx[] = {18, 36, 72, 128};  // baked sizes the scene's texts scale from
-constexpr float kLargePx = 100;                 // from here on titles: fewer glyphs, no oversampling
+constexpr float kLargePx = 60;                  // from here on headings and titles: fewer glyphs
 
 // Latin with its Latin-1, Extended-A and -B letters, Cyrillic with its supplement, and
 // the punctuation and signs a game's texts use (dashes, quotes, ellipsis, euro, numero).
 constexpr ImWchar kGlyphs[] = {0x0020, 0x024F, 0x0400, 0x052F, 0x2010, 0x2027, 0x2030, 0x203A,
                                0x20AC, 0x20AC, 0x2116, 0x2116, 0};
-// The largest size holds titles: Latin to Extended-A and the Russian alphabet keep its
-// atlas small.
+// The large sizes hold headings and titles: Latin to Extended-A and the Russian alphabet
+// keep the atlas small.
 constexpr ImWchar kTitleGlyphs[] = {0x0020, 0x017F, 0x0400, 0x045F, 0};
 // Letters a face must have to be taken: é, ő, Ж and я.
 constexpr FcChar32 kMustHave[] = {0x00E9, 0x0151, 0x0416, 0x044F};
@@ -90,12 +90,13 @@ UiFonts load_ui_fonts(ImFontAtlas& atlas, std::span<const char* const> patterns)
     if (!fonts.face.file.empty()) {
         const char* file = fonts.face.file.c_str();
         ImFontConfig small;
+        small.OversampleH = 2;
         fonts.panel = atlas.AddFontFromFileTTF(file, kPanelPx, &small, kGlyphs);
         for (float px : kGamePx) {
             ImFontConfig config;
             // Large glyphs are sharp without sub-pixel oversampling, which would double
             // their share of the atlas.
-            if (px >= 36) config.OversampleH = 1;
+            config.OversampleH = px >= 36 ? 1 : 2;
             if (ImFont* f = atlas.AddFontFromFileTTF(file, px, &config, px > kLargePx ? kTitleGlyphs : kGlyphs))
                 fonts.sizes.push_back(f);
         }
@@ -111,7 +112,9 @@ UiFonts load_ui_fonts(ImFontAtlas& atlas, std::span<const char* const> patterns)
         fonts.sizes = {fonts.panel};
         return fonts;
     }
-    engine::log::info("window: display font {} ({})", fonts.face.family, fonts.face.file);
+    atlas.Build();
+    engine::log::info("window: display font {} ({}), atlas {}x{}", fonts.face.family, fonts.face.file, atlas.TexWidth,
+                      atlas.TexHeight);
     return fonts;
 }
 

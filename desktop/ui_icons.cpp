@@ -33,7 +33,7 @@ struct Pen {
         for (const ImVec2& p : pts) {
             const ImVec2 q = at(p.x, p.y);
             if (prev) list.AddLine(at(prev->x, prev->y), q, col, width * s);
-            list.AddCircleFilled(q, width * s * 0.5f, col, 12);
+            list.AddCircleFilled(q, width * s * 0.5f, col, 8);
             prev = &p;
         }
     }
@@ -47,7 +47,7 @@ struct Pen {
 
 // A ring with four ticks and a dot: where the shot goes.
 void fire(const Pen& p) {
-    p.list.AddCircle(p.c, 0.3f * p.s, p.col, 40, 0.075f * p.s);
+    p.list.AddCircle(p.c, 0.3f * p.s, p.col, 28, 0.075f * p.s);
     for (const auto& [dx, dy] : {std::pair{1.f, 0.f}, {-1.f, 0.f}, {0.f, 1.f}, {0.f, -1.f}})
         p.list.AddLine(p.at(dx * 0.17f, dy * 0.17f), p.at(dx * 0.47f, dy * 0.47f), p.col, 0.07f * p.s);
     p.list.AddCircleFilled(p.c, 0.055f * p.s, p.col, 16);
@@ -68,7 +68,7 @@ void reload(const Pen& p) {
     constexpr float pi = std::numbers::pi_v<float>;
     const float r = 0.3f * p.s;
     const float a0 = -pi * 0.35f, a1 = pi * 1.3f;
-    p.list.PathArcTo(p.c, r, a0, a1, 32);
+    p.list.PathArcTo(p.c, r, a0, a1, 24);
     p.list.PathStroke(p.col, 0, 0.085f * p.s);
     // The head at the start of the arc, pointing along it against the sweep.
     const ImVec2 tip(p.c.x + std::cos(a0) * r, p.c.y + std::sin(a0) * r);

@@ -289,7 +289,7 @@ void paint_scope(const UiShape& s, ImDrawList& list) {
 
 // A soft shadow: layers growing outwards and fading, a little below the shape.
 void paint_shadow(const UiShape& s, ImDrawList& list) {
-    constexpr int kLayers = 3;
+    constexpr int kLayers = 2;
     const float drop = s.shadow * 0.4f;
     const float alpha = palette::kShadow.w * std::clamp(s.color.w, 0.0f, 1.0f);
     for (int i = kLayers; i >= 1; --i) {
@@ -299,7 +299,7 @@ void paint_shadow(const UiShape& s, ImDrawList& list) {
         const ImVec2 a(s.rect.x - grow, s.rect.y - grow + drop);
         const ImVec2 b(s.rect.x + s.rect.z + grow, s.rect.y + s.rect.w + grow + drop);
         if (s.kind == UiShape::Kind::Circle)
-            list.AddCircleFilled(ImVec2((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f), (b.x - a.x) * 0.5f, col, 32);
+            list.AddCircleFilled(ImVec2((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f), (b.x - a.x) * 0.5f, col, 24);
         else
             list.AddRectFilled(a, b, col, s.rounding + grow);
     }
@@ -357,7 +357,7 @@ void paint(const std::vector<UiShape>& shapes, ImDrawList& list, const std::vect
                 break;
             case UiShape::Kind::Circle: list.AddCircleFilled(mid, std::min(s.rect.z, s.rect.w) * 0.5f, col, 48); break;
             case UiShape::Kind::Ring:
-                list.AddCircle(mid, std::min(s.rect.z, s.rect.w) * 0.5f - s.rounding * 0.5f, col, 48, s.rounding);
+                list.AddCircle(mid, std::min(s.rect.z, s.rect.w) * 0.5f - s.rounding * 0.5f, col, 36, s.rounding);
                 break;
             case UiShape::Kind::Glyph: paint_icon(s.icon, list, mid.x, mid.y, std::min(s.rect.z, s.rect.w), col); break;
             case UiShape::Kind::Text: paint_text(s, list, font_for(fonts, s.font_px)); break;

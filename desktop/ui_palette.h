@@ -22,4 +22,7 @@ inline constexpr glm::vec4 kTrack{0.05f, 0.06f, 0.05f, 0.65f};      // empty bar
 inline constexpr glm::vec4 kShadow{0, 0, 0, 0.32f};                 // soft shadows under panels
 inline constexpr glm::vec4 kVeil{0.04f, 0.05f, 0.04f, 0.88f};       // notices over everything
 
+// A colour of the table at another opacity.
+constexpr glm::vec4 with_alpha(glm::vec4 c, float a) { return {c.x, c.y, c.z, a}; }
+
 }  // namespace desktop::palette

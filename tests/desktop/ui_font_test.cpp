@@ -28,10 +28,9 @@ TEST(UiFont, DisplayFaceIsFoundByNameWithLatinAndCyrillicGlyphs) {
     for (const ImFont* f : fonts.sizes)
         for (ImWchar c : {0x00E9, 0x0151, 0x0416, 0x044F})
             EXPECT_NE(f->FindGlyphNoFallback(c), nullptr) << "size " << f->FontSize << " lacks U+" << std::hex << c;
-    EXPECT_NE(fonts.sizes[2]->FindGlyphNoFallback(0x0219), nullptr);
+    EXPECT_NE(fonts.sizes[1]->FindGlyphNoFallback(0x0219), nullptr);
     // The atlas stays within what a phone's GPU takes without thinking.
-    EXPECT_LE(atlas.TexWidth, 4096);
-    EXPECT_LE(atlas.TexHeight, 4096);
+    EXPECT_LE(atlas.TexWidth * atlas.TexHeight, 2048 * 2048);
 }
 
 // A family fontconfig does not have is not taken for whatever face it would answer with;
