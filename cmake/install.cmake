@@ -36,7 +36,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Hunt deer, wolves, bears and more across ten levels in a first-person\n game made for touch screens, played here with mouse, keys or touch.")
 # The libraries the program links come from dpkg-shlibdeps; OpenGL is opened at run time
-# (through libepoxy) and the font is read from its Debian package's path.
+# (through libepoxy), and the display font is found through fontconfig in its Debian package.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1, fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1, fonts-roboto-unhinted")
 include(CPack)

@@ -1,5 +1,6 @@
 #include "desktop/feedback.h"
 
+#include "desktop/ui_palette.h"
 #include "engine/scene/frame_events.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
@@ -43,7 +44,7 @@ void Feedback::collect(std::vector<UiShape>& out, glm::vec2 screen, double now) 
     if (flash > 0) {
         UiShape s;
         s.rect = {0, 0, screen.x, screen.y};
-        s.color = {0.85f, 0.0f, 0.0f, 0.35f * flash};
+        s.color = palette::with_alpha(palette::kDanger, 0.35f * flash);
         out.push_back(s);
     }
     if (cue_shown(now)) {
@@ -51,7 +52,7 @@ void Feedback::collect(std::vector<UiShape>& out, glm::vec2 screen, double now) 
         s.kind = UiShape::Kind::Cue;
         s.rect = {0, 0, screen.x, screen.y};
         const float t = static_cast<float>((now - cue_start_) / kCueTime);
-        s.color = {1.0f, 0.15f, 0.1f, 0.9f * (1 - t * t)};
+        s.color = palette::with_alpha(palette::kDanger, 0.9f * (1 - t * t));
         s.angle = cue_angle_;
         out.push_back(s);
     }
@@ -60,7 +61,7 @@ void Feedback::collect(std::vector<UiShape>& out, glm::vec2 screen, double now) 
         UiShape s;
         s.kind = UiShape::Kind::HitMarker;
         s.rect = {screen.x * 0.5f - size * 0.5f, screen.y * 0.5f - size * 0.5f, size, size};
-        s.color = {1, 1, 1, 0.95f};
+        s.color = palette::with_alpha(palette::kInk, 0.95f);
         out.push_back(s);
     }
 }

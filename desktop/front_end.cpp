@@ -10,7 +10,9 @@
 #include "desktop/png_file.h"
 #include "desktop/settings_panel.h"
 #include "desktop/shop_stats.h"
+#include "desktop/ui_font.h"
 #include "desktop/ui_painter.h"
+#include "desktop/ui_palette.h"
 #include "desktop/window_icon.h"
 #include "desktop/world_renderer.h"
 #include "engine/app/application.h"
@@ -39,8 +41,6 @@
 namespace desktop {
 namespace {
 
-constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-constexpr float kGameFontPx[] = {18, 36, 72, 128};  // baked sizes the scene's texts scale from
 constexpr int kBenchLevel = 10;
 constexpr int kBenchWarmUp = 30;     // frames before the timing starts
 constexpr double kNoticeTime = 3.0;  // s a short message to the player stays
@@ -149,23 +149,10 @@ private:
         imgui_ = true;
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;
-        std::error_code ec;
-        if (std::filesystem::exists(kFontFile, ec)) {
-            panel_font_ = io.Fonts->AddFontFromFileTTF(kFontFile, 26);
-            static const ImWchar kBasicLatin[] = {0x20, 0x7E, 0};  // titles: the largest size, ASCII only
-            // The game's texts: Latin-1, the dashes and the ellipsis, and the frame-rate
-            // label's infinity sign (which the default ranges leave out: it showed as "?").
-            static const ImWchar kGameText[] = {0x20, 0xFF, 0x2013, 0x2014, 0x2026, 0x2026, 0x221E, 0x221E, 0};
-            for (float px : kGameFontPx)
-                if (ImFont* f = io.Fonts->AddFontFromFileTTF(kFontFile, px, nullptr, px > 100 ? kBasicLatin : kGameText))
-                    game_fonts_.push_back(f);
-        }
-        if (!panel_font_ || game_fonts_.empty()) {
-            engine::log::warn("window: font {} not found; texts use the built-in font", kFontFile);
-            panel_font_ = io.Fonts->AddFontDefault();
-            game_fonts_ = {panel_font_};
-        }
-        ImGui::StyleColorsDark();
+        UiFonts fonts = load_ui_fonts(*io.Fonts);
+        panel_font_ = fonts.panel;
+        game_fonts_ = std::move(fonts.sizes);
+        SettingsPanel::apply_style();
         ImGui::GetStyle().ScaleAllSizes(2.0f);  // finger-sized sliders and switches
         ImGui_ImplSDL2_InitForOpenGL(sdl_window_, gl_);
         ImGui_ImplOpenGL3_Init("#version 330 core");
@@ -265,7 +252,7 @@ private:
         // compass as it covers the buttons.
         collect_crosshair(engine_->scene(), settings_, screen, shapes_);
         collect_stick_and_compass(engine_->scene(), settings_, shapes_);
-        collect_widgets(engine_->scene(), shapes_);
+        collect_widgets(engine_->scene(), shapes_, ShopStats::chosen_category(engine_->scene()));
         if (input_->mouse_in_use() && !input_->captured() && input_->in_play()) {
             // A click that did not capture the pointer (or none yet): say how mouse aim starts.
             UiShape hint;
@@ -273,7 +260,7 @@ private:
             hint.text = "click to aim with the mouse";
             hint.font_px = 24 * engine::Canvas::scale();
             hint.rect = {0, screen.y * 0.5f + 60 * engine::Canvas::scale(), screen.x, 40 * engine::Canvas::scale()};
-            hint.color = {1, 1, 1, 0.9f};
+            hint.color = palette::with_alpha(palette::kInk, 0.9f);
             shapes_.push_back(hint);
         }
         collect_labels(engine_->gui(), shapes_);
@@ -306,7 +293,7 @@ private:
         const glm::vec2 a = glm::min(p, q), z = glm::max(p, q);
         const float pad = std::max(3.0f, (z.y - a.y) * 0.06f);
         ImGui::GetForegroundDrawList()->AddRect(ImVec2(a.x - pad, a.y - pad), ImVec2(z.x + pad, z.y + pad),
-                                                IM_COL32(255, 214, 64, 255), pad * 1.5f, 0, pad);
+                                                ImGui::ColorConvertFloat4ToU32(ImVec4(palette::kGold.x, palette::kGold.y, palette::kGold.z, 1)), pad * 1.5f, 0, pad);
     }
 
     // A short message over everything when a link could not be opened.
@@ -320,7 +307,7 @@ private:
         const glm::vec4 r{screen.x / 2 - 300 * unit, screen.y - 150 * unit, 600 * unit, 64 * unit};
         UiShape face;
         face.rect = r;
-        face.color = {0.05f, 0.06f, 0.07f, 0.88f};
+        face.color = palette::kVeil;
         face.rounding = 12 * unit;
         shapes_.push_back(face);
         UiShape words;
@@ -328,7 +315,7 @@ private:
         words.rect = r;
         words.text = kLinkFailed;
         words.font_px = 30 * unit;
-        words.color = {1, 1, 1, 1};
+        words.color = palette::kInk;
         shapes_.push_back(words);
     }
 
@@ -638,6 +625,9 @@ private:
             const WorldRenderer::FrameStats& w = world_->last_frame();
             std::cout << "bench: the world's last frame: " << w.draw_calls << " draw calls, " << w.triangles
                       << " triangles, " << w.instances << " instanced objects, " << w.posed << " posed ones\n";
+            if (const ImDrawData* ui = ImGui::GetDrawData())
+                std::cout << "bench: the UI's last frame: " << ui->TotalVtxCount << " vertices, " << ui->TotalIdxCount / 3
+                          << " triangles\n";
         }
         return 0;
     }

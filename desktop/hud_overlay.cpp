@@ -1,5 +1,6 @@
 #include "desktop/hud_overlay.h"
 
+#include "desktop/ui_palette.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
 #include "engine/time/time.h"
@@ -45,7 +46,7 @@ void collect_crosshair(const engine::Scene& scene, const PlayerSettings& setting
     // The painter opens its gap at 0.15 of the rectangle's side.
     const float side = gap / 0.15f;
     s.rect = {screen.x * 0.5f - side * 0.5f, screen.y * 0.5f - side * 0.5f, side, side};
-    s.color = {1, 1, 1, 0.85f};
+    s.color = palette::with_alpha(palette::kInk, 0.85f);
     out.push_back(s);
 }
 
@@ -57,11 +58,11 @@ void collect_stick_and_compass(const engine::Scene& scene, const PlayerSettings&
             UiShape base;
             base.kind = UiShape::Kind::Circle;
             base.rect = circle_rect(centre, kStickBase);
-            base.color = {1, 1, 1, held ? 0.22f : 0.12f};
+            base.color = palette::with_alpha(palette::kInk, held ? 0.22f : 0.12f);
             out.push_back(base);
             UiShape k = base;
             k.rect = circle_rect(knob, kKnob);
-            k.color = {1, 1, 1, held ? 0.55f : 0.3f};
+            k.color = palette::with_alpha(palette::kInk, held ? 0.55f : 0.3f);
             out.push_back(k);
         }
     }
@@ -71,12 +72,12 @@ void collect_stick_and_compass(const engine::Scene& scene, const PlayerSettings&
     const glm::vec4 r = screen_rect(*objective->compass);
     UiShape strip;
     strip.rect = r;
-    strip.color = {0, 0, 0, 0.35f};
+    strip.color = palette::with_alpha(palette::kTrack, 0.45f);
     strip.rounding = r.w * 0.3f;
     out.push_back(strip);
     UiShape tick;
     tick.rect = {r.x + r.z * 0.5f - 1, r.y, 2, r.w};
-    tick.color = {1, 1, 1, 0.6f};
+    tick.color = palette::with_alpha(palette::kInk, 0.6f);
     out.push_back(tick);
     std::size_t n = 0;
     const HuntObjective::Bearing* b = objective->bearings(n);
@@ -89,7 +90,7 @@ void collect_stick_and_compass(const engine::Scene& scene, const PlayerSettings&
         m.kind = UiShape::Kind::Circle;
         m.rect = {r.x + r.z * 0.5f + t * (r.z * 0.5f - size * 0.5f) - size * 0.5f, r.y + (r.w - size) * 0.5f, size,
                   size};
-        m.color = {1, 0.85f, 0.2f, i == 0 ? 0.95f : 0.6f};
+        m.color = palette::with_alpha(palette::kGold, i == 0 ? 0.95f : 0.6f);
         out.push_back(m);
     }
 }

@@ -1,11 +1,40 @@
 #include "desktop/settings_panel.h"
 
+#include "desktop/ui_palette.h"
+
 #include <imgui.h>
 
 #include <algorithm>
 #include <string>
 
 namespace desktop {
+
+namespace {
+ImVec4 im(glm::vec4 c) { return ImVec4(c.x, c.y, c.z, c.w); }
+}  // namespace
+
+void SettingsPanel::apply_style() {
+    ImGuiStyle& st = ImGui::GetStyle();
+    ImGui::StyleColorsDark(&st);
+    st.WindowRounding = 12;
+    st.FrameRounding = 8;
+    st.GrabRounding = 8;
+    st.WindowBorderSize = 0;
+    ImVec4* c = st.Colors;
+    c[ImGuiCol_WindowBg] = im(palette::kPanel);
+    c[ImGuiCol_TitleBg] = c[ImGuiCol_TitleBgActive] = c[ImGuiCol_TitleBgCollapsed] = im(palette::kPanel);
+    c[ImGuiCol_Text] = im(palette::kInk);
+    c[ImGuiCol_FrameBg] = im(palette::kTrack);
+    c[ImGuiCol_FrameBgHovered] = c[ImGuiCol_FrameBgActive] = im(palette::kControlPressed);
+    c[ImGuiCol_SliderGrab] = c[ImGuiCol_CheckMark] = im(palette::kAccent);
+    c[ImGuiCol_SliderGrabActive] = im(palette::kAccentLight);
+    c[ImGuiCol_Button] = im(palette::kButton);
+    c[ImGuiCol_ButtonHovered] = im(palette::kControlPressed);
+    c[ImGuiCol_ButtonActive] = im(palette::kAccent);
+    c[ImGuiCol_Header] = im(palette::kButton);
+    c[ImGuiCol_HeaderHovered] = c[ImGuiCol_HeaderActive] = im(palette::kControlPressed);
+    c[ImGuiCol_Separator] = im(palette::kInkDim);
+}
 
 glm::vec4 SettingsPanel::opener_rect(glm::vec2 screen, bool left_handed) {
     const float side = std::max(28.0f, screen.y * 0.055f);
@@ -19,10 +48,11 @@ bool SettingsPanel::draw(PlayerSettings& s, glm::vec2 screen, const std::string&
     const glm::vec4 r = opener_rect(screen, s.left_handed);
     ImDrawList* fg = ImGui::GetForegroundDrawList();
     const ImVec2 c(r.x + r.z * 0.5f, r.y + r.w * 0.5f);
-    fg->AddCircleFilled(c, r.z * 0.5f, open_ ? IM_COL32(60, 70, 80, 220) : IM_COL32(20, 24, 28, 150), 32);
+    fg->AddCircleFilled(c, r.z * 0.5f,
+                        ImGui::ColorConvertFloat4ToU32(im(open_ ? palette::kControlPressed : palette::kControl)), 32);
     for (int i = -1; i <= 1; ++i)
         fg->AddRectFilled(ImVec2(c.x - r.z * 0.25f, c.y + i * r.w * 0.18f - r.w * 0.04f),
-                          ImVec2(c.x + r.z * 0.25f, c.y + i * r.w * 0.18f + r.w * 0.04f), IM_COL32(235, 235, 235, 230));
+                          ImVec2(c.x + r.z * 0.25f, c.y + i * r.w * 0.18f + r.w * 0.04f), ImGui::ColorConvertFloat4ToU32(im(palette::kInk)));
     if (!open_) return false;
 
     const PlayerSettings before = s;

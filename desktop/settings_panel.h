@@ -17,6 +17,9 @@ namespace desktop {
 
 class SettingsPanel {
 public:
+    // Dresses Dear ImGui's style in the game's palette: rounded panels, amber controls.
+    static void apply_style();
+
     // The opener's rectangle on a screen of `screen` pixels (x, y from the top left, w, h):
     // at the middle of the left edge, or of the right one in the left-handed layout.
     static glm::vec4 opener_rect(glm::vec2 screen, bool left_handed);

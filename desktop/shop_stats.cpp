@@ -1,14 +1,19 @@
 #include "desktop/shop_stats.h"
 
+#include "desktop/ui_palette.h"
+
 #include "engine/log/log.h"
 #include "engine/render/model.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
+#include "engine/scene/type_registry.h"
+#include "game/core/_constants.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <fstream>
+#include <initializer_list>
 
 namespace desktop {
 namespace {
@@ -73,6 +78,22 @@ const ShopStats::Bars* ShopStats::find(const std::string& name) const {
     return it == guns_.end() ? nullptr : &it->second;
 }
 
+const engine::Button* ShopStats::chosen_category(const engine::Scene& scene) {
+    if (scene.name() != "GunSelection") return nullptr;
+    // The category buttons call these handlers of the shop's controller.
+    const char* handler = _Constants::constSelectedGunType == GunType::Sniper  ? "SniperSelect"
+                          : _Constants::constSelectedGunType == GunType::Rifle ? "RiflesSelect"
+                                                                               : "PistolsSelect";
+    for (const auto& o : scene.objects()) {
+        const auto* b = o->active_in_hierarchy() ? o->get_component<engine::Button>() : nullptr;
+        if (!b) continue;
+        for (const auto* list : {&b->on_click, &b->on_pointer_down})
+            for (const engine::Binding& binding : *list)
+                if (binding.handler && binding.handler->name == handler) return b;
+    }
+    return nullptr;
+}
+
 void ShopStats::collect(const engine::Scene& scene, std::vector<UiShape>& out, glm::vec2 screen) const {
     if (scene.name() != "GunSelection" || guns_.empty()) return;
     const Bars* bars = nullptr;
@@ -87,8 +108,9 @@ void ShopStats::collect(const engine::Scene& scene, std::vector<UiShape>& out, g
         {"Rate of fire", bars->rate}, {"Magazine", bars->magazine}, {"Zoom", bars->zoom}, {"Accuracy", bars->accuracy}};
     UiShape panel;
     panel.rect = {x - 16 * k, y - 12 * k, width + 32 * k, row * 4 + 14 * k};
-    panel.color = {0.08f, 0.1f, 0.12f, 0.55f};
-    panel.rounding = 12 * k;
+    panel.color = palette::kPanel;
+    panel.rounding = 16 * k;
+    panel.shadow = 10 * k;
     out.push_back(panel);
     for (const auto& [label, value] : rows) {
         UiShape text;
@@ -97,16 +119,16 @@ void ShopStats::collect(const engine::Scene& scene, std::vector<UiShape>& out, g
         text.rect = {x, y, width * 0.42f, row * 0.7f};
         text.font_px = 18 * k;
         text.align = engine::TextAlign::MiddleLeft;
-        text.color = {0.95f, 0.95f, 0.92f, 1};
+        text.color = palette::kInk;
         out.push_back(text);
         UiShape back;
         back.rect = {x + width * 0.45f, y + row * 0.18f, width * 0.55f, row * 0.36f};
-        back.color = {1, 1, 1, 0.18f};
+        back.color = palette::kTrack;
         back.rounding = row * 0.18f;
         out.push_back(back);
         UiShape fill = back;
         fill.rect.z = width * 0.55f * std::clamp(value, 0.0f, 1.0f);
-        fill.color = {0.98f, 0.72f, 0.2f, 1};
+        fill.color = palette::kAccent;
         out.push_back(fill);
         y += row;
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 namespace engine {
+class Button;
 class Scene;
 }
 
@@ -30,6 +31,10 @@ public:
     const Bars* find(const std::string& name) const;
     // In the gun shop, the bars of the gun shown, at the right of a `screen`-pixel view.
     void collect(const engine::Scene& scene, std::vector<UiShape>& out, glm::vec2 screen) const;
+
+    // In the gun shop, the button of the category shown (snipers, rifles or pistols); nullptr
+    // elsewhere.
+    static const engine::Button* chosen_category(const engine::Scene& scene);
 
 private:
     std::map<std::string, Bars> guns_;

@@ -1,5 +1,7 @@
 #include "desktop/ui_painter.h"
 
+#include "desktop/ui_palette.h"
+
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
 #include "engine/ui/gui.h"
@@ -12,20 +14,20 @@
 namespace desktop {
 namespace {
 
-constexpr glm::vec4 kButtonFace{0.08f, 0.10f, 0.12f, 0.62f};
-constexpr glm::vec4 kButtonFacePressed{0.30f, 0.36f, 0.42f, 0.80f};
-constexpr glm::vec4 kSliderTrack{0.08f, 0.08f, 0.08f, 0.65f};
-constexpr glm::vec4 kSliderFill{0.35f, 0.80f, 0.35f, 0.95f};
-constexpr glm::vec4 kSliderKnob{0.95f, 0.95f, 0.95f, 1.0f};
 constexpr float kPressedShade = 0.7f;  // a pressed button's image darkens to this
 constexpr float kDisabledAlpha = 0.5f;
+constexpr float kPanelRound = 22;      // canvas units: the corners of panels and bars
+constexpr float kButtonRound = 16;     // canvas units: the corners of buttons
+constexpr float kShadow = 10;          // canvas units: how far a soft shadow spreads
+constexpr float kFaceAlpha = 0.85f;    // images at least this opaque are panels and cast a shadow
 
 UiShape::Kind sprite_kind(const std::string& sprite) {
     if (sprite == "circle" || sprite == "round" || sprite == "knob" || sprite == "joystick")
         return UiShape::Kind::Circle;
     if (sprite == "scope") return UiShape::Kind::Scope;
     if (sprite == "crosshair") return UiShape::Kind::Crosshair;
-    return UiShape::Kind::Rect;  // plain rectangles, and sprites this front end has no art for
+    if (sprite == "lock") return UiShape::Kind::Glyph;
+    return UiShape::Kind::Rect;  // plain rectangles, "locked" covers, and sprites this front end has no art for
 }
 
 void add(std::vector<UiShape>& out, UiShape s) {
@@ -33,76 +35,187 @@ void add(std::vector<UiShape>& out, UiShape s) {
     out.push_back(std::move(s));
 }
 
-void collect_object(const engine::SceneObject& o, std::vector<UiShape>& out) {
+// The square of `side` pixels around a point.
+glm::vec4 square(glm::vec2 c, float side) { return {c.x - side * 0.5f, c.y - side * 0.5f, side, side}; }
+
+// What a widget's captions (its Text children) become.
+enum class Captions {
+    AsTheyAre,
+    UnderIcon,  // small, at the foot of the button, below its icon
+    Hidden,     // the icon says it all (the pause button's bars)
+};
+
+struct Walk {
+    const engine::Button* chosen = nullptr;
+    float scale = 1;
+    glm::vec2 screen{0};
+};
+
+// A rectangle of the canvas that fills the screen: a veil, not a panel.
+bool fills_screen(const glm::vec4& r, glm::vec2 screen) { return r.z >= screen.x * 0.98f && r.w >= screen.y * 0.98f; }
+
+// An image's shapes: a scope, an icon, a lock cover, or a rectangle styled as a button
+// face or a panel.
+void collect_image(const engine::Image& image, const engine::Button* button, const Walk& w,
+                   std::vector<UiShape>& out) {
+    UiShape s;
+    s.kind = sprite_kind(image.sprite);
+    s.rect = screen_rect(image);
+    s.color = image.color;
+    if (button && button->is_enabled()) {
+        if (!button->interactable) s.color.w *= kDisabledAlpha;
+        if (button->pressed()) s.color = glm::vec4(glm::vec3(s.color) * kPressedShade, s.color.w);
+        if (button == w.chosen) s.color = glm::vec4(glm::vec3(palette::kAccentLight), s.color.w);
+    }
+    switch (s.kind) {
+        case UiShape::Kind::Scope: {
+            // An overlay larger than the screen keeps its clear circle on screen.
+            const glm::vec2 lo = glm::max(glm::vec2(s.rect.x, s.rect.y), glm::vec2(0));
+            const glm::vec2 hi = glm::min(glm::vec2(s.rect.x + s.rect.z, s.rect.y + s.rect.w), w.screen);
+            s.rect = {lo.x, lo.y, std::max(hi.x - lo.x, 0.0f), std::max(hi.y - lo.y, 0.0f)};
+            break;
+        }
+        case UiShape::Kind::Glyph:
+            s.icon = Icon::Lock;
+            s.rect = square({s.rect.x + s.rect.z * 0.5f, s.rect.y + s.rect.w * 0.5f}, std::min(s.rect.z, s.rect.w));
+            break;
+        case UiShape::Kind::Rect: {
+            s.rect.z *= std::clamp(image.fill_amount, 0.0f, 1.0f);
+            if (fills_screen(s.rect, w.screen)) break;
+            const bool face = button && button->is_enabled();
+            s.rounding = std::min((face ? kButtonRound : kPanelRound) * w.scale, s.rect.w * 0.5f);
+            if (face || s.color.w >= kFaceAlpha) s.shadow = kShadow * w.scale * (face ? 0.6f : 1.0f);
+            s.gloss = face;
+            if (image.sprite == "locked") {
+                // A cover over something locked: a padlock in its upper part.
+                add(out, s);
+                UiShape padlock;
+                padlock.kind = UiShape::Kind::Glyph;
+                padlock.icon = Icon::Lock;
+                padlock.color = palette::kAccent;
+                // In its top right corner, clear of the caption in the middle.
+                const float side = std::min(s.rect.z, s.rect.w) * 0.3f;
+                padlock.rect = square({s.rect.x + s.rect.z - side * 0.75f, s.rect.y + side * 0.75f}, side);
+                add(out, padlock);
+                return;
+            }
+            break;
+        }
+        default: break;
+    }
+    add(out, s);
+}
+
+// A button with no image: a round control with its icon over the world, else a raised
+// rounded face.
+void collect_button(const engine::Button& b, Icon icon, const Walk& w, std::vector<UiShape>& out) {
+    const glm::vec4 r = screen_rect(b);
+    const float alpha = b.interactable ? 1.0f : kDisabledAlpha;
+    UiShape face;
+    face.rect = r;
+    if (icon != Icon::None) {
+        face.kind = UiShape::Kind::Circle;
+        face.rect = square({r.x + r.z * 0.5f, r.y + r.w * 0.5f}, std::min(r.z, r.w));
+        face.color = b.pressed() ? palette::kControlPressed : palette::kControl;
+        face.color.w *= alpha;
+        add(out, face);
+        UiShape ring = face;
+        ring.kind = UiShape::Kind::Ring;
+        ring.rounding = std::max(2.0f, 3 * w.scale);
+        ring.color = icon == Icon::Fire ? palette::kDanger : palette::kInkDim;
+        if (b.pressed()) ring.color = palette::kAccent;
+        ring.color.w *= alpha;
+        add(out, ring);
+        return;
+    }
+    face.color = b.pressed() ? palette::kControlPressed : palette::kButton;
+    if (&b == w.chosen) face.color = palette::kAccent;
+    face.color.w *= alpha;
+    face.rounding = std::min(kButtonRound * w.scale, r.w * 0.5f);
+    face.shadow = kShadow * w.scale * 0.6f;
+    face.gloss = true;
+    add(out, face);
+}
+
+// The icon of a button over its face, above its caption when it has one.
+void collect_icon(const engine::Button& b, Icon icon, bool with_caption, std::vector<UiShape>& out) {
+    const glm::vec4 r = screen_rect(b);
+    const float side = std::min(r.z, r.w);
+    UiShape g;
+    g.kind = UiShape::Kind::Glyph;
+    g.icon = icon;
+    g.color = palette::kInk;
+    if (!b.interactable) g.color.w *= kDisabledAlpha;
+    const glm::vec2 c{r.x + r.z * 0.5f, r.y + r.w * (with_caption ? 0.42f : 0.5f)};
+    g.rect = square(c, side * (with_caption ? 0.48f : 0.6f));
+    add(out, g);
+}
+
+void collect_object(const engine::SceneObject& o, const Walk& w, Captions captions, std::vector<UiShape>& out) {
     if (!o.active_in_hierarchy()) return;
-    const float scale = engine::Canvas::scale();
     const auto* button = o.get_component<engine::Button>();
     const bool has_image = o.get_component<engine::Image>() != nullptr;
+    Icon icon = button && button->is_enabled() ? icon_for(*button) : Icon::None;
     for (const auto& c : o.components()) {
         if (c->is_destroyed() || !c->is_enabled()) continue;
         if (const auto* image = dynamic_cast<const engine::Image*>(c.get())) {
-            UiShape s;
-            s.kind = sprite_kind(image->sprite);
-            s.rect = screen_rect(*image);
-            s.color = image->color;
-            if (button && button->is_enabled()) {
-                if (!button->interactable) s.color.w *= kDisabledAlpha;
-                if (button->pressed()) s.color = glm::vec4(glm::vec3(s.color) * kPressedShade, s.color.w);
-            }
-            if (s.kind == UiShape::Kind::Rect) s.rect.z *= std::clamp(image->fill_amount, 0.0f, 1.0f);
-            if (s.kind == UiShape::Kind::Scope) {
-                // An overlay larger than the screen keeps its clear circle on screen.
-                const glm::vec2 screen = engine::Canvas::screen_size();
-                const glm::vec2 lo = glm::max(glm::vec2(s.rect.x, s.rect.y), glm::vec2(0));
-                const glm::vec2 hi = glm::min(glm::vec2(s.rect.x + s.rect.z, s.rect.y + s.rect.w), screen);
-                s.rect = {lo.x, lo.y, std::max(hi.x - lo.x, 0.0f), std::max(hi.y - lo.y, 0.0f)};
-            }
-            add(out, s);
+            collect_image(*image, button, w, out);
         } else if (const auto* b = dynamic_cast<const engine::Button*>(c.get())) {
-            if (has_image) continue;  // the image is its face
-            UiShape s;
-            s.rect = screen_rect(*b);
-            s.color = b->pressed() ? kButtonFacePressed : kButtonFace;
-            if (!b->interactable) s.color.w *= kDisabledAlpha;
-            s.rounding = 10 * scale;
-            add(out, s);
+            if (!has_image) collect_button(*b, icon, w, out);  // else the image is its face
         } else if (const auto* slider = dynamic_cast<const engine::Slider*>(c.get())) {
             const glm::vec4 r = screen_rect(*slider);
             UiShape track;
             track.rect = r;
-            track.color = kSliderTrack;
+            track.color = palette::kTrack;
             track.rounding = r.w * 0.5f;
             add(out, track);
             const float span = slider->max_value - slider->min_value;
             const float t = span != 0 ? std::clamp((slider->value - slider->min_value) / span, 0.0f, 1.0f) : 0.0f;
             UiShape fill = track;
             fill.rect.z = r.z * t;
-            fill.color = kSliderFill;
+            fill.color = palette::kHealth;
             if (fill.rect.z > 0) add(out, fill);
             if (slider->interactable) {
                 const float d =
-                    std::min(r.w * 1.5f, std::max(r.w, 36 * scale));  // a thumb-sized knob on thin and thick tracks
+                    std::min(r.w * 1.5f, std::max(r.w, 36 * w.scale));  // a thumb-sized knob on thin and thick tracks
                 UiShape knob;
                 knob.kind = UiShape::Kind::Circle;
                 knob.rect = {r.x + r.z * t - d * 0.5f, r.y + r.w * 0.5f - d * 0.5f, d, d};
-                knob.color = kSliderKnob;
+                knob.color = palette::kInk;
+                knob.shadow = 4 * w.scale;
                 add(out, knob);
             }
         } else if (const auto* text = dynamic_cast<const engine::Text*>(c.get())) {
-            if (text->text.empty()) continue;
+            if (text->text.empty() || captions == Captions::Hidden) continue;
             UiShape s;
             s.kind = UiShape::Kind::Text;
             s.rect = screen_rect(*text);
             s.color = text->color;
             s.text = text->text;
-            s.font_px = static_cast<float>(text->font_size) * scale;
+            s.font_px = static_cast<float>(text->font_size) * w.scale;
             s.align = text->alignment;
             s.wrap = true;
+            if (captions == Captions::UnderIcon) {
+                // The foot of the button, inside its round face.
+                const float side = std::min(s.rect.z, s.rect.w);
+                s.font_px = std::min(s.font_px, side * 0.16f);
+                s.rect = {s.rect.x, s.rect.y + s.rect.w * 0.68f, s.rect.z, s.rect.w * 0.2f};
+                s.align = engine::TextAlign::MiddleCenter;
+                s.wrap = false;
+            }
             add(out, s);
         }
         // Touch areas are invisible: the player drags anywhere on them.
     }
-    for (const engine::SceneObject* k : o.children()) collect_object(*k, out);
+    if (icon != Icon::None) {
+        // The pause button's caption is its icon; the others keep theirs below it.
+        const bool captioned = icon != Icon::Pause;
+        collect_icon(*button, icon, captioned, out);
+        for (const engine::SceneObject* k : o.children())
+            collect_object(*k, w, captioned ? Captions::UnderIcon : Captions::Hidden, out);
+        return;
+    }
+    for (const engine::SceneObject* k : o.children()) collect_object(*k, w, Captions::AsTheyAre, out);
 }
 
 ImU32 to_imgui(glm::vec4 c) {
@@ -174,6 +287,24 @@ void paint_scope(const UiShape& s, ImDrawList& list) {
     list.AddRectFilled(ImVec2(c.x - 2, c.y + r * 0.35f), ImVec2(c.x + 2, c.y + r), line);
 }
 
+// A soft shadow: layers growing outwards and fading, a little below the shape.
+void paint_shadow(const UiShape& s, ImDrawList& list) {
+    constexpr int kLayers = 2;
+    const float drop = s.shadow * 0.4f;
+    const float alpha = palette::kShadow.w * std::clamp(s.color.w, 0.0f, 1.0f);
+    for (int i = kLayers; i >= 1; --i) {
+        const float grow = s.shadow * static_cast<float>(i) / kLayers;
+        // The outer layers fainter; where they overlap near the shape they add up.
+        const ImU32 col = to_imgui({0, 0, 0, alpha * 0.5f / static_cast<float>(i)});
+        const ImVec2 a(s.rect.x - grow, s.rect.y - grow + drop);
+        const ImVec2 b(s.rect.x + s.rect.z + grow, s.rect.y + s.rect.w + grow + drop);
+        if (s.kind == UiShape::Kind::Circle)
+            list.AddCircleFilled(ImVec2((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f), (b.x - a.x) * 0.5f, col, 24);
+        else
+            list.AddRectFilled(a, b, col, s.rounding + grow);
+    }
+}
+
 }  // namespace
 
 glm::vec4 screen_rect(const engine::Widget& w) {
@@ -183,8 +314,9 @@ glm::vec4 screen_rect(const engine::Widget& w) {
     return {r.x * k, screen_h - (r.y + r.w) * k, r.z * k, r.w * k};
 }
 
-void collect_widgets(const engine::Scene& scene, std::vector<UiShape>& out) {
-    for (const engine::SceneObject* root : scene.roots()) collect_object(*root, out);
+void collect_widgets(const engine::Scene& scene, std::vector<UiShape>& out, const engine::Button* chosen) {
+    const Walk w{chosen, engine::Canvas::scale(), engine::Canvas::screen_size()};
+    for (const engine::SceneObject* root : scene.roots()) collect_object(*root, w, Captions::AsTheyAre, out);
 }
 
 void collect_labels(const engine::Gui& gui, std::vector<UiShape>& out) {
@@ -213,9 +345,21 @@ void paint(const std::vector<UiShape>& shapes, ImDrawList& list, const std::vect
         const ImVec2 b(s.rect.x + s.rect.z, s.rect.y + s.rect.w);
         const ImVec2 mid((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f);
         const ImU32 col = to_imgui(s.color);
+        if (s.shadow > 0) paint_shadow(s, list);
         switch (s.kind) {
-            case UiShape::Kind::Rect: list.AddRectFilled(a, b, col, s.rounding); break;
+            case UiShape::Kind::Rect:
+                list.AddRectFilled(a, b, col, s.rounding);
+                if (s.gloss) {
+                    // The upper half a little lighter, as light falls on a raised face.
+                    const glm::vec4 light{1, 1, 1, 0.09f * std::clamp(s.color.w, 0.0f, 1.0f)};
+                    list.AddRectFilled(a, ImVec2(b.x, mid.y), to_imgui(light), s.rounding, ImDrawFlags_RoundCornersTop);
+                }
+                break;
             case UiShape::Kind::Circle: list.AddCircleFilled(mid, std::min(s.rect.z, s.rect.w) * 0.5f, col, 48); break;
+            case UiShape::Kind::Ring:
+                list.AddCircle(mid, std::min(s.rect.z, s.rect.w) * 0.5f - s.rounding * 0.5f, col, 36, s.rounding);
+                break;
+            case UiShape::Kind::Glyph: paint_icon(s.icon, list, mid.x, mid.y, std::min(s.rect.z, s.rect.w), col); break;
             case UiShape::Kind::Text: paint_text(s, list, font_for(fonts, s.font_px)); break;
             case UiShape::Kind::Scope: paint_scope(s, list); break;
             case UiShape::Kind::Crosshair: {

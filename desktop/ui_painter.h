@@ -4,6 +4,7 @@
 // without a GPU; painting fills a Dear ImGui draw list.
 #pragma once
 
+#include "desktop/ui_icons.h"
 #include "engine/ui/widgets.h"
 
 #include <glm/glm.hpp>
@@ -31,6 +32,8 @@ struct UiShape {
         Crosshair,  // four short lines around the middle of `rect`
         HitMarker,  // an X around the middle of `rect`
         Cue,        // a wedge at the edge of `rect` pointing `angle` radians clockwise from up
+        Ring,       // a circle's outline inscribed in `rect`, `rounding` pixels thick
+        Glyph,      // `icon` drawn in the square `rect`
     };
     Kind kind = Kind::Rect;
     glm::vec4 rect{0};      // x, y, width, height in screen pixels from the top left
@@ -41,13 +44,17 @@ struct UiShape {
     bool wrap = false;
     float rounding = 0;
     float angle = 0;
+    Icon icon = Icon::None;
+    float shadow = 0;  // pixels of soft shadow under a Rect or Circle, 0 for none
+    bool gloss = false;  // a Rect with a lighter upper half, as a raised button
 };
 
 // A widget's rectangle on screen, in pixels from the top left.
 glm::vec4 screen_rect(const engine::Widget& w);
 
-// Appends the shapes of every active, enabled widget of the scene, back to front.
-void collect_widgets(const engine::Scene& scene, std::vector<UiShape>& out);
+// Appends the shapes of every active, enabled widget of the scene, back to front; the
+// `chosen` button (an entry picked from a list, as the shop's category) shows in the accent.
+void collect_widgets(const engine::Scene& scene, std::vector<UiShape>& out, const engine::Button* chosen = nullptr);
 // Appends this frame's immediate-mode labels (upper-left aligned in their rectangles).
 void collect_labels(const engine::Gui& gui, std::vector<UiShape>& out);
 

@@ -1,10 +1,13 @@
 #include "desktop/ui_painter.h"
 
+#include "desktop/ui_palette.h"
+
 #include "engine/log/log.h"
 #include "engine/scene/engine.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/ui/gui.h"
+#include "tests/game/hunt_level.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +104,92 @@ TEST_F(UiPainterFixture, LabelsOfTheGuiPassAreDrawnUpperLeftAndEmptyOnesNot) {
     EXPECT_EQ(out[0].align, engine::TextAlign::UpperLeft);
     EXPECT_EQ(out[0].font_px, 14);
     EXPECT_EQ(out[0].color, glm::vec4(0, 0, 0.5f, 1));
+}
+
+
+// The level's buttons as they ship: each wears the icon of what it does, round, with its
+// caption at its foot; the pause button's icon takes the place of its "II".
+TEST(UiSkin, TheShippedLevelsButtonsWearTheirIcons) {
+    HuntLevel level(1);
+    level.confirm_objective();
+    level.frames(2);
+    engine::Canvas::set_screen_size({1280, 720});
+    std::vector<desktop::UiShape> out;
+    desktop::collect_widgets(level.scene(), out);
+    using desktop::Icon;
+    using K = desktop::UiShape::Kind;
+    const struct {
+        const char* button;
+        Icon icon;
+        const char* caption;  // nullptr: none drawn
+    } cases[] = {{"FireButton", Icon::Fire, "FIRE"},        {"ZoomButton", Icon::Zoom, "ZOOM"},
+                 {"ReloadButton", Icon::Reload, "RELOAD"},  {"JumpButton", Icon::Jump, "JUMP"},
+                 {"RunButton", Icon::Run, "RUN"},           {"GunChangeButton", Icon::Gun, "GUN"},
+                 {"PauseButton", Icon::Pause, nullptr}};
+    for (const auto& c : cases) {
+        const auto* b = level.object(c.button).get_component<engine::Button>();
+        ASSERT_NE(b, nullptr) << c.button;
+        const glm::vec4 r = desktop::screen_rect(*b);
+        auto inside = [&](const glm::vec4& q) {
+            return q.x >= r.x - 0.5f && q.y >= r.y - 0.5f && q.x + q.z <= r.x + r.z + 0.5f &&
+                   q.y + q.w <= r.y + r.w + 0.5f;
+        };
+        int icons = 0;
+        const desktop::UiShape* caption = nullptr;
+        const desktop::UiShape* glyph = nullptr;
+        for (const auto& s : out) {
+            if (s.kind == K::Glyph && s.icon == c.icon && inside(s.rect)) ++icons, glyph = &s;
+            if (s.kind == K::Text && inside(s.rect) && (s.text == "II" || (c.caption && s.text == c.caption)))
+                caption = &s;
+        }
+        EXPECT_EQ(icons, 1) << c.button;
+        if (!c.caption) {
+            EXPECT_EQ(caption, nullptr) << c.button << ": the bars replace the caption";
+            continue;
+        }
+        ASSERT_NE(caption, nullptr) << c.button;
+        ASSERT_NE(glyph, nullptr);
+        EXPECT_GE(caption->rect.y, glyph->rect.y + glyph->rect.w * 0.9f) << c.button << ": the caption sits below the icon";
+    }
+    engine::Canvas::set_screen_size(engine::Canvas::reference_size());
+}
+
+// A padlock marks what is locked: a "lock" image is the padlock itself, in its colour; a
+// "locked" cover keeps its face and carries a padlock in its corner. A chosen entry of a
+// list shows in the accent.
+TEST(UiSkin, LocksAndTheChosenEntry) {
+    engine::log::set_terminal(false);
+    engine::Engine e;
+    auto r = e.loader().load_text(R"({"objects": [
+      {"id": "gun_lock", "name": "GunLock", "components": [{"type": "Image", "fields": {"size": [72, 72],
+          "color": [0.9, 0.7, 0.2, 1], "sprite": "lock"}}]},
+      {"id": "cover", "name": "Cover", "components": [{"type": "Image", "fields": {"offset": [300, 0],
+          "size": [150, 110], "color": [0, 0, 0, 0.8], "sprite": "locked"}}]},
+      {"id": "a", "name": "A", "components": [{"type": "Button", "fields": {"offset": [0, 200], "size": [200, 64]}}]},
+      {"id": "b", "name": "B", "components": [{"type": "Button", "fields": {"offset": [0, -200], "size": [200, 64]}}]}
+    ]})",
+                                  "Locks", "locks.json");
+    ASSERT_NE(r.scene, nullptr) << r.error;
+    e.load_scene(std::move(r.scene));
+    e.frame(1 / 60.f);
+    engine::Canvas::set_screen_size({1280, 720});
+    const auto* chosen = e.scene().find("B")->get_component<engine::Button>();
+    std::vector<desktop::UiShape> s;
+    desktop::collect_widgets(e.scene(), s, chosen);
+    using K = desktop::UiShape::Kind;
+    ASSERT_EQ(s.size(), 5u);
+    EXPECT_EQ(s[0].kind, K::Glyph);
+    EXPECT_EQ(s[0].icon, desktop::Icon::Lock);
+    EXPECT_EQ(s[0].color, glm::vec4(0.9f, 0.7f, 0.2f, 1));
+    EXPECT_EQ(s[0].rect, glm::vec4(604, 324, 72, 72));
+    EXPECT_EQ(s[1].kind, K::Rect);  // the cover's face, then its padlock inside its top right quarter
+    EXPECT_EQ(s[2].icon, desktop::Icon::Lock);
+    EXPECT_GT(s[2].rect.x, s[1].rect.x + s[1].rect.z * 0.5f);
+    EXPECT_LT(s[2].rect.y + s[2].rect.w, s[1].rect.y + s[1].rect.w * 0.5f);
+    EXPECT_LE(s[2].rect.x + s[2].rect.z, s[1].rect.x + s[1].rect.z);
+    EXPECT_NE(s[3].color, s[4].color);
+    EXPECT_EQ(s[4].color, desktop::palette::kAccent);
+    engine::Canvas::set_screen_size(engine::Canvas::reference_size());
 }
 
 }  // namespace
