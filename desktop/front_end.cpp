@@ -199,6 +199,7 @@ private:
             if (!drawing_) return;
             const Uint64 t0 = SDL_GetPerformanceCounter();
             glBindFramebuffer(GL_FRAMEBUFFER, target_fbo_);
+            update_gun_clearance();
             world_->draw(scene, target_size_);
             world_ticks_ += SDL_GetPerformanceCounter() - t0;
         };
@@ -292,6 +293,21 @@ private:
         glBindFramebuffer(GL_FRAMEBUFFER, target_fbo_);
         glViewport(0, 0, target_size_.x, target_size_.y);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    }
+
+    // The fire, zoom, run and jump buttons on screen, in pixels: the held gun keeps off them.
+    void update_gun_clearance() {
+        gun_clearance_.clear();
+        for (const InputMapper::Control* c :
+             {&InputMapper::kFire, &InputMapper::kZoom, &InputMapper::kRun, &InputMapper::kJump})
+            if (const engine::Button* b = input_->button_for(*c)) {
+                const glm::vec4 r = b->rect();
+                const glm::vec2 p = engine::Canvas::canvas_to_screen({r.x, r.y});
+                const glm::vec2 q = engine::Canvas::canvas_to_screen({r.x + r.z, r.y + r.w});
+                const glm::vec2 a = glm::min(p, q), z = glm::max(p, q);
+                gun_clearance_.push_back({a.x, a.y, z.x, z.y});
+            }
+        world_->set_view_model_clearance(gun_clearance_);
     }
 
     // A frame around the button the controller's focus is on.
@@ -663,6 +679,7 @@ private:
     GLuint target_fbo_ = 0;
     glm::ivec2 target_size_{1280, 720};
     bool drawing_ = true;
+    std::vector<glm::vec4> gun_clearance_;  // this frame's, reused
     Uint64 engine_ticks_ = 0, world_ticks_ = 0, ui_ticks_ = 0, swap_ticks_ = 0;  // the benchmark's breakdown
     bool show_panel_opener_ = true;
     bool sound_ = false;  // this run plays sound (not a screenshot or the benchmark)

@@ -17,6 +17,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <string>
 #include <unordered_map>
@@ -27,7 +28,8 @@ namespace desktop {
 namespace {
 
 constexpr float kViewModelFov = 72;     // degrees, the held gun's view
-constexpr double kViewModelDepth = 0.01;  // the near slice of the depth range kept for the held gun
+constexpr double kViewModelDepth = 0.01;
+constexpr float kViewModelMargin = 0.03f;  // of the screen's height, kept between the gun and a button  // the near slice of the depth range kept for the held gun
 
 // The lit shaders come in builds: plain; with DETAIL for the ground's speckle and SHADOW
 // for the sun's shadow map, both on the high setting. A uniform switch would not do: a
@@ -329,6 +331,16 @@ struct WorldRenderer::Impl {
         std::size_t first, count;
     };
     std::vector<CasterGroup> caster_groups;
+
+    // Where the held gun keeps off the buttons: the rectangles, and the slide worked out
+    // for the gun, screen and rectangles it was last worked out for.
+    std::vector<glm::vec4> clearance;
+    std::unordered_map<std::string, std::vector<glm::vec4>> view_model_corners;
+    std::vector<glm::vec2> held_points;  // scratch: the held meshes' corners on screen
+    std::string slide_gun;
+    glm::ivec2 slide_viewport{0};
+    std::vector<glm::vec4> slide_clearance;
+    float slide_px = 0;
 
     ~Impl() {
         for (auto& [name, m] : meshes) release(m);
@@ -756,6 +768,46 @@ struct WorldRenderer::Impl {
         ++stats.draw_calls;
     }
 
+    // A held mesh's corners with their parts (in w), for placing it on screen.
+    const std::vector<glm::vec4>& held_corners(const std::string& name) {
+        auto it = view_model_corners.find(name);
+        if (it != view_model_corners.end()) return it->second;
+        std::vector<glm::vec4> corners;
+        for (const MeshVertex& v : model_mesh(name).vertices)
+            corners.emplace_back(v.position, std::clamp(std::floor(v.part + 0.5f), 0.0f, float(PartCount - 1)));
+        return view_model_corners.emplace(name, std::move(corners)).first->second;
+    }
+
+    // How far (pixels, + to the right) the held gun and hands slide so that none of the
+    // clearance rectangles is covered (see slide_clear_of). The slide only grows while the
+    // same gun is held on the same screen, so recoil and reloading never make it jitter.
+    float view_model_slide(const glm::mat4& view_projection, glm::ivec2 viewport) {
+        const std::string& held = list.view_models.empty() ? slide_gun : list.view_models.back().mesh;
+        if (held != slide_gun || viewport != slide_viewport || clearance != slide_clearance) {
+            slide_gun = held, slide_viewport = viewport, slide_clearance = clearance;
+            slide_px = 0;
+        }
+        if (clearance.empty() || list.view_models.empty()) return slide_px;
+        held_points.clear();
+        for (const PosedDraw& d : list.view_models) {
+            glm::mat4 to_clip[PartCount];
+            for (int p = 0; p < PartCount; ++p) to_clip[p] = view_projection * d.instance.model * d.parts[p];
+            for (const glm::vec4& c : held_corners(d.mesh)) {
+                const glm::vec4 clip = to_clip[static_cast<int>(c.w)] * glm::vec4(glm::vec3(c), 1);
+                if (clip.w <= 0.01f) continue;  // at or behind the eye: off screen anyway
+                held_points.emplace_back((clip.x / clip.w * 0.5f + 0.5f) * float(viewport.x),
+                                         (0.5f - clip.y / clip.w * 0.5f) * float(viewport.y));
+            }
+        }
+        const float slide = slide_clear_of(held_points, clearance, float(viewport.x) * 0.5f,
+                                           float(viewport.y) * kViewModelMargin);
+        if (slide < 0)
+            slide_px = std::min(slide_px, slide);
+        else if (slide > 0)
+            slide_px = std::max(slide_px, slide);
+        return slide_px;
+    }
+
     // The held gun (and the hands) over the world, in the depth range's near slice of its
     // own so it never passes into an animal or a tree in front of the player, and with a
     // field of view of its own: a wide one, so the gun sits at the screen's edge as it does
@@ -766,6 +818,14 @@ struct WorldRenderer::Impl {
         close.projection =
             camera_projection(kViewModelFov, viewport.y > 0 ? float(viewport.x) / float(viewport.y) : 1, 0.01f, 50.0f);
         close.view_projection = close.projection * close.view;
+        // Slid sideways on screen, the gun keeps its look: a shift of the projection.
+        const float slide = view_model_slide(close.view_projection, viewport);
+        if (slide != 0) {
+            close.projection =
+                glm::translate(glm::mat4(1), glm::vec3(2 * slide / float(std::max(viewport.x, 1)), 0, 0)) *
+                close.projection;
+            close.view_projection = close.projection * close.view;
+        }
         glDepthRange(0, kViewModelDepth);
         use_lit(0);
         set_lit_uniforms(close, 0);
@@ -999,6 +1059,10 @@ void WorldRenderer::draw(engine::Scene& scene, glm::ivec2 viewport_px) {
 }
 
 void WorldRenderer::set_high_quality(bool high) { impl_->high_quality = high; }
+
+void WorldRenderer::set_view_model_clearance(const std::vector<glm::vec4>& rects_px) {
+    if (impl_) impl_->clearance.assign(rects_px.begin(), rects_px.end());
+}
 
 const WorldRenderer::FrameStats& WorldRenderer::last_frame() const {
     static const FrameStats none;

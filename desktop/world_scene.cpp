@@ -323,4 +323,20 @@ void collect_debug_lines(std::vector<LineVertex>& out) {
     }
 }
 
+float slide_clear_of(const std::vector<glm::vec2>& points, const std::vector<glm::vec4>& rects, float middle,
+                     float margin) {
+    float left = 0, right = 0;  // the largest slide each way that some rectangle asks for
+    for (const glm::vec4& r : rects) {
+        const bool on_right = (r.x + r.z) * 0.5f >= middle;
+        for (const glm::vec2& p : points) {
+            if (p.y < r.y - margin || p.y > r.w + margin) continue;
+            if (on_right)
+                left = std::max(left, p.x - (r.x - margin));
+            else
+                right = std::max(right, (r.z + margin) - p.x);
+        }
+    }
+    return left > 0 ? -left : right;
+}
+
 }  // namespace desktop
