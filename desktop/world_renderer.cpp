@@ -115,7 +115,8 @@ void main() {
 
 // With DETAIL, the ground's speckle: lighter and darker patches at two scales, fixed to the
 // world, fading out with distance so far ground stays calm. With SHADOW, the sun's share
-// where the shadow map sees the sun, from four filtered looks (soft edges, no stairs).
+// where the shadow map sees the sun, from two filtered looks half a texel either way along
+// a diagonal: each compares four texels and blends them, so edges come out soft.
 const char* kLitFragment = R"(
 in vec4 v_color;
 out vec4 o_color;
@@ -139,10 +140,8 @@ void main() {
     vec3 c = v_color.rgb;
 #ifdef SHADOW
     float t = u_shadow_texel;
-    float seen = 0.25 * (texture(u_shadow_map, v_shadow.xyz + vec3(-t, -t, 0.0)) +
-                         texture(u_shadow_map, v_shadow.xyz + vec3(t, -t, 0.0)) +
-                         texture(u_shadow_map, v_shadow.xyz + vec3(-t, t, 0.0)) +
-                         texture(u_shadow_map, v_shadow.xyz + vec3(t, t, 0.0)));
+    float seen = 0.5 * (texture(u_shadow_map, v_shadow.xyz + vec3(-t, -t, 0.0)) +
+                        texture(u_shadow_map, v_shadow.xyz + vec3(t, t, 0.0)));
     c += v_sun * mix(1.0, seen, v_shadow.w);
 #endif
 #ifdef DETAIL
@@ -209,6 +208,7 @@ constexpr float kBushReach = 120;       // m from the eye  // the hills' share o
 constexpr float kFogDensity = 0.0042f;  // 1/m: hills a couple of hundred metres off fade into the haze
 constexpr int kShadowTexels = 1024;     // the shadow map's side
 constexpr float kShadowReach = 40;      // m: half the side of the square of ground it covers
+constexpr float kShadowAhead = 0.4f;    // of the reach: how far ahead of the eye the square's middle lies
 constexpr float kShadowDepth = 150;     // m: the sun's view reaches this far before and behind the square
 constexpr float kCasterMargin = 14;     // m: casters this far outside the square still shade into it
 
@@ -607,7 +607,7 @@ struct WorldRenderer::Impl {
         glm::vec3 ahead = glm::vec3(glm::inverse(v.view)[2]);
         ahead.y = 0;
         if (glm::length(ahead) > 1e-3f) ahead = glm::normalize(ahead);
-        const glm::vec3 aim = v.eye + ahead * (kShadowReach * 0.4f);
+        const glm::vec3 aim = v.eye + ahead * (kShadowReach * kShadowAhead);
         const glm::mat4 sun_view = glm::lookAt(glm::vec3(0), -kSunDirection, glm::vec3(0, 1, 0));
         glm::vec3 c(sun_view * glm::vec4(aim, 1));
         const float texel = 2 * kShadowReach / static_cast<float>(kShadowTexels);
@@ -693,14 +693,27 @@ struct WorldRenderer::Impl {
         }
     }
 
-    // Posed meshes, coarser when small on screen in `view`; in full without one (the held gun).
-    void draw_posed(const std::vector<PosedDraw>& draws, std::size_t first, const ViewSetup* view = nullptr) {
+    // The animals and people, near to far (see draw_posed), `lit_for` choosing the shader
+    // build by each one's distance from the eye. Their drawing stays in this function.
+    template <typename LitFor>
+    void draw_models(const ViewSetup& view, std::size_t first, LitFor&& lit_for) {
+        for (std::size_t i = 0; i < list.posed.size(); ++i) {
+            lit_for(glm::distance(glm::vec3(list.posed[i].instance.model[3]), view.eye));
+            glUniform1i(u.posed, 1);
+            glUniformMatrix4fv(u.parts, PartCount, GL_FALSE, glm::value_ptr(list.posed[i].parts[0]));
+            draw_instances(mesh(list.posed[i].mesh, detail_for(list.posed[i].instance.model, view, pixels_per_radian)),
+                           first + i, 1);
+        }
+        glUniform1i(u.posed, 0);
+    }
+
+    // The held gun and hands, posed, in full detail.
+    void draw_posed(const std::vector<PosedDraw>& draws, std::size_t first) {
         if (draws.empty()) return;
         glUniform1i(u.posed, 1);
         for (std::size_t i = 0; i < draws.size(); ++i) {
             glUniformMatrix4fv(u.parts, PartCount, GL_FALSE, glm::value_ptr(draws[i].parts[0]));
-            const int detail = view ? detail_for(draws[i].instance.model, *view, pixels_per_radian) : 0;
-            draw_instances(mesh(draws[i].mesh, detail), first + i, 1);
+            draw_instances(mesh(draws[i].mesh), first + i, 1);
         }
         glUniform1i(u.posed, 0);
     }
@@ -708,10 +721,11 @@ struct WorldRenderer::Impl {
     // The squares of ground the view can see, neighbours in the buffer drawn as one run:
     // the near ones in full, the far ones coarse (a software rasteriser pays per triangle,
     // and the haze hides the difference out there).
-    void draw_ground(const TerrainMesh& tm, const ViewSetup& v, std::size_t instance) {
+    // `near_pass` picks the squares drawn in full (true) or the coarse ones (false).
+    void draw_ground(const TerrainMesh& tm, const ViewSetup& v, std::size_t instance, bool near_pass) {
         const bool has_coarse = tm.coarse_chunks.size() == tm.chunks.size();
-        for (const bool near_pass : {true, false}) {
-            if (!near_pass && !has_coarse) break;
+        {
+            if (!near_pass && !has_coarse) return;
             const GpuMesh& mesh = near_pass ? tm.mesh : tm.coarse;
             const std::vector<MeshChunk>& chunks = near_pass ? tm.chunks : tm.coarse_chunks;
             bind_instances(mesh, instance);
@@ -937,15 +951,31 @@ struct WorldRenderer::Impl {
         if (view.has_camera) {
             // Near to far: the animals and people, the rigid batches, then the ground (most
             // of the screen, and largely behind the rest) and the hills beyond it.
-            const int objects = shadows ? kShadow : 0;
-            use_lit(objects);
+            // What lies beyond the shadow map's reach takes the build without shadows,
+            // which spares its pixels the map's look-ups.
+            const float shaded = kShadowReach * (1 + kShadowAhead);  // m from the eye
+            auto lit_for = [&](float distance) {
+                const int bits = shadows && distance < shaded ? kShadow : 0;
+                if (bits != build) {
+                    use_lit(bits);
+                    set_lit_uniforms(view, kFogDensity);
+                }
+            };
+            use_lit(shadows ? kShadow : 0);
             set_lit_uniforms(view, kFogDensity);
-            draw_posed(list.posed, posed_first, &view);
-            for (const Group& g : groups) draw_instances(mesh(*g.mesh, g.detail), g.first, g.count);
-            use_lit(objects | (high_quality ? kDetail : 0));
-            set_lit_uniforms(view, kFogDensity);
-            glUniform1i(u.unlit, 1);  // the ground's light is in its colours
-            for (const auto& [t, tm] : terrains) draw_ground(tm, view, terrain_first);
+            draw_models(view, posed_first, lit_for);
+            for (const Group& g : groups) {
+                lit_for(g.nearest);
+                draw_instances(mesh(*g.mesh, g.detail), g.first, g.count);
+            }
+            const int detail = high_quality ? kDetail : 0;
+            for (const bool near_pass : {true, false}) {
+                // The coarse squares lie beyond kNearGround, out of the shadows' reach.
+                use_lit(detail | (shadows && near_pass ? kShadow : 0));
+                set_lit_uniforms(view, kFogDensity);
+                glUniform1i(u.unlit, 1);  // the ground's light is in its colours
+                for (const auto& [t, tm] : terrains) draw_ground(tm, view, terrain_first, near_pass);
+            }
             use_lit(0);
             // The hills are far by nature: a thinner haze, or they would vanish in it.
             set_lit_uniforms(view, kFogDensity * kHillHaze);
