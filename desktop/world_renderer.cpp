@@ -198,7 +198,9 @@ const glm::vec3 kZenith{0.24f, 0.46f, 0.82f};
 const glm::vec3 kHorizon{0.72f, 0.8f, 0.88f};
 const Sunlight kDaylight{kSunDirection, kSunColor, kSkyAmbient, kGroundAmbient};
 constexpr int kCoarseCells = 4;    // cells a side of one face of the far ground
-constexpr float kNearGround = 70;  // m: squares nearer than this are drawn in full
+constexpr int kMidCells = 2;       // and of the middle ground
+constexpr float kFullGround = 35;  // m: squares nearer than this are drawn in full
+constexpr float kNearGround = 70;  // m: and nearer than this from the middle ground
 constexpr float kHillHaze = 0.4f;
 // Levels of detail: the grid cells a side of each part's coarser copy, and the heights on
 // screen (pixels) above which an object is drawn in full, or at the middle level.
@@ -273,7 +275,9 @@ struct WorldRenderer::Impl {
     struct TerrainMesh {
         GpuMesh mesh;
         std::vector<MeshChunk> chunks;
-        GpuMesh coarse;                        // the same squares, four cells to a face
+        GpuMesh mid;                           // the same squares, two cells to a face
+        std::vector<MeshChunk> mid_chunks;     // in the order of `chunks`
+        GpuMesh coarse;                        // and four cells to a face
         std::vector<MeshChunk> coarse_chunks;  // in the order of `chunks`
         GpuMesh horizon;                       // the hills beyond its edge
         std::vector<Instance> bushes;          // scattered over it, standing on it
@@ -344,7 +348,7 @@ struct WorldRenderer::Impl {
 
     ~Impl() {
         for (auto& [name, m] : meshes) release(m);
-        for (auto& [t, m] : terrains) release(m.mesh), release(m.coarse), release(m.horizon);
+        for (auto& [t, m] : terrains) release(m.mesh), release(m.mid), release(m.coarse), release(m.horizon);
         if (instance_vbo) glDeleteBuffers(1, &instance_vbo);
         release(sky);
         release(clouds);
@@ -536,12 +540,17 @@ struct WorldRenderer::Impl {
                 tm.version == version && tm.checksum == checksum)
                 continue;
             release(tm.mesh);
+            release(tm.mid);
             release(tm.coarse);
             // The ground never moves under the sun: its light is worked out here, once.
             MeshData ground = terrain_mesh(*t);
             bake_lighting(ground, kDaylight);
             tm.mesh = upload(ground);
             tm.chunks = ground.chunks;
+            MeshData mid = terrain_mesh(*t, 16, kMidCells);
+            bake_lighting(mid, kDaylight);
+            tm.mid = upload(mid);
+            tm.mid_chunks = mid.chunks;
             MeshData far = terrain_mesh(*t, 16, kCoarseCells);
             bake_lighting(far, kDaylight);
             tm.coarse = upload(far);
@@ -560,6 +569,7 @@ struct WorldRenderer::Impl {
         for (auto it = terrains.begin(); it != terrains.end();) {
             if (!it->second.seen) {
                 release(it->second.mesh);
+                release(it->second.mid);
                 release(it->second.coarse);
                 release(it->second.horizon);
                 it = terrains.erase(it);
@@ -718,43 +728,47 @@ struct WorldRenderer::Impl {
         glUniform1i(u.posed, 0);
     }
 
-    // The squares of ground the view can see, neighbours in the buffer drawn as one run:
-    // the near ones in full, the far ones coarse (a software rasteriser pays per triangle,
-    // and the haze hides the difference out there).
-    // `near_pass` picks the squares drawn in full (true) or the coarse ones (false).
-    void draw_ground(const TerrainMesh& tm, const ViewSetup& v, std::size_t instance, bool near_pass) {
-        const bool has_coarse = tm.coarse_chunks.size() == tm.chunks.size();
-        {
-            if (!near_pass && !has_coarse) return;
-            const GpuMesh& mesh = near_pass ? tm.mesh : tm.coarse;
-            const std::vector<MeshChunk>& chunks = near_pass ? tm.chunks : tm.coarse_chunks;
-            bind_instances(mesh, instance);
-            std::size_t run_first = 0, run_count = 0;
-            auto flush = [&] {
-                if (run_count == 0) return;
-                glDrawArraysInstanced(GL_TRIANGLES, static_cast<GLint>(run_first), static_cast<GLsizei>(run_count), 1);
-                ++stats.draw_calls;
-                stats.triangles += static_cast<long>(run_count / 3);
-                run_count = 0;
-            };
-            for (std::size_t k = 0; k < chunks.size(); ++k) {
-                const MeshChunk& c = chunks[k];
-                const MeshChunk& fine = tm.chunks[k];
-                const glm::vec3 nearest = glm::clamp(v.eye, fine.min, fine.max);
-                const bool is_near = !has_coarse || glm::distance(nearest, v.eye) < kNearGround;
-                if (is_near != near_pass || !box_in_view(v.view_projection, fine.min, fine.max)) {
-                    flush();
-                    continue;
-                }
-                if (run_count > 0 && run_first + run_count == c.first) {
-                    run_count += c.count;
-                } else {
-                    flush();
-                    run_first = c.first, run_count = c.count;
-                }
+    // The squares of ground the view can see at one level of detail, neighbours in the
+    // buffer drawn as one run: 0 the near ones in full, 1 the middle ones at half the cells,
+    // 2 the far ones coarse (a software rasteriser pays per triangle, and small faces and
+    // the haze hide the difference there). Skirts under the coarser squares' edges hide the
+    // slits where two levels meet.
+    void draw_ground(const TerrainMesh& tm, const ViewSetup& v, std::size_t instance, int level) {
+        const bool has_mid = tm.mid_chunks.size() == tm.chunks.size(),
+                   has_coarse = tm.coarse_chunks.size() == tm.chunks.size();
+        auto level_of = [&](const MeshChunk& fine) {
+            const float d = glm::distance(glm::clamp(v.eye, fine.min, fine.max), v.eye);
+            const int wanted = d < kFullGround ? 0 : d < kNearGround ? 1 : 2;
+            if (wanted == 2 && !has_coarse) return has_mid ? 1 : 0;
+            return wanted == 1 && !has_mid ? 0 : wanted;
+        };
+        const GpuMesh& mesh = level == 0 ? tm.mesh : level == 1 ? tm.mid : tm.coarse;
+        const std::vector<MeshChunk>& chunks = level == 0 ? tm.chunks : level == 1 ? tm.mid_chunks : tm.coarse_chunks;
+        if (chunks.size() != tm.chunks.size()) return;
+        bind_instances(mesh, instance);
+        std::size_t run_first = 0, run_count = 0;
+        auto flush = [&] {
+            if (run_count == 0) return;
+            glDrawArraysInstanced(GL_TRIANGLES, static_cast<GLint>(run_first), static_cast<GLsizei>(run_count), 1);
+            ++stats.draw_calls;
+            stats.triangles += static_cast<long>(run_count / 3);
+            run_count = 0;
+        };
+        for (std::size_t k = 0; k < chunks.size(); ++k) {
+            const MeshChunk& c = chunks[k];
+            const MeshChunk& fine = tm.chunks[k];
+            if (level_of(fine) != level || !box_in_view(v.view_projection, fine.min, fine.max)) {
+                flush();
+                continue;
             }
-            flush();
+            if (run_count > 0 && run_first + run_count == c.first) {
+                run_count += c.count;
+            } else {
+                flush();
+                run_first = c.first, run_count = c.count;
+            }
         }
+        flush();
     }
 
     // The dome round the eye, drawn after the world so it fills only what nothing covers.
@@ -969,12 +983,12 @@ struct WorldRenderer::Impl {
                 draw_instances(mesh(*g.mesh, g.detail), g.first, g.count);
             }
             const int detail = high_quality ? kDetail : 0;
-            for (const bool near_pass : {true, false}) {
+            for (int level = 0; level < 3; ++level) {
                 // The coarse squares lie beyond kNearGround, out of the shadows' reach.
-                use_lit(detail | (shadows && near_pass ? kShadow : 0));
+                use_lit(detail | (shadows && level < 2 ? kShadow : 0));
                 set_lit_uniforms(view, kFogDensity);
                 glUniform1i(u.unlit, 1);  // the ground's light is in its colours
-                for (const auto& [t, tm] : terrains) draw_ground(tm, view, terrain_first, near_pass);
+                for (const auto& [t, tm] : terrains) draw_ground(tm, view, terrain_first, level);
             }
             use_lit(0);
             // The hills are far by nature: a thinner haze, or they would vanish in it.
