@@ -340,7 +340,7 @@ struct WorldRenderer::Impl {
     // for the gun, screen and rectangles it was last worked out for.
     std::vector<glm::vec4> clearance;
     std::unordered_map<std::string, std::vector<glm::vec4>> view_model_corners;
-    std::vector<glm::vec2> held_points;  // scratch: the held meshes' corners on screen
+    std::vector<glm::vec2> held_points;  // scratch: the held meshes' triangles on screen
     std::string slide_gun;
     glm::ivec2 slide_viewport{0};
     std::vector<glm::vec4> slide_clearance;
@@ -796,7 +796,7 @@ struct WorldRenderer::Impl {
         ++stats.draw_calls;
     }
 
-    // A held mesh's corners with their parts (in w), for placing it on screen.
+    // A held mesh's triangles' corners with their parts (in w), for placing it on screen.
     const std::vector<glm::vec4>& held_corners(const std::string& name) {
         auto it = view_model_corners.find(name);
         if (it != view_model_corners.end()) return it->second;
@@ -820,11 +820,16 @@ struct WorldRenderer::Impl {
         for (const PosedDraw& d : list.view_models) {
             glm::mat4 to_clip[PartCount];
             for (int p = 0; p < PartCount; ++p) to_clip[p] = view_projection * d.instance.model * d.parts[p];
-            for (const glm::vec4& c : held_corners(d.mesh)) {
-                const glm::vec4 clip = to_clip[static_cast<int>(c.w)] * glm::vec4(glm::vec3(c), 1);
-                if (clip.w <= 0.01f) continue;  // at or behind the eye: off screen anyway
-                held_points.emplace_back((clip.x / clip.w * 0.5f + 0.5f) * float(viewport.x),
-                                         (0.5f - clip.y / clip.w * 0.5f) * float(viewport.y));
+            const std::vector<glm::vec4>& corners = held_corners(d.mesh);
+            for (std::size_t t = 0; t + 2 < corners.size(); t += 3) {
+                glm::vec4 clip[3];
+                for (int k = 0; k < 3; ++k)
+                    clip[k] = to_clip[static_cast<int>(corners[t + k].w)] * glm::vec4(glm::vec3(corners[t + k]), 1);
+                // A triangle reaching to the eye or behind it is off screen anyway.
+                if (clip[0].w <= 0.01f || clip[1].w <= 0.01f || clip[2].w <= 0.01f) continue;
+                for (const glm::vec4& c : clip)
+                    held_points.emplace_back((c.x / c.w * 0.5f + 0.5f) * float(viewport.x),
+                                             (0.5f - c.y / c.w * 0.5f) * float(viewport.y));
             }
         }
         const float slide = slide_clear_of(held_points, clearance, float(viewport.x) * 0.5f,
