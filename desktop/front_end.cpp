@@ -42,6 +42,7 @@ namespace desktop {
 namespace {
 
 constexpr int kBenchLevel = 10;
+constexpr int kMultisamples = 4;  // samples per pixel of the high setting's smooth edges
 constexpr int kBenchWarmUp = 30;     // frames before the timing starts
 constexpr double kNoticeTime = 3.0;  // s a short message to the player stays
 constexpr const char* kLinkFailed = "The link could not be opened";
@@ -55,24 +56,49 @@ public:
     }
 };
 
-// A framebuffer of our own, for screenshots at an exact size whatever the window shows.
+// A framebuffer of our own, for screenshots at an exact size whatever the window shows;
+// with samples, as multisampled as the window, and resolved into a plain one to be read.
 struct Offscreen {
     GLuint fbo = 0, color = 0, depth = 0;
+    GLuint plain_fbo = 0, plain_color = 0;  // the resolved picture, with samples only
+    glm::ivec2 size{0};
 
-    bool create(glm::ivec2 size) {
+    bool create(glm::ivec2 at, int samples) {
+        size = at;
         glGenFramebuffers(1, &fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glGenRenderbuffers(1, &color);
         glBindRenderbuffer(GL_RENDERBUFFER, color);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, size.x, size.y);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
         glGenRenderbuffers(1, &depth);
         glBindRenderbuffer(GL_RENDERBUFFER, depth);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, size.x, size.y);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, size.x, size.y);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
-        return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
+        if (samples <= 0) return true;
+        glGenFramebuffers(1, &plain_fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, plain_fbo);
+        glGenRenderbuffers(1, &plain_color);
+        glBindRenderbuffer(GL_RENDERBUFFER, plain_color);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, plain_color);
+        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        return complete;
+    }
+    // Binds the finished picture for reading.
+    void bind_for_reading() {
+        if (plain_fbo) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, plain_fbo);
+            glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, plain_fbo ? plain_fbo : fbo);
     }
     ~Offscreen() {
+        if (plain_color) glDeleteRenderbuffers(1, &plain_color);
+        if (plain_fbo) glDeleteFramebuffers(1, &plain_fbo);
         if (depth) glDeleteRenderbuffers(1, &depth);
         if (color) glDeleteRenderbuffers(1, &color);
         if (fbo) glDeleteFramebuffers(1, &fbo);
@@ -90,12 +116,13 @@ public:
 
         const bool offscreen = !window_.screenshot.empty();
         engine::app().headless = offscreen || window_.bench_frames > 0;  // no opener windows from a test run
+        // The engine first: the stored quality decides whether the window multisamples.
+        if (!start_engine()) return frontend::kGameAlreadyRunning;
         std::string error;
-        if (!open_window(offscreen, &error)) {
+        if (!open_window(offscreen, settings_.high_quality, &error)) {
             std::cout << "hunt: no window: " << error << "\n";
             return 1;
         }
-        if (!start_engine()) return frontend::kGameAlreadyRunning;
         // The window draws the ads and lets the player close them.
         ads::set_presenter(true);
         if (offscreen) return screenshot();
@@ -104,7 +131,7 @@ public:
     }
 
 private:
-    bool open_window(bool hidden, std::string* error) {
+    bool open_window(bool hidden, bool multisample, std::string* error) {
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
         // Touches still move the mouse for the settings panel; the game ignores those.
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
@@ -121,22 +148,17 @@ private:
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-        Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-        if (hidden) flags |= SDL_WINDOW_HIDDEN;
-        sdl_window_ = SDL_CreateWindow("Hunt", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window_.size.x,
-                                       window_.size.y, flags);
-        if (!sdl_window_) {
-            *error = SDL_GetError();
-            return false;
+        // Smooth edges on the high setting, when the display offers them; without, plain ones.
+        if (multisample && !create_window_and_context(hidden, kMultisamples, error)) {
+            engine::log::warn("window: no {}x multisampling ({}); edges are drawn plain", kMultisamples, *error);
+            samples_ = 0;
         }
+        if (!gl_ && !create_window_and_context(hidden, 0, error)) return false;
+        panel_.set_edges(samples_ > 0 ? SettingsPanel::Edges::Smoothed
+                                      : multisample ? SettingsPanel::Edges::Refused : SettingsPanel::Edges::Plain);
         if (SDL_Surface* icon = make_window_icon()) {
             SDL_SetWindowIcon(sdl_window_, icon);
             SDL_FreeSurface(icon);
-        }
-        gl_ = SDL_GL_CreateContext(sdl_window_);
-        if (!gl_) {
-            *error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
-            return false;
         }
         SDL_GL_MakeCurrent(sdl_window_, gl_);
         // Vertical sync for play; the benchmark measures what the frame costs.
@@ -156,6 +178,39 @@ private:
         ImGui::GetStyle().ScaleAllSizes(2.0f);  // finger-sized sliders and switches
         ImGui_ImplSDL2_InitForOpenGL(sdl_window_, gl_);
         ImGui_ImplOpenGL3_Init("#version 330 core");
+        return true;
+    }
+
+    // The window and its GL context with `samples` per pixel (0: none); false, with the
+    // reason in `error` and nothing left open, when either cannot be made.
+    bool create_window_and_context(bool hidden, int samples, std::string* error) {
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+        Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (hidden) flags |= SDL_WINDOW_HIDDEN;
+        sdl_window_ = SDL_CreateWindow("Hunt", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window_.size.x,
+                                       window_.size.y, flags);
+        if (!sdl_window_) {
+            *error = SDL_GetError();
+            return false;
+        }
+        gl_ = SDL_GL_CreateContext(sdl_window_);
+        if (!gl_) {
+            *error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
+            SDL_DestroyWindow(sdl_window_);
+            sdl_window_ = nullptr;
+            return false;
+        }
+        int got = 0;
+        if (samples > 0 && SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &got) == 0) samples_ = got;
+        if (samples > 0 && samples_ <= 0) {
+            *error = "the context has no samples";
+            SDL_GL_DeleteContext(gl_);
+            gl_ = nullptr;
+            SDL_DestroyWindow(sdl_window_);
+            sdl_window_ = nullptr;
+            return false;
+        }
         return true;
     }
 
@@ -189,6 +244,7 @@ private:
             if (!drawing_) return;
             const Uint64 t0 = SDL_GetPerformanceCounter();
             glBindFramebuffer(GL_FRAMEBUFFER, target_fbo_);
+            update_gun_clearance();
             world_->draw(scene, target_size_);
             world_ticks_ += SDL_GetPerformanceCounter() - t0;
         };
@@ -282,6 +338,21 @@ private:
         glBindFramebuffer(GL_FRAMEBUFFER, target_fbo_);
         glViewport(0, 0, target_size_.x, target_size_.y);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    }
+
+    // The fire, zoom, run and jump buttons on screen, in pixels: the held gun keeps off them.
+    void update_gun_clearance() {
+        gun_clearance_.clear();
+        for (const InputMapper::Control* c :
+             {&InputMapper::kFire, &InputMapper::kZoom, &InputMapper::kRun, &InputMapper::kJump})
+            if (const engine::Button* b = input_->button_for(*c)) {
+                const glm::vec4 r = b->rect();
+                const glm::vec2 p = engine::Canvas::canvas_to_screen({r.x, r.y});
+                const glm::vec2 q = engine::Canvas::canvas_to_screen({r.x + r.z, r.y + r.w});
+                const glm::vec2 a = glm::min(p, q), z = glm::max(p, q);
+                gun_clearance_.push_back({a.x, a.y, z.x, z.y});
+            }
+        world_->set_view_model_clearance(gun_clearance_);
     }
 
     // A frame around the button the controller's focus is on.
@@ -396,7 +467,7 @@ private:
     int screenshot() {
         target_size_ = window_.size;
         Offscreen target;
-        if (!target.create(target_size_)) {
+        if (!target.create(target_size_, samples_)) {
             std::cout << "hunt: cannot make an off-screen framebuffer of " << target_size_.x << "x" << target_size_.y
                       << "\n";
             return 1;
@@ -411,7 +482,7 @@ private:
             if (load_failed()) return 1;
         }
         std::vector<uint8_t> pixels(static_cast<std::size_t>(target_size_.x) * target_size_.y * 4);
-        glBindFramebuffer(GL_FRAMEBUFFER, target_fbo_);
+        target.bind_for_reading();
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, target_size_.x, target_size_.y, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         for (std::size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;  // a screenshot is opaque
@@ -676,6 +747,8 @@ private:
     GLuint target_fbo_ = 0;
     glm::ivec2 target_size_{1280, 720};
     bool drawing_ = true;
+    std::vector<glm::vec4> gun_clearance_;  // this frame's, reused
+    int samples_ = 0;                       // the window's samples per pixel, 0 without multisampling
     Uint64 engine_ticks_ = 0, world_ticks_ = 0, ui_ticks_ = 0, swap_ticks_ = 0;  // the benchmark's breakdown
     bool show_panel_opener_ = true;
     bool sound_ = false;  // this run plays sound (not a screenshot or the benchmark)

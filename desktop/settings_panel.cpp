@@ -99,7 +99,13 @@ bool SettingsPanel::draw(PlayerSettings& s, glm::vec2 screen, const std::string&
         ImGui::SameLine();
         if (ImGui::RadioButton("Low", !s.high_quality)) s.high_quality = false;
         ImGui::SameLine();
-        if (ImGui::RadioButton("High (bushes, grass, flowers)", s.high_quality)) s.high_quality = true;
+        if (ImGui::RadioButton("High (shadows, grass, smooth edges)", s.high_quality)) s.high_quality = true;
+        if (s.high_quality && edges_ == Edges::Plain)
+            ImGui::TextDisabled("Smooth edges take effect when the game starts again");
+        else if (s.high_quality && edges_ == Edges::Refused)
+            ImGui::TextDisabled("Smooth edges are not offered by this display");
+        else if (!s.high_quality && edges_ == Edges::Smoothed)
+            ImGui::TextDisabled("Edges stay smooth until the game starts again");
         ImGui::Separator();
         ImGui::TextUnformatted("Keys");
         // Two columns of actions, each with a button naming its key on this keyboard.

@@ -38,6 +38,11 @@ public:
     // The key pressed while waiting; bound at the next draw (Esc binds nothing).
     void take_key(SDL_Scancode key) { pending_key_ = key; }
 
+    // How the window smooths edges: multisampling is chosen when the window opens, so a
+    // change of quality only reaches it when the game starts again.
+    enum class Edges { Plain, Smoothed, Refused };  // Refused: asked for, not offered by the display
+    void set_edges(Edges edges) { edges_ = edges; }
+
     // Draws the opener and, when open, the panel for this ImGui frame; true when the player
     // changed a setting. `save_file` is the preference store's path.
     bool draw(PlayerSettings& settings, glm::vec2 screen, const std::string& save_file);
@@ -46,6 +51,7 @@ private:
     bool open_ = false;
     KeyAction waiting_ = KeyAction::Count;  // the action whose key is being chosen
     SDL_Scancode pending_key_ = SDL_SCANCODE_UNKNOWN;
+    Edges edges_ = Edges::Plain;
 };
 
 }  // namespace desktop

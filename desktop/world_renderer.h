@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace engine {
 class Scene;
@@ -32,6 +33,11 @@ public:
     // The high setting adds bushes, grass and flowers round the player and the near ground's
     // speckle.
     void set_high_quality(bool high);
+
+    // Screen rectangles in pixels from the top left (x0, y0, x1, y1) that the held gun keeps
+    // clear of: the on-screen buttons beside it. The gun slides towards the middle of the
+    // screen until it leaves them free; empty, it stays where its scene places it.
+    void set_view_model_clearance(const std::vector<glm::vec4>& rects_px);
 
     // What the last draw cost, for the frame-time display and the benchmark.
     struct FrameStats {

@@ -326,4 +326,33 @@ void collect_debug_lines(std::vector<LineVertex>& out) {
     }
 }
 
+float slide_clear_of(const std::vector<glm::vec2>& triangles, const std::vector<glm::vec4>& rects, float middle,
+                     float margin) {
+    float left = 0, right = 0;  // the largest slide each way that some rectangle asks for
+    for (const glm::vec4& r : rects) {
+        const float top = r.y - margin, bottom = r.w + margin;
+        const bool on_right = (r.x + r.z) * 0.5f >= middle;
+        for (std::size_t t = 0; t + 2 < triangles.size(); t += 3) {
+            // The triangle's reach across within the rectangle's rows: at a corner inside
+            // them, or where an edge crosses their top or bottom.
+            float lo = 1e30f, hi = -1e30f;
+            for (int k = 0; k < 3; ++k) {
+                const glm::vec2 a = triangles[t + k], b = triangles[t + (k + 1) % 3];
+                if (a.y >= top && a.y <= bottom) lo = std::min(lo, a.x), hi = std::max(hi, a.x);
+                for (const float y : {top, bottom})
+                    if ((a.y - y) * (b.y - y) < 0) {
+                        const float x = a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y);
+                        lo = std::min(lo, x), hi = std::max(hi, x);
+                    }
+            }
+            if (lo > hi) continue;  // wholly above or below
+            if (on_right)
+                left = std::max(left, hi - (r.x - margin));
+            else
+                right = std::max(right, (r.z + margin) - lo);
+        }
+    }
+    return left > 0 ? -left : right;
+}
+
 }  // namespace desktop

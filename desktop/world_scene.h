@@ -94,4 +94,12 @@ void collect_effects(const kit::Effects& effects, double now, WorldList& out);
 // engine's debug drawing is switched off.
 void collect_debug_lines(std::vector<LineVertex>& out);
 
+// How far (pixels, + to the right) triangles on screen (corners three by three) must slide
+// sideways so that none lies over a rectangle (x0, y0, x1, y1, pixels from the top left)
+// or within `margin` of it: a rectangle right of `middle` pushes them left, one left of it
+// pushes them right, by the farthest reach of a triangle across the rectangle's rows; left
+// wins when both ask. 0 when none is covered.
+float slide_clear_of(const std::vector<glm::vec2>& triangles, const std::vector<glm::vec4>& rects, float middle,
+                     float margin);
+
 }  // namespace desktop

@@ -26,6 +26,15 @@ shot() {
     fi
 }
 
+# shot_high NAME SCENE SIZE [SCRIPT-LINES...]: as shot, on the high setting stored before the
+# window opens, which is when its smooth edges are chosen.
+shot_high() {
+    printf 'pref settings.quality 1\n' >"$tmp/$1.first.hunt"
+    "$hunt" --headless --data "$assets" --prefs "$tmp/$1.sqlite" --scene MainMenu --script "$tmp/$1.first.hunt" \
+        >"$tmp/$1.txt" 2>&1 || { echo "failed: $1 (storing the high setting)"; cat "$tmp/$1.txt"; status=1; }
+    shot "$@"
+}
+
 shot main_menu MainMenu landscape "wait 3.2"
 shot main_menu_exit MainMenu landscape "wait 3.2" "tap MainMenuUIManager.Exit_show" "expect value ad \"interstitial second\"" "tap ad.close" "frames 1"
 shot gun_selection GunSelection landscape "pref totalCoins 3500" "frames 2"
@@ -40,7 +49,9 @@ shot ads_interstitial GamePlay landscape "frames 2" "tap _GameUIController.OK" "
 shot ads_video GamePlay landscape "frames 2" "tap _GameUIController.OK" "wait 1.5" "tap _GameUIController.GamePaused" "tap ad.close" "tap _GameUIController.Home" "frames 2" "expect value ad \"video video\""
 shot gameplay_hit GamePlay landscape "frames 2" "tap _GameUIController.OK" "wait 0.5" "hit @animal"
 shot gameplay_hurt GamePlay landscape "frames 2" "tap _GameUIController.OK" "wait 0.5" "damage 30" "frames 1"
-shot gameplay_high GamePlay landscape "pref settings.quality 1" "set _Constants.level 3" "frames 2" "tap _GameUIController.OK" "wait 1.5"
+shot_high gameplay_high GamePlay landscape "set _Constants.level 3" "frames 2" "tap _GameUIController.OK" "wait 1.5"
+shot_high gameplay_high_level2 GamePlay landscape "set _Constants.level 2" "frames 2" "tap _GameUIController.OK" "wait 1"
+shot gameplay_sniper_4x3 GamePlay 1024x768 "set _Constants.constSelectedGunType Sniper" "set _Constants.level 2" "frames 2" "tap _GameUIController.OK" "wait 1"
 shot gameplay_reload GamePlay landscape "set _Constants.constSelectedGunType Rifle" "frames 2" "tap _GameUIController.OK" "wait 0.5" "tap _PlayerUIController.Reload 0" "wait 0.3"
 
 shot gameplay_stick GamePlay landscape "set _Constants.level 2" "frames 2" "tap _GameUIController.OK" "wait 0.5" "finger down 0 190 530" "finger move 0 240 450" "wait 0.4"

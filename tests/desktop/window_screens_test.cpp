@@ -5,6 +5,7 @@
 #include "engine/scene/engine.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/widgets.h"
+#include "frontend/controls.h"
 #include "game/core/_constants.h"
 
 #include <gtest/gtest.h>
@@ -234,6 +235,59 @@ TEST_F(WindowScreens, TheMovementStickIsDrawnUnderTheThumbAndGoesBackWhenItLifts
     EXPECT_GT(glm::length(mean_in(held, knob)) - glm::length(mean_in(lifted, knob)), 30.0f);
     // Lifted, it is back in the middle.
     EXPECT_GT(glm::length(mean_in(lifted, centre)) - glm::length(mean_in(held, centre)), 30.0f);
+}
+
+TEST_F(WindowScreens, TheHeldGunKeepsOffTheFireAndZoomButtonsAtEveryScreenShape) {
+    if (!fs::exists(fs::path(HUNT_ASSETS) / "scenes" / "GamePlay.json")) GTEST_SKIP() << "no GamePlay scene yet";
+    const std::pair<int, int> shapes[] = {{1280, 720}, {1560, 720}, {1024, 768}};  // 16:9, 19.5:9, 4:3
+    for (const auto& [w, h] : shapes) {
+        // Where the two buttons lie on this screen, as the scene lays them out.
+        std::vector<glm::vec4> buttons;
+        {
+            engine::log::set_terminal(false);
+            _Constants::reset_for_tests();
+            engine::Engine e(HUNT_ASSETS);
+            engine::Canvas::set_screen_size({float(w), float(h)});
+            e.load_scene("GamePlay");
+            e.frame(1 / 60.f);
+            ASSERT_EQ(e.active_scene_name(), "GamePlay") << e.last_load_error();
+            for (const char* handler : {"FirePressed", "ZoomPressed"}) {
+                const engine::Button* b = frontend::button_bound_to(e.scene(), "_PlayerUIController", handler);
+                ASSERT_NE(b, nullptr) << handler;
+                const glm::vec4 r = b->rect();
+                const glm::vec2 p = engine::Canvas::canvas_to_screen({r.x, r.y}),
+                                q = engine::Canvas::canvas_to_screen({r.x + r.z, r.y + r.w});
+                const glm::vec2 lo = glm::min(p, q), hi = glm::max(p, q);
+                buttons.push_back({lo.x, lo.y, hi.x - lo.x, hi.y - lo.y});
+            }
+        }
+        // The pistol reached over ZOOM at 16:9, the sniper rifle's stock over it at 4:3.
+        for (const char* gun : {"Pistol", "Sniper"}) {
+            const std::string size = std::to_string(w) + "x" + std::to_string(h);
+            const fs::path png_file = dir / (std::string(gun) + size + ".png");
+            const std::string commands = std::string("set _Constants.constSelectedGunType ") + gun +
+                                         "\nset _Constants.level 2\nframes 2\ntap _GameUIController.OK\nwait 1\n";
+            std::string said;
+            ASSERT_EQ(hunt("--scene GamePlay --window-size " + size + " --screenshot '" + png_file.string() +
+                               "' --frames 3 --script '" + script("gun.hunt", commands).string() + "'",
+                           &said),
+                      0)
+                << said;
+            const Png png = read_png(png_file);
+            ASSERT_EQ(png.width, w);
+            // The buttons show the grass (greener than red), grey rocks and white captions
+            // through them; the gun's wood and the hands are red over green over blue.
+            for (const glm::vec4& r : buttons) {
+                int held_gun = 0;
+                for (int y = static_cast<int>(r.y); y < static_cast<int>(r.y + r.w); ++y)
+                    for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.z); ++x) {
+                        const glm::ivec3 c = png.at(x, y);
+                        if (c.x > c.y + 15 && c.y > c.z + 8) ++held_gun;
+                    }
+                EXPECT_LT(held_gun, 20) << gun << " at " << size << " over the button at " << r.x << ", " << r.y;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -197,3 +197,32 @@ TEST(WorldList, DebugShapesBecomeLinesOnlyWhileDebugDrawingIsOn) {
 }
 
 }  // namespace
+
+TEST(HeldGunPlacement, TheGunSlidesAwayFromTheButtonsItWouldCoverAndOnlyThen) {
+    // A held gun's triangles on a 1280 x 720 screen: a barrel along y 500 to 520 reaching
+    // x 950, and a long stock from there down to the bottom edge at x 1000.
+    const std::vector<glm::vec2> gun = {{760, 500}, {950, 500}, {950, 520},  // the barrel
+                                        {900, 520}, {950, 520}, {1000, 720}};  // the stock
+    const glm::vec4 zoom{940, 570, 1050, 680}, fire{1070, 390, 1230, 550}, high{940, 100, 1050, 300},
+        stick{90, 430, 290, 630}, low_left{300, 650, 800, 730}, beyond{1060, 560, 1200, 600};
+    struct Case {
+        const char* what;
+        std::vector<glm::vec4> rects;
+        float margin;
+        float slide;
+    } cases[] = {
+        {"nothing to keep clear of", {}, 0, 0},
+        {"a button above the gun", {high}, 0, 0},
+        {"the stick far to its left", {stick}, 0, 0},
+        {"the fire button beyond the barrel's tip", {fire}, 0, 0},
+        {"a button right of the stock", {beyond}, 0, 0},
+        // The stock's right edge crosses y 680 at x 990, between its corners.
+        {"the zoom button over the stock", {zoom}, 0, -50},
+        {"the zoom button, with a margin", {zoom}, 10, -(992.5f - 930)},
+        {"fire and zoom: the farther reach counts", {zoom, fire}, 0, -50},
+        {"a button left of the middle under the barrel's root", {{300, 480, 800, 510}}, 0, 40},
+        {"both sides asking: left wins", {zoom, low_left}, 0, -50},
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(desktop::slide_clear_of(gun, c.rects, 640, c.margin), c.slide) << c.what;
+}
