@@ -558,12 +558,16 @@ RigLayout rig_layout(std::string_view name) {
     return r;
 }
 
-void fit_unit_box(MeshData& mesh, RigLayout& rig) {
+glm::mat4 fit_unit_box(MeshData& mesh, RigLayout& rig) {
     bounds(mesh);
     const Fit f = fit_for(mesh);
     apply_fit(mesh, f);
     for (glm::vec3& p : rig.pivot) p = f(p);
     rig.leg_length *= f.scale.y;
+    glm::mat4 m(1);
+    m[0][0] = f.scale.x, m[1][1] = f.scale.y, m[2][2] = f.scale.z;
+    m[3][1] = -f.lift * f.scale.y;
+    return m;
 }
 
 MeshData generate_mesh(std::string_view name) {

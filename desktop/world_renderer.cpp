@@ -39,7 +39,14 @@ layout(location = 3) in float a_part;
 layout(location = 4) in mat4 i_model;
 layout(location = 8) in vec4 i_color;
 uniform mat4 u_view_projection;
+#ifdef SKIN
+// A skinned mesh: each vertex follows up to four joints of its object's palette.
+layout(location = 9) in vec4 a_joints;
+layout(location = 10) in vec4 a_weights;
+uniform mat4 u_parts[SKIN];
+#else
 uniform mat4 u_parts[8];
+#endif
 uniform int u_posed;
 uniform vec3 u_eye;
 uniform vec3 u_sun_direction;
@@ -55,7 +62,12 @@ out vec3 v_world;
 #endif
 void main() {
     mat4 m = i_model;
+#ifdef SKIN
+    m = m * (u_parts[int(a_joints.x + 0.5)] * a_weights.x + u_parts[int(a_joints.y + 0.5)] * a_weights.y +
+             u_parts[int(a_joints.z + 0.5)] * a_weights.z + u_parts[int(a_joints.w + 0.5)] * a_weights.w);
+#else
     if (u_posed != 0) m = m * u_parts[int(a_part + 0.5)];
+#endif
     vec4 world = m * vec4(a_position, 1.0);
 #ifdef DETAIL
     v_world = world.xyz;
@@ -144,6 +156,7 @@ constexpr float kFogDensity = 0.0042f;  // 1/m: hills a couple of hundred metres
 
 struct GpuMesh {
     GLuint vao = 0, vbo = 0;
+    GLuint skin_vbo = 0;  // joints and weights, for a skinned mesh
     GLsizei count = 0;
 };
 
@@ -230,13 +243,16 @@ struct WorldRenderer::Impl {
     struct Uniforms {
         GLint view_projection, parts, posed, eye, sun_direction, sun_color, sky_ambient, ground_ambient, fog_density,
             unlit, fog_color;
-    } u{}, u_plain{}, u_detail{};
-    GLuint lit_plain = 0, lit_detail = 0;
+    } u{}, u_plain{}, u_detail{}, u_skin{};
+    GLuint lit_plain = 0, lit_detail = 0, lit_skin = 0;
+    JointPalette palette{};                  // scratch: one skinned object's joints
+    std::vector<std::size_t> skinned_draws;  // scratch: the posed draws of a pass drawn skinned
 
-    // Makes the plain or the speckled build of the lit shaders the one drawn with.
-    void use_lit(bool detail) {
-        lit = detail ? lit_detail : lit_plain;
-        u = detail ? u_detail : u_plain;
+    // Makes the plain, the speckled or the skinning build of the lit shaders the one drawn with.
+    enum class Lit { Plain, Detail, Skin };
+    void use_lit(Lit build) {
+        lit = build == Lit::Detail ? lit_detail : build == Lit::Skin ? lit_skin : lit_plain;
+        u = build == Lit::Detail ? u_detail : build == Lit::Skin ? u_skin : u_plain;
     }
 
     ~Impl() {
@@ -250,10 +266,12 @@ struct WorldRenderer::Impl {
         if (line) glDeleteProgram(line);
         if (lit_plain) glDeleteProgram(lit_plain);
         if (lit_detail) glDeleteProgram(lit_detail);
+        if (lit_skin) glDeleteProgram(lit_skin);
     }
 
     static void release(GpuMesh& m) {
         if (m.vbo) glDeleteBuffers(1, &m.vbo);
+        if (m.skin_vbo) glDeleteBuffers(1, &m.skin_vbo);
         if (m.vao) glDeleteVertexArrays(1, &m.vao);
         m = {};
     }
@@ -280,6 +298,19 @@ struct WorldRenderer::Impl {
         for (GLuint a = 4; a <= 8; ++a) {
             glEnableVertexAttribArray(a);
             glVertexAttribDivisor(a, 1);
+        }
+        if (!data.skin.empty() && data.skin.size() == data.vertices.size()) {
+            glGenBuffers(1, &m.skin_vbo);
+            glBindBuffer(GL_ARRAY_BUFFER, m.skin_vbo);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.skin.size() * sizeof(SkinWeights)),
+                         data.skin.data(), GL_STATIC_DRAW);
+            const GLsizei skin_stride = sizeof(SkinWeights);
+            glEnableVertexAttribArray(9);
+            glVertexAttribPointer(9, 4, GL_UNSIGNED_BYTE, GL_FALSE, skin_stride,
+                                  reinterpret_cast<void*>(offsetof(SkinWeights, joints)));
+            glEnableVertexAttribArray(10);
+            glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, skin_stride,
+                                  reinterpret_cast<void*>(offsetof(SkinWeights, weights)));
         }
         glBindVertexArray(0);
         return m;
@@ -475,15 +506,35 @@ struct WorldRenderer::Impl {
     }
 
     // Posed meshes, coarser when small on screen in `view`; in full without one (the held gun).
+    // Those drawn in full from a skinned file follow their own clips on the skinning build,
+    // with a palette worked out for them alone; the coarser copies move by parts, as the
+    // generated meshes do, so an animal far off costs no palette.
     void draw_posed(const std::vector<PosedDraw>& draws, std::size_t first, const ViewSetup* view = nullptr) {
         if (draws.empty()) return;
+        skinned_draws.clear();
         glUniform1i(u.posed, 1);
         for (std::size_t i = 0; i < draws.size(); ++i) {
-            glUniformMatrix4fv(u.parts, PartCount, GL_FALSE, glm::value_ptr(draws[i].parts[0]));
             const int detail = view ? detail_for(draws[i].instance.model, *view, pixels_per_radian) : 0;
-            draw_instances(mesh(draws[i].mesh, detail), first + i, 1);
+            const GpuMesh& m = mesh(draws[i].mesh, detail);
+            if (view && m.skin_vbo && model_skeleton(draws[i].mesh)) {
+                skinned_draws.push_back(i);
+                continue;
+            }
+            glUniformMatrix4fv(u.parts, PartCount, GL_FALSE, glm::value_ptr(draws[i].parts[0]));
+            draw_instances(m, first + i, 1);
         }
         glUniform1i(u.posed, 0);
+        if (skinned_draws.empty()) return;
+        use_lit(Lit::Skin);
+        set_lit_uniforms(*view, kFogDensity);
+        for (const std::size_t i : skinned_draws) {
+            pose_skin(*model_skeleton(draws[i].mesh), draws[i].size, draws[i].pose, palette);
+            glUniformMatrix4fv(u.parts, kMaxJoints, GL_FALSE, glm::value_ptr(palette[0]));
+            draw_instances(mesh(draws[i].mesh), first + i, 1);
+        }
+        stats.skinned += static_cast<int>(skinned_draws.size());
+        use_lit(Lit::Plain);
+        set_lit_uniforms(*view, kFogDensity);
     }
 
     // The squares of ground the view can see, neighbours in the buffer drawn as one run:
@@ -624,12 +675,12 @@ struct WorldRenderer::Impl {
             set_lit_uniforms(view, kFogDensity);
             glUniform1i(u.unlit, 1);  // the ground's light is in its colours
             if (high_quality) {
-                use_lit(true);
+                use_lit(Lit::Detail);
                 set_lit_uniforms(view, kFogDensity);
                 glUniform1i(u.unlit, 1);
             }
             for (const auto& [t, tm] : terrains) draw_ground(tm, view, terrain_first);
-            use_lit(false);
+            use_lit(Lit::Plain);
             // The hills are far by nature: a thinner haze, or they would vanish in it.
             set_lit_uniforms(view, kFogDensity * kHillHaze);
             glUniform1i(u.unlit, 1);
@@ -702,12 +753,16 @@ WorldRenderer::~WorldRenderer() = default;
 
 bool WorldRenderer::init(std::string* error) {
     auto impl = std::make_unique<Impl>();
-    for (const bool detail : {false, true}) {
-        const std::string head = std::string("#version 330 core\n") + (detail ? "#define DETAIL\n" : "");
+    using Lit = Impl::Lit;
+    for (const Lit build : {Lit::Plain, Lit::Detail, Lit::Skin}) {
+        const std::string head = std::string("#version 330 core\n") +
+                                 (build == Lit::Detail ? "#define DETAIL\n"
+                                  : build == Lit::Skin ? "#define SKIN " + std::to_string(kMaxJoints) + "\n"
+                                                       : "");
         const GLuint p = link((head + kLitVertex).c_str(), (head + kLitFragment).c_str(), error);
         if (!p) return false;
-        (detail ? impl->lit_detail : impl->lit_plain) = p;
-        auto& u = detail ? impl->u_detail : impl->u_plain;
+        (build == Lit::Detail ? impl->lit_detail : build == Lit::Skin ? impl->lit_skin : impl->lit_plain) = p;
+        auto& u = build == Lit::Detail ? impl->u_detail : build == Lit::Skin ? impl->u_skin : impl->u_plain;
         u.view_projection = glGetUniformLocation(p, "u_view_projection");
         u.parts = glGetUniformLocation(p, "u_parts");
         u.posed = glGetUniformLocation(p, "u_posed");
@@ -720,7 +775,7 @@ bool WorldRenderer::init(std::string* error) {
         u.unlit = glGetUniformLocation(p, "u_unlit");
         u.fog_color = glGetUniformLocation(p, "u_fog_color");
     }
-    impl->use_lit(false);
+    impl->use_lit(Lit::Plain);
     impl->line = link(kLineVertex, kLineFragment, error);
     if (!impl->line) return false;
     impl->line_view_projection = glGetUniformLocation(impl->line, "u_view_projection");
