@@ -2,11 +2,15 @@
 // engine's animator plays, posed as the window draws them; and skins that are refused.
 #include "desktop/model_files.h"
 #include "desktop/world_pose.h"
+#include "desktop/world_scene.h"
+#include "engine/anim/animation.h"
 #include "engine/log/log.h"
+#include "tests/game/hunt_level.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -315,6 +319,49 @@ TEST(SkinnedModels, ABrokenSkinOrAMissingClipIsRefusedWithItsReasonAndTheGenerat
     }
     desktop::set_model_folder({});
     fs::remove_all(dir);
+}
+
+// On the shipped level 10, with its hundreds of animals, every animal and person drawn has
+// a skin with a clip of each kind its Animation plays or fades from, and poses to a palette
+// of finite matrices.
+TEST(SkinnedModels, EveryAnimalAndPersonOfTheShippedHuntFindsItsPlayingClipInItsFile) {
+    HuntLevel level(10);
+    level.confirm_objective();
+    level.seconds(2);
+    // Some animals start to die, each fading into its file's death clip.
+    std::vector<engine::Animation*> animations;
+    level.scene().find_components(animations);
+    int dying = 0;
+    for (engine::Animation* a : animations) {
+        const std::string species = a->object().name();
+        if (a->find_state(species + "_death") && dying < 5) dying += a->cross_fade(species + "_death", 0.5f);
+    }
+    ASSERT_GT(dying, 0);
+    level.frames(10);
+    desktop::WorldList list;
+    desktop::collect_world(level.scene(), list);
+    std::set<std::string> meshes;
+    std::set<engine::PoseKind> kinds;
+    for (const desktop::PosedDraw& d : list.posed) {
+        SCOPED_TRACE(d.mesh);
+        const desktop::Skeleton* sk = desktop::model_skeleton(d.mesh);
+        ASSERT_NE(sk, nullptr);
+        meshes.insert(d.mesh);
+        for (const engine::PoseKind kind : {d.pose.kind, d.pose.from_kind}) {
+            const desktop::SkinClip* clip = sk->clip(kind);
+            ASSERT_NE(clip, nullptr);
+            EXPECT_EQ(clip->kind, kind);
+            kinds.insert(kind);
+        }
+        desktop::JointPalette palette;
+        desktop::pose_skin(*sk, d.size, d.pose, palette);
+        for (const glm::mat4& m : palette)
+            for (int c = 0; c < 16; ++c) ASSERT_TRUE(std::isfinite(m[c / 4][c % 4]));
+    }
+    EXPECT_GE(meshes.size(), 4u) << "several species and the people";
+    EXPECT_TRUE(kinds.count(engine::PoseKind::Death));
+    EXPECT_GE(kinds.size(), 2u) << "some stand, some fall";
+    desktop::set_model_folder({});
 }
 
 }  // namespace
