@@ -614,7 +614,8 @@ private:
                       << " ms\n";
             const WorldRenderer::FrameStats& w = world_->last_frame();
             std::cout << "bench: the world's last frame: " << w.draw_calls << " draw calls, " << w.triangles
-                      << " triangles, " << w.instances << " instanced objects, " << w.posed << " posed ones\n";
+                      << " triangles, " << w.instances << " instanced objects, " << w.posed << " posed ones ("
+                      << w.skinned << " of them skinned)\n";
         }
         return 0;
     }

@@ -125,7 +125,9 @@ namespace desktop {
 // colour are merged into a grid of `cells` a side over that group's own bounds (so a thin
 // leg or a trunk keeps its own few cells instead of vanishing into the body's), faces that
 // collapse are dropped, and each face seen twice is kept once. Parts, colours and the
-// faces' outward sides are kept; the bounds stay those of `mesh`.
+// faces' outward sides are kept; the bounds stay those of `mesh`. A skinned mesh's copy is
+// skinned too, each merged vertex following one joint: the strongest of the first vertex
+// merged into it.
 MeshData coarser_mesh(const MeshData& mesh, int cells);
 
 }  // namespace desktop

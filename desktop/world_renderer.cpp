@@ -151,6 +151,9 @@ constexpr float kHillHaze = 0.4f;
 // screen (pixels) above which an object is drawn in full, or at the middle level.
 constexpr int kDetailCells[3] = {0, 4, 2};
 constexpr float kFullDetailPixels = 80, kMidDetailPixels = 14;
+// The levels of detail a skinned model follows its own clips at; the smallest copies move by
+// parts with the procedural poses, which cost no palette.
+constexpr int kSkinnedDetail = 1;
 constexpr float kBushReach = 120;       // m from the eye  // the hills' share of the ground's haze
 constexpr float kFogDensity = 0.0042f;  // 1/m: hills a couple of hundred metres off fade into the haze
 
@@ -245,8 +248,8 @@ struct WorldRenderer::Impl {
             unlit, fog_color;
     } u{}, u_plain{}, u_detail{}, u_skin{};
     GLuint lit_plain = 0, lit_detail = 0, lit_skin = 0;
-    JointPalette palette{};                  // scratch: one skinned object's joints
-    std::vector<std::size_t> skinned_draws;  // scratch: the posed draws of a pass drawn skinned
+    JointPalette palette{};                                  // scratch: one skinned object's joints
+    std::vector<std::pair<std::size_t, int>> skinned_draws;  // scratch: a pass's skinned draws, their details
 
     // Makes the plain, the speckled or the skinning build of the lit shaders the one drawn with.
     enum class Lit { Plain, Detail, Skin };
@@ -328,7 +331,9 @@ struct WorldRenderer::Impl {
         const std::string key = name + "#" + std::to_string(detail);
         auto it = meshes.find(key);
         if (it != meshes.end()) return it->second;
-        return meshes.emplace(key, upload(coarser_mesh(model_mesh(name), kDetailCells[detail]))).first->second;
+        MeshData coarse = coarser_mesh(model_mesh(name), kDetailCells[detail]);
+        if (detail > kSkinnedDetail) coarse.skin.clear();
+        return meshes.emplace(key, upload(coarse)).first->second;
     }
 
     // How much detail an object `model` places needs: a software rasteriser pays for every
@@ -506,9 +511,9 @@ struct WorldRenderer::Impl {
     }
 
     // Posed meshes, coarser when small on screen in `view`; in full without one (the held gun).
-    // Those drawn in full from a skinned file follow their own clips on the skinning build,
-    // with a palette worked out for them alone; the coarser copies move by parts, as the
-    // generated meshes do, so an animal far off costs no palette.
+    // Those from a skinned file follow their own clips on the skinning build, with a palette
+    // worked out for each; the smallest copies move by parts, as the generated meshes do, so
+    // the specks far off cost no palette.
     void draw_posed(const std::vector<PosedDraw>& draws, std::size_t first, const ViewSetup* view = nullptr) {
         if (draws.empty()) return;
         skinned_draws.clear();
@@ -516,8 +521,8 @@ struct WorldRenderer::Impl {
         for (std::size_t i = 0; i < draws.size(); ++i) {
             const int detail = view ? detail_for(draws[i].instance.model, *view, pixels_per_radian) : 0;
             const GpuMesh& m = mesh(draws[i].mesh, detail);
-            if (view && m.skin_vbo && model_skeleton(draws[i].mesh)) {
-                skinned_draws.push_back(i);
+            if (view && detail <= kSkinnedDetail && m.skin_vbo && model_skeleton(draws[i].mesh)) {
+                skinned_draws.emplace_back(i, detail);
                 continue;
             }
             glUniformMatrix4fv(u.parts, PartCount, GL_FALSE, glm::value_ptr(draws[i].parts[0]));
@@ -527,10 +532,10 @@ struct WorldRenderer::Impl {
         if (skinned_draws.empty()) return;
         use_lit(Lit::Skin);
         set_lit_uniforms(*view, kFogDensity);
-        for (const std::size_t i : skinned_draws) {
+        for (const auto& [i, detail] : skinned_draws) {
             pose_skin(*model_skeleton(draws[i].mesh), draws[i].size, draws[i].pose, palette);
             glUniformMatrix4fv(u.parts, kMaxJoints, GL_FALSE, glm::value_ptr(palette[0]));
-            draw_instances(mesh(draws[i].mesh), first + i, 1);
+            draw_instances(mesh(draws[i].mesh, detail), first + i, 1);
         }
         stats.skinned += static_cast<int>(skinned_draws.size());
         use_lit(Lit::Plain);

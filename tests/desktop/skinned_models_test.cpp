@@ -93,6 +93,16 @@ TEST(SkinnedModels, EveryAnimalAndPersonIsSkinnedWithTheAnimatorsClipsAtTheirLen
                 }
         }
         EXPECT_GE(used.size(), 11u) << "limbs of two segments, a head and a trunk move the mesh";
+        // The far copy follows the same skeleton, one joint a vertex.
+        const desktop::MeshData far = desktop::coarser_mesh(mesh, 4);
+        ASSERT_EQ(far.skin.size(), far.vertices.size());
+        std::set<int> far_used;
+        for (const desktop::SkinWeights& w : far.skin) {
+            ASSERT_LT(w.joints[0], sk->joints.size());
+            EXPECT_EQ(w.weights, glm::vec4(1, 0, 0, 0));
+            far_used.insert(w.joints[0]);
+        }
+        EXPECT_GE(far_used.size(), 9u);
         // Each clip the animator plays for it is in the file under its name, as long as the engine's.
         const bool person = std::string(s.clip_prefix).empty();
         const char* const kinds[] = {"idle", "walk", "run", person ? "shoot" : "attack", "death"};
@@ -333,8 +343,10 @@ TEST(SkinnedModels, EveryAnimalAndPersonOfTheShippedHuntFindsItsPlayingClipInIts
     level.scene().find_components(animations);
     int dying = 0;
     for (engine::Animation* a : animations) {
-        const std::string species = a->object().name();
-        if (a->find_state(species + "_death") && dying < 5) dying += a->cross_fade(species + "_death", 0.5f);
+        std::string death;
+        for (const engine::AnimationState& state : a->states())
+            if (state.name().ends_with("_death")) death = state.name();
+        if (!death.empty() && dying < 5) dying += a->cross_fade(death, 0.5f);
     }
     ASSERT_GT(dying, 0);
     level.frames(10);
