@@ -623,7 +623,7 @@ const Entry& entry(std::string_view name) {
             std::string error;
             if (read_model_file(file, rig_layout(name).rig, e.mesh, e.rig, error, &e.skeleton)) {
                 e.usable = true;
-                if (!keeps_own_size(name)) e.skeleton.fit = fit_unit_box(e.mesh, e.rig);
+                if (!keeps_own_size(name)) e.skeleton.set_fit(fit_unit_box(e.mesh, e.rig));
             } else {
                 engine::log::warn("model file {}: {}; the generated mesh is drawn instead", file.string(), error);
             }

@@ -295,9 +295,9 @@ void pose_skin(const Skeleton& sk, glm::vec3 size, const engine::Pose& pose, Joi
         const int parent = sk.joints[k].parent;
         world[k] = (parent >= 0 ? world[static_cast<std::size_t>(parent)] : sk.joints[k].above) * local;
     }
-    const glm::mat4 into = glm::scale(glm::mat4(1), size) * sk.fit, back = glm::inverse(sk.fit);
-    for (std::size_t i = 0; i < sk.joints.size(); ++i) out[i] = into * world[i] * sk.joints[i].inverse_bind * back;
-    for (std::size_t i = sk.joints.size(); i < out.size(); ++i) out[i] = into * back;
+    const glm::mat4 into = glm::scale(glm::mat4(1), size) * sk.fit;
+    for (std::size_t i = 0; i < sk.joints.size(); ++i) out[i] = into * world[i] * sk.joints[i].inverse_bind * sk.unfit;
+    for (std::size_t i = sk.joints.size(); i < out.size(); ++i) out[i] = into * sk.unfit;
 }
 
 }  // namespace desktop

@@ -74,9 +74,12 @@ struct Skeleton {
     std::vector<SkinJoint> joints;  // at most kMaxJoints
     std::vector<int> order;         // every joint, each after its parent
     std::vector<SkinClip> clips;
-    glm::mat4 fit{1};  // the model's space in metres to the unit box its mesh was stretched to
+    glm::mat4 fit{1};    // the model's space in metres to the unit box its mesh was stretched to
+    glm::mat4 unfit{1};  // the inverse of `fit`
 
     bool empty() const { return joints.empty(); }
+    // Records the stretch the mesh was given (see fit_unit_box).
+    void set_fit(const glm::mat4& to_unit_box) { fit = to_unit_box, unfit = glm::inverse(to_unit_box); }
     // The clip of `kind`; an idle one for a kind the file has no clip of, null without either.
     const SkinClip* clip(engine::PoseKind kind) const;
 };

@@ -533,8 +533,9 @@ struct WorldRenderer::Impl {
         use_lit(Lit::Skin);
         set_lit_uniforms(*view, kFogDensity);
         for (const auto& [i, detail] : skinned_draws) {
-            pose_skin(*model_skeleton(draws[i].mesh), draws[i].size, draws[i].pose, palette);
-            glUniformMatrix4fv(u.parts, kMaxJoints, GL_FALSE, glm::value_ptr(palette[0]));
+            const Skeleton& sk = *model_skeleton(draws[i].mesh);
+            pose_skin(sk, draws[i].size, draws[i].pose, palette);
+            glUniformMatrix4fv(u.parts, static_cast<GLsizei>(sk.joints.size()), GL_FALSE, glm::value_ptr(palette[0]));
             draw_instances(mesh(draws[i].mesh, detail), first + i, 1);
         }
         stats.skinned += static_cast<int>(skinned_draws.size());
