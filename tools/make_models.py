@@ -182,6 +182,14 @@ class Model:
             data.extend(blob)
             return len(views) - 1
 
+        def colours(values):
+            """Vertex colours as bytes in 255ths, four to a vertex so each starts on a 4-byte boundary."""
+            blob = struct.pack('<%dB' % (len(values) * 4),
+                               *[b for c in values for b in (*(min(255, max(0, int(round(v * 255)))) for v in c), 255)])
+            accessors.append({"bufferView": view(blob), "componentType": 5121, "normalized": True, "count": len(values),
+                              "type": "VEC4"})
+            return len(accessors) - 1
+
         def accessor(values, kind, with_bounds, component=5126, target=34962):
             flat = [v for t in values for v in t]
             if component == 5121:   # unsigned bytes: joint numbers, or weights in 255ths
@@ -199,7 +207,7 @@ class Model:
             return len(accessors) - 1
 
         if self.skeleton:
-            skinned(self, self.skeleton, nodes, meshes, accessor, view)
+            skinned(self, self.skeleton, nodes, meshes, accessor, colours)
         for name in ([] if self.skeleton else self.part_order):
             tris = self.tris[name]
             pivot = self.parts[name]
@@ -220,7 +228,7 @@ class Model:
                 if not pos:
                     continue
                 prims.append({"attributes": {"POSITION": accessor(pos, "VEC3", True), "NORMAL": accessor(nor, "VEC3", False),
-                                             "COLOR_0": accessor(col, "VEC3", False)}, "material": tint})
+                                             "COLOR_0": colours(col)}, "material": tint})
             meshes.append({"name": name, "primitives": prims})
             nodes.append({"name": name, "translation": [round(v, 5) for v in pivot], "mesh": len(meshes) - 1})
         doc = {
@@ -317,7 +325,7 @@ def quantised(weights):
     return tuple(joints), tuple(q + [0] * (4 - len(q)))
 
 
-def skinned(m, sk, nodes, meshes, accessor, view):
+def skinned(m, sk, nodes, meshes, accessor, colours):
     """Writes `m` as one mesh skinned to `sk`: joint nodes first, then the mesh's node."""
     index = {n: i for i, n in enumerate(sk.names)}
     for i, name in enumerate(sk.names):
@@ -344,7 +352,7 @@ def skinned(m, sk, nodes, meshes, accessor, view):
                     wgt.append(w)
         if pos:
             prims.append({"attributes": {"POSITION": accessor(pos, "VEC3", True), "NORMAL": accessor(nor, "VEC3", False),
-                                         "COLOR_0": accessor(col, "VEC3", False),
+                                         "COLOR_0": colours(col),
                                          "JOINTS_0": accessor(jnt, "VEC4", False, 5121),
                                          "WEIGHTS_0": accessor(wgt, "VEC4", 'weights', 5121)}, "material": tint})
     meshes.append({"name": m.name, "primitives": prims})
