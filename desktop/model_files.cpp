@@ -482,9 +482,10 @@ bool read_skinned(const tinygltf::Model& model, Rig kind, MeshData& mesh, RigLay
             joint_parts[k] =
                 sk.joints[k].parent >= 0 ? joint_parts[static_cast<std::size_t>(sk.joints[k].parent)] : PartBody;
     }
+    const std::vector<int> required = required_parts(kind);
     for (const JointPart& t : table)
         if (t.pivot && !pivots[static_cast<std::size_t>(t.part)] &&
-            std::find(required_parts(kind).begin(), required_parts(kind).end(), t.part) != required_parts(kind).end())
+            std::find(required.begin(), required.end(), t.part) != required.end())
             return fail("no joint named \"" + std::string(t.name) + "\"");
 
     // The mesh as bound: a skinned mesh's own node placement does not apply.
