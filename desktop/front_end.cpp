@@ -42,7 +42,7 @@ namespace desktop {
 namespace {
 
 constexpr int kBenchLevel = 10;
-constexpr int kMultisamples = 4;  // samples per pixel of the high setting's smooth edges
+constexpr int kMultisamples = 4;     // samples per pixel of the high setting's smooth edges
 constexpr int kBenchWarmUp = 30;     // frames before the timing starts
 constexpr double kNoticeTime = 3.0;  // s a short message to the player stays
 constexpr const char* kLinkFailed = "The link could not be opened";
@@ -154,8 +154,9 @@ private:
             samples_ = 0;
         }
         if (!gl_ && !create_window_and_context(hidden, 0, error)) return false;
-        panel_.set_edges(samples_ > 0 ? SettingsPanel::Edges::Smoothed
-                                      : multisample ? SettingsPanel::Edges::Refused : SettingsPanel::Edges::Plain);
+        panel_.set_edges(samples_ > 0  ? SettingsPanel::Edges::Smoothed
+                         : multisample ? SettingsPanel::Edges::Refused
+                                       : SettingsPanel::Edges::Plain);
         if (SDL_Surface* icon = make_window_icon()) {
             SDL_SetWindowIcon(sdl_window_, icon);
             SDL_FreeSurface(icon);
@@ -363,8 +364,10 @@ private:
         const glm::vec2 q = engine::Canvas::canvas_to_screen({r.x + r.z, r.y + r.w});
         const glm::vec2 a = glm::min(p, q), z = glm::max(p, q);
         const float pad = std::max(3.0f, (z.y - a.y) * 0.06f);
-        ImGui::GetForegroundDrawList()->AddRect(ImVec2(a.x - pad, a.y - pad), ImVec2(z.x + pad, z.y + pad),
-                                                ImGui::ColorConvertFloat4ToU32(ImVec4(palette::kGold.x, palette::kGold.y, palette::kGold.z, 1)), pad * 1.5f, 0, pad);
+        ImGui::GetForegroundDrawList()->AddRect(
+            ImVec2(a.x - pad, a.y - pad), ImVec2(z.x + pad, z.y + pad),
+            ImGui::ColorConvertFloat4ToU32(ImVec4(palette::kGold.x, palette::kGold.y, palette::kGold.z, 1)), pad * 1.5f,
+            0, pad);
     }
 
     // A short message over everything when a link could not be opened.
@@ -550,8 +553,8 @@ private:
     }
 
     static bool is_focus_event(const SDL_Event& e) {
-        return (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
-                                              e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)) ||
+        return (e.type == SDL_WINDOWEVENT &&
+                (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)) ||
                e.type == SDL_APP_WILLENTERBACKGROUND || e.type == SDL_APP_DIDENTERBACKGROUND ||
                e.type == SDL_APP_DIDENTERFOREGROUND;
     }
@@ -695,10 +698,11 @@ private:
                       << " ms\n";
             const WorldRenderer::FrameStats& w = world_->last_frame();
             std::cout << "bench: the world's last frame: " << w.draw_calls << " draw calls, " << w.triangles
-                      << " triangles, " << w.instances << " instanced objects, " << w.posed << " posed ones\n";
+                      << " triangles, " << w.instances << " instanced objects, " << w.posed << " posed ones ("
+                      << w.skinned << " of them skinned)\n";
             if (const ImDrawData* ui = ImGui::GetDrawData())
-                std::cout << "bench: the UI's last frame: " << ui->TotalVtxCount << " vertices, " << ui->TotalIdxCount / 3
-                          << " triangles\n";
+                std::cout << "bench: the UI's last frame: " << ui->TotalVtxCount << " vertices, "
+                          << ui->TotalIdxCount / 3 << " triangles\n";
         }
         return 0;
     }

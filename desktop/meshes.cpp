@@ -558,12 +558,16 @@ RigLayout rig_layout(std::string_view name) {
     return r;
 }
 
-void fit_unit_box(MeshData& mesh, RigLayout& rig) {
+glm::mat4 fit_unit_box(MeshData& mesh, RigLayout& rig) {
     bounds(mesh);
     const Fit f = fit_for(mesh);
     apply_fit(mesh, f);
     for (glm::vec3& p : rig.pivot) p = f(p);
     rig.leg_length *= f.scale.y;
+    glm::mat4 m(1);
+    m[0][0] = f.scale.x, m[1][1] = f.scale.y, m[2][2] = f.scale.z;
+    m[3][1] = -f.lift * f.scale.y;
+    return m;
 }
 
 MeshData generate_mesh(std::string_view name) {
@@ -816,7 +820,9 @@ MeshData coarser_mesh(const MeshData& mesh, int cells) {
     struct Cluster {
         glm::vec3 sum{0};
         int count = 0;
+        std::uint8_t joint = 0;  // of a skinned mesh: the strongest joint of its first vertex
     };
+    const bool skinned = mesh.skin.size() == mesh.vertices.size() && !mesh.skin.empty();
     std::unordered_map<uint64_t, uint32_t> cluster_of;
     std::vector<Cluster> clusters;
     std::vector<uint32_t> vertex_cluster(mesh.vertices.size());
@@ -833,7 +839,16 @@ MeshData coarser_mesh(const MeshData& mesh, int cells) {
             ((static_cast<uint64_t>(gi) * 64 + static_cast<uint64_t>(c.x)) * 64 + static_cast<uint64_t>(c.y)) * 64 +
             static_cast<uint64_t>(c.z);
         const auto [it, added] = cluster_of.emplace(key, static_cast<uint32_t>(clusters.size()));
-        if (added) clusters.emplace_back();
+        if (added) {
+            clusters.emplace_back();
+            if (skinned) {
+                const SkinWeights& w = mesh.skin[i];
+                int strongest = 0;
+                for (int k = 1; k < 4; ++k)
+                    if (w.weights[k] > w.weights[strongest]) strongest = k;
+                clusters.back().joint = w.joints[strongest];
+            }
+        }
         clusters[it->second].sum += v.position;
         ++clusters[it->second].count;
         vertex_cluster[i] = it->second;
@@ -856,12 +871,18 @@ MeshData coarser_mesh(const MeshData& mesh, int cells) {
         if (glm::dot(n, was) < 0) {
             n = -n;
             std::swap(p[1], p[2]);
+            std::swap(c[1], c[2]);
         }
         for (int k = 0; k < 3; ++k) {
             MeshVertex v = mesh.vertices[t];  // a face's vertices share its colour and part
             v.position = p[k];
             v.normal = n;
             out.vertices.push_back(v);
+            if (skinned) {
+                SkinWeights w;
+                w.joints[0] = clusters[c[k]].joint;
+                out.skin.push_back(w);
+            }
         }
     }
     return out;

@@ -8,6 +8,7 @@
 
 #include <glm/glm.hpp>
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -30,10 +31,18 @@ struct MeshChunk {
     glm::vec3 min{0}, max{0};
 };
 
+// The joints of a skeleton a skinned mesh's vertex follows, and how much each (the weights
+// add up to 1; unused slots weigh 0).
+struct SkinWeights {
+    std::uint8_t joints[4] = {0, 0, 0, 0};
+    glm::vec4 weights{1, 0, 0, 0};
+};
+
 struct MeshData {
     std::vector<MeshVertex> vertices;  // three a triangle
     glm::vec3 min{0}, max{0};          // bounds of the positions
     std::vector<MeshChunk> chunks;     // the terrain's squares; empty for other meshes
+    std::vector<SkinWeights> skin;     // one per vertex for a skinned mesh; empty for others
 };
 
 // How a mesh is jointed: which procedural poses can move its parts.
@@ -74,7 +83,8 @@ RigLayout rig_layout(std::string_view name);
 
 // Stretches a mesh (and its joints) to fill the unit box the way generated meshes do: x and
 // z out to +-0.5 about the origin, the lowest point (if above 0) down to 0 and the top at 1.
-void fit_unit_box(MeshData& mesh, RigLayout& rig);
+// Returns the stretch as a matrix from the mesh's space before to the unit box.
+glm::mat4 fit_unit_box(MeshData& mesh, RigLayout& rig);
 
 // Daylight that a static mesh can have worked into its colours once, instead of every frame.
 struct Sunlight {
@@ -115,7 +125,9 @@ namespace desktop {
 // colour are merged into a grid of `cells` a side over that group's own bounds (so a thin
 // leg or a trunk keeps its own few cells instead of vanishing into the body's), faces that
 // collapse are dropped, and each face seen twice is kept once. Parts, colours and the
-// faces' outward sides are kept; the bounds stay those of `mesh`.
+// faces' outward sides are kept; the bounds stay those of `mesh`. A skinned mesh's copy is
+// skinned too, each merged vertex following one joint: the strongest of the first vertex
+// merged into it.
 MeshData coarser_mesh(const MeshData& mesh, int cells);
 
 }  // namespace desktop

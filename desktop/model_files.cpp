@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <unordered_map>
 
 namespace desktop {
@@ -173,11 +174,28 @@ private:
     bool normalized_ = false, ok_ = false;
 };
 
+// Where each part of a model turns, for the parts it has.
+using Pivots = std::array<std::optional<glm::vec3>, PartCount>;
+
+// The joints of a mesh of `kind` from its parts' pivots: a part it lacks turns with the body,
+// a person's rifle with the right arm.
+RigLayout rig_of(Rig kind, const Pivots& pivots) {
+    RigLayout rig;
+    rig.rig = kind;
+    const glm::vec3 body = pivots[PartBody].value_or(glm::vec3(0));
+    for (int p = 0; p < PartCount; ++p) rig.pivot[p] = pivots[static_cast<std::size_t>(p)].value_or(body);
+    if (!pivots[PartGun] && kind == Rig::Biped) rig.pivot[PartGun] = rig.pivot[PartArmRight];
+    rig.leg_length = kind == Rig::None ? 0.0f : rig.pivot[PartLegBackLeft].y;
+    return rig;
+}
+
 struct Reader {
     const tinygltf::Model& model;
     MeshData& mesh;
-    std::array<std::optional<glm::vec3>, PartCount> pivots{};
+    Pivots pivots{};
     std::string& error;
+    // For a skinned mesh: the part each joint moves with, which a vertex's strongest joint gives it.
+    const std::vector<int>* joint_parts = nullptr;
 
     bool primitive(const tinygltf::Primitive& p, const glm::mat4& to_model, int part) {
         if (p.mode != -1 && p.mode != TINYGLTF_MODE_TRIANGLES) return true;  // lines and points are not drawn
@@ -191,6 +209,20 @@ struct Reader {
             col.emplace(model, c->second, error);
             if (!col->ok()) return false;
             if (col->count() != pos.count() || col->components() < 3) return fail("COLOR_0 does not match POSITION");
+        }
+        std::optional<AccessorReader> joints, weights;
+        if (joint_parts) {
+            auto j = p.attributes.find("JOINTS_0");
+            auto w = p.attributes.find("WEIGHTS_0");
+            if (j == p.attributes.end() || w == p.attributes.end())
+                return fail("a skinned primitive has no JOINTS_0 or WEIGHTS_0");
+            joints.emplace(model, j->second, error);
+            if (!joints->ok()) return false;
+            weights.emplace(model, w->second, error);
+            if (!weights->ok()) return false;
+            if (joints->count() != pos.count() || joints->components() != 4 || joints->is_float() ||
+                weights->count() != pos.count() || weights->components() != 4)
+                return fail("JOINTS_0 or WEIGHTS_0 does not match POSITION");
         }
         glm::vec4 base(1);
         float tint = 0;
@@ -220,8 +252,11 @@ struct Reader {
         for (std::size_t t = 0; t + 2 < order.size(); t += 3) {
             glm::vec3 corner[3];
             glm::vec4 colour[3];
+            SkinWeights skin[3];
+            int skin_part[3] = {part, part, part};
             for (int k = 0; k < 3; ++k) {
                 const uint32_t v = order[t + static_cast<std::size_t>(k)];
+                if (joint_parts && !skin_weights(*joints, *weights, v, skin[k], skin_part[k])) return false;
                 corner[k] = glm::vec3(to_model * glm::vec4(pos.get(v, 0), pos.get(v, 1), pos.get(v, 2), 1));
                 glm::vec3 c(1);
                 if (col) c = glm::vec3(col->get(v, 0), col->get(v, 1), col->get(v, 2));
@@ -231,8 +266,34 @@ struct Reader {
             const float len = glm::length(n);
             if (len < 1e-12f) continue;  // no area, nothing to see
             n /= len;
-            for (int k = 0; k < 3; ++k) mesh.vertices.push_back({corner[k], n, colour[k], static_cast<float>(part)});
+            for (int k = 0; k < 3; ++k) {
+                mesh.vertices.push_back({corner[k], n, colour[k], static_cast<float>(skin_part[k])});
+                if (joint_parts) mesh.skin.push_back(skin[k]);
+            }
         }
+        return true;
+    }
+
+    // Vertex `v`'s joints and weights (made to add up to 1), and the part of its strongest joint.
+    bool skin_weights(const AccessorReader& joints, const AccessorReader& weights, uint32_t v, SkinWeights& out,
+                      int& part) {
+        float total = 0;
+        for (int c = 0; c < 4; ++c) {
+            const float w = weights.get(v, c);
+            const float j = joints.get(v, c);
+            if (!(w >= 0)) return fail("a vertex weighs less than nothing on a joint");
+            if (w > 0 && j >= static_cast<float>(joint_parts->size()))
+                return fail("a vertex names a joint the skin lacks");
+            out.joints[c] = w > 0 ? static_cast<std::uint8_t>(j) : 0;
+            out.weights[c] = w;
+            total += w;
+        }
+        if (total <= 1e-6f) return fail("a skinned vertex weighs nothing on any joint");
+        out.weights /= total;
+        int strongest = 0;
+        for (int c = 1; c < 4; ++c)
+            if (out.weights[c] > out.weights[strongest]) strongest = c;
+        part = (*joint_parts)[out.joints[strongest]];
         return true;
     }
 
@@ -261,9 +322,233 @@ struct Reader {
     }
 };
 
+// The joints of a skinned animal or person, the part of the generated mesh each moves with
+// (far copies are posed by parts), and whether it is where that part turns.
+struct JointPart {
+    std::string_view name;
+    int part;
+    bool pivot;
+};
+
+constexpr JointPart kQuadrupedJoints[] = {
+    {"spine", PartBody, true},
+    {"chest", PartBody, false},
+    {"neck", PartHead, true},
+    {"head", PartHead, false},
+    {"jaw", PartHead, false},
+    {"tail_1", PartTail, true},
+    {"tail_2", PartTail, false},
+    {"tail_3", PartTail, false},
+    {"leg_front_left_upper", PartLegFrontLeft, true},
+    {"leg_front_left_lower", PartLegFrontLeft, false},
+    {"leg_front_right_upper", PartLegFrontRight, true},
+    {"leg_front_right_lower", PartLegFrontRight, false},
+    {"leg_back_left_upper", PartLegBackLeft, true},
+    {"leg_back_left_lower", PartLegBackLeft, false},
+    {"leg_back_right_upper", PartLegBackRight, true},
+    {"leg_back_right_lower", PartLegBackRight, false},
+};
+
+constexpr JointPart kBipedJoints[] = {
+    {"hips", PartBody, true},
+    {"spine", PartBody, false},
+    {"head", PartHead, true},
+    {"arm_left", PartArmLeft, true},
+    {"forearm_left", PartArmLeft, false},
+    {"arm_right", PartArmRight, true},
+    {"forearm_right", PartArmRight, false},
+    {"gun", PartGun, true},
+    {"leg_left", PartLegLeft, true},
+    {"shin_left", PartLegLeft, false},
+    {"leg_right", PartLegRight, true},
+    {"shin_right", PartLegRight, false},
+};
+
+std::span<const JointPart> joint_table(Rig kind) {
+    if (kind == Rig::Quadruped) return kQuadrupedJoints;
+    if (kind == Rig::Biped) return kBipedJoints;
+    return {};
+}
+
+// The clips a kind of skinned mesh must have, with the word its name is known by.
+std::vector<std::pair<engine::PoseKind, const char*>> required_clips(Rig kind) {
+    using K = engine::PoseKind;
+    if (kind == Rig::Quadruped)
+        return {{K::Idle, "idle"}, {K::Walk, "walk"}, {K::Run, "run"}, {K::Bite, "attack"}, {K::Death, "death"}};
+    if (kind == Rig::Biped)
+        return {{K::Idle, "idle"}, {K::Walk, "walk"}, {K::Run, "run"}, {K::Shoot, "shoot"}, {K::Death, "death"}};
+    return {};
+}
+
+// Reads a file's skin: its skeleton, the mesh bound to it in the bind pose, and its clips.
+bool read_skinned(const tinygltf::Model& model, Rig kind, MeshData& mesh, RigLayout& rig, Skeleton& sk,
+                  std::string& error) {
+    auto fail = [&](std::string why) {
+        error = std::move(why);
+        return false;
+    };
+    const tinygltf::Node* skinned = nullptr;
+    for (const tinygltf::Node& n : model.nodes)
+        if (n.skin >= 0 && n.mesh >= 0) {
+            skinned = &n;
+            break;
+        }
+    if (!skinned) return fail("a skin that no mesh uses");
+    if (static_cast<std::size_t>(skinned->skin) >= model.skins.size()) return fail("a skin index is out of range");
+    if (static_cast<std::size_t>(skinned->mesh) >= model.meshes.size()) return fail("a mesh index is out of range");
+    const tinygltf::Skin& skin = model.skins[static_cast<std::size_t>(skinned->skin)];
+    if (skin.joints.empty()) return fail("a skin without joints");
+    if (skin.joints.size() > static_cast<std::size_t>(kMaxJoints))
+        return fail("a skin of more than " + std::to_string(kMaxJoints) + " joints");
+
+    // Each node's parent, and which joint a node is.
+    std::vector<int> parent(model.nodes.size(), -1), joint_of(model.nodes.size(), -1);
+    for (std::size_t i = 0; i < model.nodes.size(); ++i)
+        for (int c : model.nodes[i].children) {
+            if (c < 0 || static_cast<std::size_t>(c) >= model.nodes.size()) return fail("a node index is out of range");
+            if (parent[static_cast<std::size_t>(c)] >= 0) return fail("a node with two parents");
+            parent[static_cast<std::size_t>(c)] = static_cast<int>(i);
+        }
+    for (std::size_t j = 0; j < skin.joints.size(); ++j) {
+        const int n = skin.joints[j];
+        if (n < 0 || static_cast<std::size_t>(n) >= model.nodes.size()) return fail("a joint's node is out of range");
+        if (joint_of[static_cast<std::size_t>(n)] >= 0) return fail("a node is a joint twice");
+        joint_of[static_cast<std::size_t>(n)] = static_cast<int>(j);
+    }
+    std::optional<AccessorReader> ibm;
+    if (skin.inverseBindMatrices >= 0) {
+        ibm.emplace(model, skin.inverseBindMatrices, error);
+        if (!ibm->ok()) return false;
+        if (ibm->components() != 16 || !ibm->is_float() || ibm->count() < skin.joints.size())
+            return fail("the inverse bind matrices do not match the joints");
+    }
+    sk = Skeleton{};
+    std::vector<int> depth(skin.joints.size(), 0);
+    for (std::size_t j = 0; j < skin.joints.size(); ++j) {
+        const tinygltf::Node& n = model.nodes[static_cast<std::size_t>(skin.joints[j])];
+        if (n.matrix.size() == 16) return fail("joint \"" + n.name + "\" has a matrix, not a translation and rotation");
+        SkinJoint joint;
+        joint.name = n.name;
+        if (n.translation.size() == 3)
+            joint.translation = glm::vec3(n.translation[0], n.translation[1], n.translation[2]);
+        if (n.rotation.size() == 4)
+            joint.rotation =
+                glm::normalize(glm::quat(static_cast<float>(n.rotation[3]), static_cast<float>(n.rotation[0]),
+                                         static_cast<float>(n.rotation[1]), static_cast<float>(n.rotation[2])));
+        if (n.scale.size() == 3) joint.scale = glm::vec3(n.scale[0], n.scale[1], n.scale[2]);
+        if (ibm)
+            for (int k = 0; k < 16; ++k) glm::value_ptr(joint.inverse_bind)[k] = ibm->get(j, k);
+        // The nearest joint above, and the nodes between that are not joints.
+        int up = parent[static_cast<std::size_t>(skin.joints[j])];
+        glm::mat4 above(1);
+        int steps = 0;
+        while (up >= 0 && joint_of[static_cast<std::size_t>(up)] < 0) {
+            above = local_matrix(model.nodes[static_cast<std::size_t>(up)]) * above;
+            up = parent[static_cast<std::size_t>(up)];
+            if (++steps > 64) return fail("the node hierarchy is deeper than 64 (a cycle?)");
+        }
+        joint.parent = up >= 0 ? joint_of[static_cast<std::size_t>(up)] : -1;
+        if (joint.parent >= 0 && steps > 0)
+            return fail("joint \"" + n.name + "\" hangs from its joint through other nodes");
+        joint.above = above;
+        sk.joints.push_back(std::move(joint));
+    }
+    for (std::size_t j = 0; j < sk.joints.size(); ++j) {
+        int up = sk.joints[j].parent;
+        while (up >= 0) {
+            if (++depth[j] > kMaxJoints) return fail("the joints hang from each other in a ring");
+            up = sk.joints[static_cast<std::size_t>(up)].parent;
+        }
+    }
+    for (int j = 0; j < static_cast<int>(sk.joints.size()); ++j) sk.order.push_back(j);
+    std::stable_sort(sk.order.begin(), sk.order.end(), [&](int a, int b) {
+        return depth[static_cast<std::size_t>(a)] < depth[static_cast<std::size_t>(b)];
+    });
+
+    // The part each joint moves with: its own by name, else the one of the joint it hangs from.
+    const std::span<const JointPart> table = joint_table(kind);
+    std::vector<int> joint_parts(sk.joints.size(), -1);
+    Pivots pivots{};
+    for (int j : sk.order) {
+        const std::size_t k = static_cast<std::size_t>(j);
+        for (const JointPart& t : table)
+            if (t.name == sk.joints[k].name) {
+                joint_parts[k] = t.part;
+                // Where the joint is in the bind pose.
+                if (t.pivot)
+                    pivots[static_cast<std::size_t>(t.part)] = glm::vec3(glm::inverse(sk.joints[k].inverse_bind)[3]);
+            }
+        if (joint_parts[k] < 0)
+            joint_parts[k] =
+                sk.joints[k].parent >= 0 ? joint_parts[static_cast<std::size_t>(sk.joints[k].parent)] : PartBody;
+    }
+    const std::vector<int> required = required_parts(kind);
+    for (const JointPart& t : table)
+        if (t.pivot && !pivots[static_cast<std::size_t>(t.part)] &&
+            std::find(required.begin(), required.end(), t.part) != required.end())
+            return fail("no joint named \"" + std::string(t.name) + "\"");
+
+    // The mesh as bound: a skinned mesh's own node placement does not apply.
+    mesh = MeshData{};
+    Reader r{model, mesh, {}, error, &joint_parts};
+    for (const tinygltf::Primitive& p : model.meshes[static_cast<std::size_t>(skinned->mesh)].primitives)
+        if (!r.primitive(p, glm::mat4(1), PartBody)) return false;
+    if (mesh.vertices.empty()) return fail("no triangles");
+
+    // The clips, by the kind their names suggest.
+    for (const tinygltf::Animation& a : model.animations) {
+        SkinClip clip;
+        clip.name = a.name;
+        clip.kind = pose_kind_from_name(a.name);
+        for (const tinygltf::AnimationChannel& c : a.channels) {
+            if (c.target_node < 0 || static_cast<std::size_t>(c.target_node) >= model.nodes.size())
+                return fail("animation \"" + a.name + "\" moves a node that is not there");
+            const int joint = joint_of[static_cast<std::size_t>(c.target_node)];
+            const bool rotation = c.target_path == "rotation", translation = c.target_path == "translation";
+            if (joint < 0 || (!rotation && !translation)) continue;  // only joints turn and move a skin
+            if (c.sampler < 0 || static_cast<std::size_t>(c.sampler) >= a.samplers.size())
+                return fail("animation \"" + a.name + "\" has a channel without a sampler");
+            const tinygltf::AnimationSampler& smp = a.samplers[static_cast<std::size_t>(c.sampler)];
+            if (smp.interpolation == "CUBICSPLINE") return fail("animation \"" + a.name + "\" is a cubic spline");
+            AccessorReader in(model, smp.input, error);
+            if (!in.ok()) return false;
+            AccessorReader out(model, smp.output, error);
+            if (!out.ok()) return false;
+            if (in.components() != 1 || !in.is_float() || in.count() == 0 || out.count() != in.count() ||
+                out.components() != (rotation ? 4 : 3) || (translation && !out.is_float()))
+                return fail("animation \"" + a.name + "\" has keys that do not match their times");
+            SkinTrack track;
+            track.joint = joint;
+            track.translation = translation;
+            for (std::size_t i = 0; i < in.count(); ++i) {
+                const float t = in.get(i, 0);
+                if (t < 0 || (!track.times.empty() && t < track.times.back()))
+                    return fail("animation \"" + a.name + "\" has key times that do not rise");
+                track.times.push_back(t);
+                glm::vec4 v(0);
+                for (int k = 0; k < out.components(); ++k) v[k] = out.get(i, k);
+                if (rotation && glm::length(v) < 1e-6f)
+                    return fail("animation \"" + a.name + "\" has a rotation of nothing");
+                track.values.push_back(v);
+            }
+            clip.length = std::max(clip.length, track.times.back());
+            clip.tracks.push_back(std::move(track));
+        }
+        if (!(clip.length > 0)) return fail("animation \"" + a.name + "\" lasts no time");
+        sk.clips.push_back(std::move(clip));
+    }
+    for (const auto& [want, word] : required_clips(kind))
+        if (std::none_of(sk.clips.begin(), sk.clips.end(), [&](const SkinClip& c) { return c.kind == want; }))
+            return fail(std::string("no ") + word + " animation");
+
+    rig = rig_of(kind, pivots);
+    return true;
+}
+
 }  // namespace
 
-bool read_model_file(const std::filesystem::path& file, Rig kind, MeshData& mesh, RigLayout& rig, std::string& error) {
+bool read_model_file(const std::filesystem::path& file, Rig kind, MeshData& mesh, RigLayout& rig, std::string& error,
+                     Skeleton* skeleton) {
     tinygltf::TinyGLTF loader;
     tinygltf::Model model;
     std::string warn;
@@ -275,6 +560,13 @@ bool read_model_file(const std::filesystem::path& file, Rig kind, MeshData& mesh
         if (error.empty()) error = "not a glTF 2.0 file";
         while (!error.empty() && (error.back() == '\n' || error.back() == ' ')) error.pop_back();
         return false;
+    }
+    if (skeleton) *skeleton = Skeleton{};
+    if (!model.skins.empty()) {
+        Skeleton sk;
+        if (!read_skinned(model, kind, mesh, rig, sk, error)) return false;
+        if (skeleton) *skeleton = std::move(sk);
+        return true;
     }
     mesh = MeshData{};
     Reader r{model, mesh, {}, error};
@@ -293,12 +585,7 @@ bool read_model_file(const std::filesystem::path& file, Rig kind, MeshData& mesh
         error = "no triangles";
         return false;
     }
-    rig = RigLayout{};
-    rig.rig = kind;
-    const glm::vec3 body = r.pivots[PartBody].value_or(glm::vec3(0));
-    for (int p = 0; p < PartCount; ++p) rig.pivot[p] = r.pivots[static_cast<std::size_t>(p)].value_or(body);
-    if (!r.pivots[PartGun] && kind == Rig::Biped) rig.pivot[PartGun] = rig.pivot[PartArmRight];
-    rig.leg_length = kind == Rig::None ? 0.0f : rig.pivot[PartLegBackLeft].y;
+    rig = rig_of(kind, r.pivots);
     return true;
 }
 
@@ -308,6 +595,7 @@ struct Entry {
     bool usable = false;
     MeshData mesh;
     RigLayout rig;
+    Skeleton skeleton;  // empty for a rigid file
 };
 
 std::filesystem::path& folder_path() {
@@ -334,9 +622,9 @@ const Entry& entry(std::string_view name) {
             const std::filesystem::path file = folder_path() / (std::string(name) + ext);
             if (!std::filesystem::is_regular_file(file, ec)) continue;
             std::string error;
-            if (read_model_file(file, rig_layout(name).rig, e.mesh, e.rig, error)) {
+            if (read_model_file(file, rig_layout(name).rig, e.mesh, e.rig, error, &e.skeleton)) {
                 e.usable = true;
-                if (!keeps_own_size(name)) fit_unit_box(e.mesh, e.rig);
+                if (!keeps_own_size(name)) e.skeleton.set_fit(fit_unit_box(e.mesh, e.rig));
             } else {
                 engine::log::warn("model file {}: {}; the generated mesh is drawn instead", file.string(), error);
             }
@@ -365,6 +653,11 @@ MeshData model_mesh(std::string_view name) {
 RigLayout model_rig(std::string_view name) {
     const Entry& e = entry(name);
     return e.usable ? e.rig : rig_layout(name);
+}
+
+const Skeleton* model_skeleton(std::string_view name) {
+    const Entry& e = entry(name);
+    return e.usable && !e.skeleton.empty() ? &e.skeleton : nullptr;
 }
 
 }  // namespace desktop

@@ -5,12 +5,19 @@
 // "leg_back_left", "leg_back_right", "tail", "gun"; a character's "arm_left", "arm_right",
 // "leg_left", "leg_right") move as those parts, turning about the node's origin; a
 // primitive's colour is COLOR_0 times its material's base colour, and a material whose
-// extras hold "tint": 1 takes the scene Model's colour too. A file that cannot be read, or
-// that lacks a part its kind of mesh moves, is refused with a message and the generated
-// mesh is drawn instead.
+// extras hold "tint": 1 takes the scene Model's colour too. An animal or a person may
+// instead be one skinned mesh: joints named as the window knows them ("spine", "chest",
+// "neck", "head", "jaw", "tail_1".., "leg_front_left_upper"/"_lower"...; a person's "hips",
+// "spine", "head", "arm_left", "forearm_left", ..., "gun", "leg_left", "shin_left", ...),
+// JOINTS_0 and WEIGHTS_0, and an animation for each clip it plays, found by the clip's kind
+// in its name ("deer_walk", "shoot"); far off it is posed by parts, each vertex moving with
+// its strongest joint's. A file that cannot be read, that lacks a part or joint its kind of
+// mesh moves, or a clip it plays, is refused with a message and the generated mesh is drawn
+// instead.
 #pragma once
 
 #include "desktop/meshes.h"
+#include "desktop/world_pose.h"
 
 #include <filesystem>
 #include <string>
@@ -19,8 +26,11 @@
 namespace desktop {
 
 // Reads a model file; false with the reason in `error`. `rig` gets the joints of the file's
-// parts, of kind `kind` (the kind of the generated mesh of that name).
-bool read_model_file(const std::filesystem::path& file, Rig kind, MeshData& mesh, RigLayout& rig, std::string& error);
+// parts, of kind `kind` (the kind of the generated mesh of that name). A skinned file also
+// fills `skeleton` (when given; left empty for a rigid file) and must hold the clips its
+// kind plays; its vertices' parts are those of their strongest joints.
+bool read_model_file(const std::filesystem::path& file, Rig kind, MeshData& mesh, RigLayout& rig, std::string& error,
+                     Skeleton* skeleton = nullptr);
 
 // The model folder that mesh names are looked up in (models/ of the data folder); the
 // generated meshes alone when it is empty. Changing it forgets what was read.
@@ -33,5 +43,8 @@ bool has_model_file(std::string_view name);
 MeshData model_mesh(std::string_view name);
 // The joints of the mesh drawn for `name`: its file's, else rig_layout(name).
 RigLayout model_rig(std::string_view name);
+// The skeleton of the mesh drawn for `name` when that is a skinned file's; null otherwise.
+// It lives until the model folder changes.
+const Skeleton* model_skeleton(std::string_view name);
 
 }  // namespace desktop

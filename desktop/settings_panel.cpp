@@ -52,7 +52,8 @@ bool SettingsPanel::draw(PlayerSettings& s, glm::vec2 screen, const std::string&
                         ImGui::ColorConvertFloat4ToU32(im(open_ ? palette::kControlPressed : palette::kControl)), 32);
     for (int i = -1; i <= 1; ++i)
         fg->AddRectFilled(ImVec2(c.x - r.z * 0.25f, c.y + i * r.w * 0.18f - r.w * 0.04f),
-                          ImVec2(c.x + r.z * 0.25f, c.y + i * r.w * 0.18f + r.w * 0.04f), ImGui::ColorConvertFloat4ToU32(im(palette::kInk)));
+                          ImVec2(c.x + r.z * 0.25f, c.y + i * r.w * 0.18f + r.w * 0.04f),
+                          ImGui::ColorConvertFloat4ToU32(im(palette::kInk)));
     if (!open_) return false;
 
     const PlayerSettings before = s;

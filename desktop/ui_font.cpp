@@ -25,9 +25,7 @@ constexpr ImWchar kTitleGlyphs[] = {0x0020, 0x017F, 0x0400, 0x045F, 0};
 // Letters a face must have to be taken: é, ő, Ж and я.
 constexpr FcChar32 kMustHave[] = {0x00E9, 0x0151, 0x0416, 0x044F};
 
-bool generic_family(std::string_view f) {
-    return f == "sans-serif" || f == "sans" || f == "serif" || f == "monospace";
-}
+bool generic_family(std::string_view f) { return f == "sans-serif" || f == "sans" || f == "serif" || f == "monospace"; }
 
 bool has_family(FcPattern* font, const FcChar8* want) {
     FcChar8* family = nullptr;

@@ -5,6 +5,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <string>
 
@@ -221,6 +222,82 @@ engine::Pose character_pose(const engine::Animation& animation) {
     if (p.from_kind == engine::PoseKind::Other)
         p.from_kind = from ? pose_kind_from_name(from->name()) : engine::PoseKind::Idle;
     return p;
+}
+
+const SkinClip* Skeleton::clip(engine::PoseKind kind) const {
+    const SkinClip* idle = nullptr;
+    for (const SkinClip& c : clips) {
+        if (c.kind == kind) return &c;
+        if (c.kind == engine::PoseKind::Idle && !idle) idle = &c;
+    }
+    return idle;
+}
+
+namespace {
+
+// A joint's local transform: translation, rotation, scale.
+struct Local {
+    glm::vec3 t{0};
+    glm::quat r{1, 0, 0, 0};
+    glm::vec3 s{1};
+};
+
+// A track's value at `time`, between the keys about it (held at the first and last keys).
+glm::vec4 sample(const SkinTrack& track, float time, bool rotation) {
+    const std::vector<float>& t = track.times;
+    if (time <= t.front()) return track.values.front();
+    if (time >= t.back()) return track.values.back();
+    const std::size_t k = static_cast<std::size_t>(std::upper_bound(t.begin(), t.end(), time) - t.begin());
+    const float span = t[k] - t[k - 1];
+    const float f = span > 0 ? (time - t[k - 1]) / span : 0;
+    const glm::vec4 a = track.values[k - 1], b = track.values[k];
+    if (!rotation) return a + (b - a) * f;
+    const glm::quat q = glm::slerp(glm::quat(a.w, a.x, a.y, a.z), glm::quat(b.w, b.x, b.y, b.z), f);
+    return {q.x, q.y, q.z, q.w};
+}
+
+// Every joint's local transform in `clip` at `phase` (0..1) of it; joints it does not key keep their rest.
+void sample_clip(const Skeleton& sk, const SkinClip* clip, float phase, std::array<Local, kMaxJoints>& out) {
+    for (std::size_t i = 0; i < sk.joints.size(); ++i)
+        out[i] = {sk.joints[i].translation, sk.joints[i].rotation, sk.joints[i].scale};
+    if (!clip) return;
+    const float time = std::clamp(phase, 0.0f, 1.0f) * clip->length;
+    for (const SkinTrack& track : clip->tracks) {
+        const glm::vec4 v = sample(track, time, !track.translation);
+        Local& l = out[static_cast<std::size_t>(track.joint)];
+        if (track.translation) l.t = glm::vec3(v);
+        else l.r = glm::normalize(glm::quat(v.w, v.x, v.y, v.z));
+    }
+}
+
+}  // namespace
+
+void pose_skin(const Skeleton& sk, glm::vec3 size, const engine::Pose& pose, JointPalette& out) {
+    assert(sk.joints.size() <= static_cast<std::size_t>(kMaxJoints) && "a skeleton has more joints than the palette");
+    std::array<Local, kMaxJoints> to{}, from{};
+    sample_clip(sk, sk.clip(pose.kind), pose.phase, to);
+    const float blend = std::clamp(pose.blend, 0.0f, 1.0f);
+    if (blend < 1) {
+        sample_clip(sk, sk.clip(pose.from_kind), pose.from_phase, from);
+        for (std::size_t i = 0; i < sk.joints.size(); ++i) {
+            to[i].t = glm::mix(from[i].t, to[i].t, blend);
+            to[i].r = glm::slerp(from[i].r, to[i].r, blend);
+            to[i].s = glm::mix(from[i].s, to[i].s, blend);
+        }
+    }
+    // Model space of each joint, parents first; then from the unit box back through the bind
+    // pose, the joint's motion and the stretch again, to the object's size.
+    std::array<glm::mat4, kMaxJoints> world{};
+    for (int i : sk.order) {
+        const std::size_t k = static_cast<std::size_t>(i);
+        const glm::mat4 local =
+            glm::translate(glm::mat4(1), to[k].t) * glm::mat4_cast(to[k].r) * glm::scale(glm::mat4(1), to[k].s);
+        const int parent = sk.joints[k].parent;
+        world[k] = (parent >= 0 ? world[static_cast<std::size_t>(parent)] : sk.joints[k].above) * local;
+    }
+    const glm::mat4 into = glm::scale(glm::mat4(1), size) * sk.fit;
+    for (std::size_t i = 0; i < sk.joints.size(); ++i) out[i] = into * world[i] * sk.joints[i].inverse_bind * sk.unfit;
+    for (std::size_t i = sk.joints.size(); i < out.size(); ++i) out[i] = into * sk.unfit;
 }
 
 }  // namespace desktop

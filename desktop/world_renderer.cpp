@@ -27,9 +27,10 @@
 namespace desktop {
 namespace {
 
-constexpr float kViewModelFov = 72;     // degrees, the held gun's view
+constexpr float kViewModelFov = 72;  // degrees, the held gun's view
 constexpr double kViewModelDepth = 0.01;
-constexpr float kViewModelMargin = 0.03f;  // of the screen's height, kept between the gun and a button  // the near slice of the depth range kept for the held gun
+constexpr float kViewModelMargin = 0.03f;  // of the screen's height, kept between the gun and a button  // the near
+                                           // slice of the depth range kept for the held gun
 
 // The lit shaders come in builds: plain; with DETAIL for the ground's speckle and SHADOW
 // for the sun's shadow map, both on the high setting. A uniform switch would not do: a
@@ -43,7 +44,14 @@ layout(location = 3) in float a_part;
 layout(location = 4) in mat4 i_model;
 layout(location = 8) in vec4 i_color;
 uniform mat4 u_view_projection;
+#ifdef SKIN
+// A skinned mesh: each vertex follows up to four joints of its object's palette.
+layout(location = 9) in vec4 a_joints;
+layout(location = 10) in vec4 a_weights;
+uniform mat4 u_parts[SKIN];
+#else
 uniform mat4 u_parts[8];
+#endif
 uniform int u_posed;
 uniform vec3 u_eye;
 uniform vec3 u_sun_direction;
@@ -66,7 +74,12 @@ out vec4 v_shadow;  // xyz the place in the shadow map, w how much its shadow sh
 #endif
 void main() {
     mat4 m = i_model;
+#ifdef SKIN
+    m = m * (u_parts[int(a_joints.x + 0.5)] * a_weights.x + u_parts[int(a_joints.y + 0.5)] * a_weights.y +
+             u_parts[int(a_joints.z + 0.5)] * a_weights.z + u_parts[int(a_joints.w + 0.5)] * a_weights.w);
+#else
     if (u_posed != 0) m = m * u_parts[int(a_part + 0.5)];
+#endif
     vec4 world = m * vec4(a_position, 1.0);
 #ifdef DETAIL
     v_world = world.xyz;
@@ -206,6 +219,9 @@ constexpr float kHillHaze = 0.4f;
 // screen (pixels) above which an object is drawn in full, or at the middle level.
 constexpr int kDetailCells[3] = {0, 4, 2};
 constexpr float kFullDetailPixels = 80, kMidDetailPixels = 14;
+// The levels of detail a skinned model follows its own clips at; the smallest copies move by
+// parts with the procedural poses, which cost no palette.
+constexpr int kSkinnedDetail = 1;
 constexpr float kBushReach = 120;       // m from the eye  // the hills' share of the ground's haze
 constexpr float kFogDensity = 0.0042f;  // 1/m: hills a couple of hundred metres off fade into the haze
 constexpr int kShadowTexels = 1024;     // the shadow map's side
@@ -216,6 +232,7 @@ constexpr float kCasterMargin = 14;     // m: casters this far outside the squar
 
 struct GpuMesh {
     GLuint vao = 0, vbo = 0;
+    GLuint skin_vbo = 0;  // joints and weights, for a skinned mesh
     GLsizei count = 0;
 };
 
@@ -306,11 +323,13 @@ struct WorldRenderer::Impl {
         GLint view_projection, parts, posed, eye, sun_direction, sun_color, sky_ambient, ground_ambient, fog_density,
             unlit, fog_color, shadow_matrix, shadow_centre, shadow_reach, shadow_map, shadow_texel;
     } u{};
-    // The lit shaders' builds, by kDetail and kShadow bits, with their uniforms.
-    static constexpr int kDetail = 1, kShadow = 2;
-    GLuint lit_builds[4] = {};
-    Uniforms u_builds[4] = {};
-    int build = 0;  // the one drawn with
+    // The lit shaders' builds, by kDetail, kShadow and kSkin bits, with their uniforms.
+    static constexpr int kDetail = 1, kShadow = 2, kSkin = 4, kBuilds = 8;
+    GLuint lit_builds[kBuilds] = {};
+    Uniforms u_builds[kBuilds] = {};
+    int build = 0;                                           // the one drawn with
+    JointPalette palette{};                                  // scratch: one skinned object's joints
+    std::vector<std::pair<std::size_t, int>> skinned_draws;  // scratch: a pass's skinned draws, their details
 
     // Makes a build of the lit shaders the one drawn with.
     void use_lit(int bits) {
@@ -364,6 +383,7 @@ struct WorldRenderer::Impl {
 
     static void release(GpuMesh& m) {
         if (m.vbo) glDeleteBuffers(1, &m.vbo);
+        if (m.skin_vbo) glDeleteBuffers(1, &m.skin_vbo);
         if (m.vao) glDeleteVertexArrays(1, &m.vao);
         m = {};
     }
@@ -391,6 +411,19 @@ struct WorldRenderer::Impl {
             glEnableVertexAttribArray(a);
             glVertexAttribDivisor(a, 1);
         }
+        if (!data.skin.empty() && data.skin.size() == data.vertices.size()) {
+            glGenBuffers(1, &m.skin_vbo);
+            glBindBuffer(GL_ARRAY_BUFFER, m.skin_vbo);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.skin.size() * sizeof(SkinWeights)),
+                         data.skin.data(), GL_STATIC_DRAW);
+            const GLsizei skin_stride = sizeof(SkinWeights);
+            glEnableVertexAttribArray(9);
+            glVertexAttribPointer(9, 4, GL_UNSIGNED_BYTE, GL_FALSE, skin_stride,
+                                  reinterpret_cast<void*>(offsetof(SkinWeights, joints)));
+            glEnableVertexAttribArray(10);
+            glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, skin_stride,
+                                  reinterpret_cast<void*>(offsetof(SkinWeights, weights)));
+        }
         glBindVertexArray(0);
         return m;
     }
@@ -407,7 +440,9 @@ struct WorldRenderer::Impl {
         const std::string key = name + "#" + std::to_string(detail);
         auto it = meshes.find(key);
         if (it != meshes.end()) return it->second;
-        return meshes.emplace(key, upload(coarser_mesh(model_mesh(name), kDetailCells[detail]))).first->second;
+        MeshData coarse = coarser_mesh(model_mesh(name), kDetailCells[detail]);
+        if (detail > kSkinnedDetail) coarse.skin.clear();
+        return meshes.emplace(key, upload(coarse)).first->second;
     }
 
     // How much detail an object `model` places needs: a software rasteriser pays for every
@@ -691,7 +726,8 @@ struct WorldRenderer::Impl {
         glUniform1i(u.unlit, 0);
         if (build & kShadow) {
             // The map in texture unit 1: unit 0 is the UI's.
-            const glm::mat4 to_map = glm::translate(glm::mat4(1), glm::vec3(0.5f)) * glm::scale(glm::mat4(1), glm::vec3(0.5f));
+            const glm::mat4 to_map =
+                glm::translate(glm::mat4(1), glm::vec3(0.5f)) * glm::scale(glm::mat4(1), glm::vec3(0.5f));
             glUniformMatrix4fv(u.shadow_matrix, 1, GL_FALSE, glm::value_ptr(to_map * shadow.light));
             glUniform3fv(u.shadow_centre, 1, glm::value_ptr(shadow.centre));
             glUniform1f(u.shadow_reach, kShadowReach);
@@ -704,17 +740,36 @@ struct WorldRenderer::Impl {
     }
 
     // The animals and people, near to far (see draw_posed), `lit_for` choosing the shader
-    // build by each one's distance from the eye. Their drawing stays in this function.
+    // build by each one's distance from the eye, coarser when small on screen. Those from a
+    // skinned file follow their own clips on the skinning build, with a palette worked out
+    // for each; the smallest copies move by parts, as the generated meshes do, so the specks
+    // far off cost no palette. Their drawing stays in this function.
     template <typename LitFor>
     void draw_models(const ViewSetup& view, std::size_t first, LitFor&& lit_for) {
+        skinned_draws.clear();
         for (std::size_t i = 0; i < list.posed.size(); ++i) {
-            lit_for(glm::distance(glm::vec3(list.posed[i].instance.model[3]), view.eye));
+            const PosedDraw& d = list.posed[i];
+            const int detail = detail_for(d.instance.model, view, pixels_per_radian);
+            const GpuMesh& m = mesh(d.mesh, detail);
+            if (detail <= kSkinnedDetail && m.skin_vbo && model_skeleton(d.mesh)) {
+                skinned_draws.emplace_back(i, detail);
+                continue;
+            }
+            lit_for(glm::distance(glm::vec3(d.instance.model[3]), view.eye), 0);
             glUniform1i(u.posed, 1);
-            glUniformMatrix4fv(u.parts, PartCount, GL_FALSE, glm::value_ptr(list.posed[i].parts[0]));
-            draw_instances(mesh(list.posed[i].mesh, detail_for(list.posed[i].instance.model, view, pixels_per_radian)),
-                           first + i, 1);
+            glUniformMatrix4fv(u.parts, PartCount, GL_FALSE, glm::value_ptr(d.parts[0]));
+            draw_instances(m, first + i, 1);
         }
         glUniform1i(u.posed, 0);
+        for (const auto& [i, detail] : skinned_draws) {
+            const PosedDraw& d = list.posed[i];
+            lit_for(glm::distance(glm::vec3(d.instance.model[3]), view.eye), kSkin);
+            const Skeleton& sk = *model_skeleton(d.mesh);
+            pose_skin(sk, d.size, d.pose, palette);
+            glUniformMatrix4fv(u.parts, static_cast<GLsizei>(sk.joints.size()), GL_FALSE, glm::value_ptr(palette[0]));
+            draw_instances(mesh(d.mesh, detail), first + i, 1);
+        }
+        stats.skinned += static_cast<int>(skinned_draws.size());
     }
 
     // The held gun and hands, posed, in full detail.
@@ -832,12 +887,10 @@ struct WorldRenderer::Impl {
                                              (0.5f - c.y / c.w * 0.5f) * float(viewport.y));
             }
         }
-        const float slide = slide_clear_of(held_points, clearance, float(viewport.x) * 0.5f,
-                                           float(viewport.y) * kViewModelMargin);
-        if (slide < 0)
-            slide_px = std::min(slide_px, slide);
-        else if (slide > 0)
-            slide_px = std::max(slide_px, slide);
+        const float slide =
+            slide_clear_of(held_points, clearance, float(viewport.x) * 0.5f, float(viewport.y) * kViewModelMargin);
+        if (slide < 0) slide_px = std::min(slide_px, slide);
+        else if (slide > 0) slide_px = std::max(slide_px, slide);
         return slide_px;
     }
 
@@ -973,8 +1026,8 @@ struct WorldRenderer::Impl {
             // What lies beyond the shadow map's reach takes the build without shadows,
             // which spares its pixels the map's look-ups.
             const float shaded = kShadowReach * (1 + kShadowAhead);  // m from the eye
-            auto lit_for = [&](float distance) {
-                const int bits = shadows && distance < shaded ? kShadow : 0;
+            auto lit_for = [&](float distance, int more = 0) {
+                const int bits = (shadows && distance < shaded ? kShadow : 0) | more;
                 if (bits != build) {
                     use_lit(bits);
                     set_lit_uniforms(view, kFogDensity);
@@ -1044,9 +1097,10 @@ WorldRenderer::~WorldRenderer() = default;
 
 bool WorldRenderer::init(std::string* error) {
     auto impl = std::make_unique<Impl>();
-    for (int bits = 0; bits < 4; ++bits) {
+    for (int bits = 0; bits < Impl::kBuilds; ++bits) {
         const std::string head = std::string("#version 330 core\n") + (bits & Impl::kDetail ? "#define DETAIL\n" : "") +
-                                 (bits & Impl::kShadow ? "#define SHADOW\n" : "");
+                                 (bits & Impl::kShadow ? "#define SHADOW\n" : "") +
+                                 (bits & Impl::kSkin ? "#define SKIN " + std::to_string(kMaxJoints) + "\n" : "");
         const GLuint p = link((head + kLitVertex).c_str(), (head + kLitFragment).c_str(), error);
         if (!p) return false;
         impl->lit_builds[bits] = p;

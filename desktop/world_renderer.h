@@ -45,6 +45,7 @@ public:
         long triangles = 0;
         int instances = 0;  // rigid objects in view drawn instanced (trees, rocks, posts...)
         int posed = 0;      // jointed objects in view and held guns, drawn one by one
+        int skinned = 0;    // of them, drawn in full from a skinned file with its own clips
     };
     const FrameStats& last_frame() const;
 

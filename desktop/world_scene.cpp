@@ -228,6 +228,8 @@ void collect_world(engine::Scene& scene, WorldList& out) {
             if (const auto* anim = m->object().get_component_in_parent<engine::Animation>())
                 pose = character_pose(*anim);
             pose_parts(rig, m->size, pose, d.parts);
+            d.pose = pose;
+            d.size = m->size;
             if (m->view_model && has_model_file("hands")) {
                 PosedDraw hands;
                 hands.mesh = "hands";

@@ -54,6 +54,8 @@ struct PosedDraw {
     std::string mesh;
     Instance instance;
     PartMatrices parts;
+    engine::Pose pose;  // what its Animation plays, for a skinned mesh's own clips
+    glm::vec3 size{1};  // m, the Model's
 };
 
 struct WorldList {

@@ -2,12 +2,14 @@
 """Writes the game's low-poly models as glTF 2.0 files into assets/models/.
 
 Every model is built from convex primitives (boxes, ellipsoids, frustums) in metres, facing
-+z and standing on y = 0, with flat-shaded triangles and per-vertex colours. The moving
-parts of an animal or a character are nodes of their own, named after the part
-("body", "head", "leg_front_left", ..., "tail", "gun"; a character's "arm_left",
-"arm_right", "leg_left", "leg_right"), with the node's translation at the joint the part
-turns about. The material "tinted" (extras: tint 1) takes the colour of the scene's Model
-times the vertex colour; the material "fixed" (tint 0) keeps the vertex colour.
++z and standing on y = 0, with flat-shaded triangles and per-vertex colours, each triangle in
+a part ("body", "head", "leg_front_left", ..., "tail", "gun"; a person's "arm_left",
+"arm_right", "leg_left", "leg_right"). Animals and people are written as one mesh skinned to a
+skeleton, each vertex weighted by its part and place, with a glTF animation for each clip the
+engine's animator plays them (see "skins" below); other models with moving parts would keep
+each part a node of its own, its translation at the joint it turns about. The material
+"tinted" (extras: tint 1) takes the colour of the scene's Model times the vertex colour; the
+material "fixed" (tint 0) keeps the vertex colour.
 
 Run it from anywhere: python3 tools/make_models.py [OUTPUT_DIR]. It needs only Python's
 standard library, and writes the same bytes every time.
@@ -73,6 +75,7 @@ class Model:
         self.part_order = []
         self.xf = None    # a point transform applied to what is added, or None
         self.stands = False  # lift the model so its lowest point is at y = 0
+        self.skeleton = None  # a Skeleton: the model is written as one skinned mesh with clips
         self.part('body', (0, 0, 0))
 
     def part(self, name, pivot):
@@ -175,21 +178,37 @@ class Model:
         def view(blob, target=34962):
             while len(data) % 4:
                 data.append(0)
-            views.append({"buffer": 0, "byteOffset": len(data), "byteLength": len(blob), "target": target})
+            views.append({"buffer": 0, "byteOffset": len(data), "byteLength": len(blob), **({"target": target} if target else {})})
             data.extend(blob)
             return len(views) - 1
 
-        def accessor(values, kind, with_bounds):
+        def colours(values):
+            """Vertex colours as bytes in 255ths, four to a vertex so each starts on a 4-byte boundary."""
+            blob = struct.pack('<%dB' % (len(values) * 4),
+                               *[b for c in values for b in (*(min(255, max(0, int(round(v * 255)))) for v in c), 255)])
+            accessors.append({"bufferView": view(blob), "componentType": 5121, "normalized": True, "count": len(values),
+                              "type": "VEC4"})
+            return len(accessors) - 1
+
+        def accessor(values, kind, with_bounds, component=5126, target=34962):
             flat = [v for t in values for v in t]
-            blob = struct.pack('<%df' % len(flat), *[round(v, 5) for v in flat])
-            a = {"bufferView": view(blob), "componentType": 5126, "count": len(values), "type": kind}
+            if component == 5121:   # unsigned bytes: joint numbers, or weights in 255ths
+                blob = struct.pack('<%dB' % len(flat), *flat)
+            else:
+                blob = struct.pack('<%df' % len(flat), *[round(v, 5) for v in flat])
+            a = {"bufferView": view(blob, target), "componentType": component, "count": len(values), "type": kind}
+            if component == 5121 and kind == "VEC4" and with_bounds == 'weights':
+                a["normalized"] = True
+                with_bounds = False
             if with_bounds:
-                a["min"] = [min(t[i] for t in values) for i in range(3)]
-                a["max"] = [max(t[i] for t in values) for i in range(3)]
+                a["min"] = [min(t[i] for t in values) for i in range(len(values[0]))]
+                a["max"] = [max(t[i] for t in values) for i in range(len(values[0]))]
             accessors.append(a)
             return len(accessors) - 1
 
-        for name in self.part_order:
+        if self.skeleton:
+            skinned(self, self.skeleton, nodes, meshes, accessor, colours)
+        for name in ([] if self.skeleton else self.part_order):
             tris = self.tris[name]
             pivot = self.parts[name]
             if not tris:   # a joint without a shape of its own still says where it turns
@@ -209,15 +228,16 @@ class Model:
                 if not pos:
                     continue
                 prims.append({"attributes": {"POSITION": accessor(pos, "VEC3", True), "NORMAL": accessor(nor, "VEC3", False),
-                                             "COLOR_0": accessor(col, "VEC3", False)}, "material": tint})
+                                             "COLOR_0": colours(col)}, "material": tint})
             meshes.append({"name": name, "primitives": prims})
             nodes.append({"name": name, "translation": [round(v, 5) for v in pivot], "mesh": len(meshes) - 1})
         doc = {
             "asset": {"version": "2.0", "generator": "hunt tools/make_models.py"},
             "scene": 0,
-            "scenes": [{"name": self.name, "nodes": list(range(len(nodes)))}],
+            "scenes": [{"name": self.name, "nodes": self.skeleton.roots if self.skeleton else list(range(len(nodes)))}],
             "nodes": nodes,
             "meshes": meshes,
+            **({"skins": self.skeleton.skins, "animations": self.skeleton.animations} if self.skeleton else {}),
             "materials": materials,
             "accessors": accessors,
             "bufferViews": views,
@@ -225,6 +245,342 @@ class Model:
                          "uri": "data:application/octet-stream;base64," + base64.b64encode(bytes(data)).decode()}],
         }
         return json.dumps(doc, separators=(',', ':'))
+
+
+# --- skins: skeletons, weights and clips ---------------------------------------------------------
+#
+# Animals and people are written as one skinned mesh each: a joint hierarchy (joints face the
+# model's axes at rest, so an inverse bind matrix is a translation), every vertex following up
+# to four joints with weights that blend where segments meet, and one glTF animation per clip
+# the engine's animator plays, named as the clip and as long as it (assets/clips.json).
+
+def smoothstep(e0, e1, x):
+    if e0 == e1:
+        return 1.0 if x >= e1 else 0.0
+    t = min(1.0, max(0.0, (x - e0) / (e1 - e0)))
+    return t * t * (3 - 2 * t)
+
+
+def lerp(a, b, t): return add(a, mul(sub(b, a), t))
+
+
+def quat(axis, angle):
+    """A unit quaternion (x, y, z, w) turning `angle` radians about the x, y or z axis."""
+    s, c = math.sin(angle / 2), math.cos(angle / 2)
+    return {'x': (s, 0.0, 0.0, c), 'y': (0.0, s, 0.0, c), 'z': (0.0, 0.0, s, c)}[axis]
+
+
+def qmul(a, b):
+    ax, ay, az, aw = a
+    bx, by, bz, bw = b
+    return (aw * bx + ax * bw + ay * bz - az * by, aw * by - ax * bz + ay * bw + az * bx,
+            aw * bz + ax * by - ay * bx + az * bw, aw * bw - ax * bx - ay * by - az * bz)
+
+
+def turns(*steps):
+    """Rotations applied left to right in the joint's frame: turns(('y', a), ('x', b))."""
+    q = (0.0, 0.0, 0.0, 1.0)
+    for axis, angle in steps:
+        if angle:
+            q = qmul(q, quat(axis, angle))
+    return q
+
+
+CLIPS_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'assets', 'clips.json')
+_clips = None
+
+
+def clip_length(name):
+    """The engine clip's length in seconds, so a file's clip runs in step with the animator."""
+    global _clips
+    if _clips is None:
+        with open(CLIPS_FILE) as f:
+            _clips = {c['name']: c for c in json.load(f)['clips']}
+    return float(_clips[name]['length']), _clips[name]['wrap'] == 'Loop'
+
+
+class Skeleton:
+    def __init__(self, root):
+        self.names, self.parent, self.at = [], [], []   # joints in parent-first order, model space
+        self.root_name = root
+        self.clips = []   # (name, motion(phase) -> ({joint: quat}, root offset), length, loops)
+
+    def joint(self, name, at, parent=None):
+        self.names.append(name)
+        self.parent.append(self.names.index(parent) if parent else -1)
+        self.at.append(tuple(float(v) for v in at))
+
+    def clip(self, name, motion):
+        length, loops = clip_length(name)
+        self.clips.append((name, motion, length, loops))
+
+
+def quantised(weights):
+    """Up to four (joint, weight) pairs as bytes: joint numbers, and weights in 255ths summing to 255."""
+    ws = sorted(((w, j) for j, w in weights.items() if w > 1e-3), reverse=True)[:4]
+    total = sum(w for w, _ in ws)
+    q = [int(round(w / total * 255)) for w, _ in ws]
+    q[0] += 255 - sum(q)
+    joints = [j for _, j in ws] + [0] * (4 - len(ws))
+    return tuple(joints), tuple(q + [0] * (4 - len(q)))
+
+
+def skinned(m, sk, nodes, meshes, accessor, colours):
+    """Writes `m` as one mesh skinned to `sk`: joint nodes first, then the mesh's node."""
+    index = {n: i for i, n in enumerate(sk.names)}
+    for i, name in enumerate(sk.names):
+        parent = sk.at[sk.parent[i]] if sk.parent[i] >= 0 else (0.0, 0.0, 0.0)
+        node = {"name": name, "translation": [round(v, 5) for v in sub(sk.at[i], parent)]}
+        children = [k for k in range(len(sk.names)) if sk.parent[k] == i]
+        if children:
+            node["children"] = children
+        nodes.append(node)
+    prims = []
+    for tint in (FIXED, TINT):
+        pos, nor, col, jnt, wgt = [], [], [], [], []
+        for part in m.part_order:
+            for (a, b, c, colour, t) in m.tris[part]:
+                if t != tint:
+                    continue
+                n = normalize(cross(sub(b, a), sub(c, a)))
+                for p in (a, b, c):
+                    j, w = quantised({index[k]: v for k, v in sk.weigh(part, p).items()})
+                    pos.append(tuple(round(x, 5) for x in p))
+                    nor.append(n)
+                    col.append(colour)
+                    jnt.append(j)
+                    wgt.append(w)
+        if pos:
+            prims.append({"attributes": {"POSITION": accessor(pos, "VEC3", True), "NORMAL": accessor(nor, "VEC3", False),
+                                         "COLOR_0": colours(col),
+                                         "JOINTS_0": accessor(jnt, "VEC4", False, 5121),
+                                         "WEIGHTS_0": accessor(wgt, "VEC4", 'weights', 5121)}, "material": tint})
+    meshes.append({"name": m.name, "primitives": prims})
+    nodes.append({"name": m.name, "mesh": 0, "skin": 0})
+    ibm = [(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -p[0], -p[1], -p[2], 1) for p in sk.at]
+    sk.skins = [{"name": m.name, "joints": list(range(len(sk.names))), "skeleton": 0,
+                 "inverseBindMatrices": accessor(ibm, "MAT4", False, target=None)}]
+    sk.roots = [0, len(nodes) - 1]
+    sk.animations = []
+    for name, motion, seconds, loops in sk.clips:
+        keys = 9 if loops else 7
+        phases = [k / (keys - 1) for k in range(keys)]
+        poses = [motion(ph) for ph in phases]
+        times = accessor([(round(ph * seconds, 4),) for ph in phases], "SCALAR", True, target=None)
+        samplers, channels = [], []
+        for joint in sk.names:
+            values = [pose[0].get(joint, (0.0, 0.0, 0.0, 1.0)) for pose in poses]
+            if all(abs(v[3]) > 0.99999 for v in values):
+                continue   # this clip leaves the joint at rest
+            samplers.append({"input": times, "output": accessor(values, "VEC4", False, target=None)})
+            channels.append({"sampler": len(samplers) - 1, "target": {"node": index[joint], "path": "rotation"}})
+        offsets = [pose[1] for pose in poses]
+        if any(length(o) > 1e-5 for o in offsets):
+            rest = sk.at[index[sk.root_name]]
+            samplers.append({"input": times, "output": accessor([add(rest, o) for o in offsets], "VEC3", False,
+                                                                target=None)})
+            channels.append({"sampler": len(samplers) - 1, "target": {"node": index[sk.root_name], "path": "translation"}})
+        sk.animations.append({"name": name, "samplers": samplers, "channels": channels})
+
+
+LEGS = ('leg_front_left', 'leg_front_right', 'leg_back_left', 'leg_back_right')
+
+
+def quadruped_skeleton(name, s):
+    """Spine and chest, neck, head and jaw, three tail segments, legs of thigh and shin."""
+    sk = Skeleton('spine')
+    sk.joint('spine', s.body_c)
+    sk.joint('chest', (0, s.body_c[1], s.shoulder_z), 'spine')
+    sk.joint('neck', s.neck_from, 'chest')
+    head_at = lerp(s.neck_from, s.head_c, 0.7)
+    sk.joint('head', head_at, 'neck')
+    jaw_at = add(s.head_c, (0, -s.head_r[1] * 0.35, s.head_r[2] * 0.3))
+    sk.joint('jaw', jaw_at, 'head')
+    for k in range(3):
+        sk.joint('tail_%d' % (k + 1), add(s.tail_root, mul(s.tail_dir, k / 3)), 'tail_%d' % k if k else 'spine')
+    knee = {}
+    for leg, x, y, z, front in ((LEGS[0], -s.leg_x, s.shoulder_y, s.shoulder_z, True),
+                                (LEGS[1], s.leg_x, s.shoulder_y, s.shoulder_z, True),
+                                (LEGS[2], -s.leg_x, s.hip_y, s.hip_z, False),
+                                (LEGS[3], s.leg_x, s.hip_y, s.hip_z, False)):
+        knee[leg] = (x, y * 0.45, z + (0.0 if front else -0.03))
+        sk.joint(leg + '_upper', (x, y, z), 'chest' if front else 'spine')
+        sk.joint(leg + '_lower', knee[leg], leg + '_upper')
+    axis = sub(head_at, s.neck_from)
+    tail_len2 = max(dot(s.tail_dir, s.tail_dir), 1e-9)
+
+    def weigh(part, p):
+        if part == 'body':
+            chest = smoothstep(s.hip_z * 0.5, s.shoulder_z, p[2])
+            return {'spine': 1 - chest, 'chest': chest}
+        if part == 'head':
+            t = dot(sub(p, s.neck_from), axis) / max(dot(axis, axis), 1e-9)
+            head = smoothstep(0.75, 1.1, t)
+            jaw = head * smoothstep(jaw_at[1] + s.head_r[1] * 0.2, jaw_at[1] - s.head_r[1] * 0.2, p[1]) * \
+                smoothstep(s.head_c[2], s.head_c[2] + s.head_r[2] * 0.5, p[2])
+            neck = 1 - head
+            chest = neck * 0.5 * (1 - smoothstep(-0.15, 0.25, t))
+            return {'chest': chest, 'neck': neck - chest, 'head': head - jaw, 'jaw': jaw}
+        if part == 'tail':
+            u = min(3.0, max(0.0, dot(sub(p, s.tail_root), s.tail_dir) / tail_len2 * 3)) - 0.5
+            u = min(2.0, max(0.0, u))
+            k = min(int(u), 1)
+            f = u - k
+            return {'tail_%d' % (k + 1): 1 - f, 'tail_%d' % (k + 2): f}
+        # A leg: the shin below the knee, the thigh above, its top half with the trunk.
+        top = s.shoulder_y if part.startswith('leg_front') else s.hip_y
+        ky = knee[part][1]
+        band = 0.12 * top
+        lower = smoothstep(ky + band, ky - band, p[1])
+        trunk = (1 - lower) * 0.5 * smoothstep(top - 2.5 * s.leg_r, top + 0.5 * s.leg_r, p[1])
+        return {part + '_lower': lower, part + '_upper': 1 - lower - trunk,
+                ('chest' if part.startswith('leg_front') else 'spine'): trunk}
+    sk.weigh = weigh
+    H = s.body_c[1]   # the trunk's height: lifts and falls scale with it
+    L = s.body_r[2]
+
+    def gait(ph, swing, bend, offsets):
+        q = {}
+        for leg, off in zip(LEGS, offsets):
+            a = 2 * math.pi * ph + off
+            q[leg + '_upper'] = turns(('x', swing * math.sin(a)))
+            # The shin folds as the leg swings forward (the thigh's angle falling).
+            q[leg + '_lower'] = turns(('x', bend * max(0.0, -math.cos(a))))
+        return q
+
+    def idle(ph):
+        w = 2 * math.pi * ph
+        g = smoothstep(0, 1, (math.sin(w - math.pi / 2) + 1) * 0.5)   # down to graze, up to look round
+        q = {'neck': turns(('y', 0.25 * math.sin(2 * w) * (1 - g)), ('x', 0.75 * g)),
+             'head': turns(('x', 0.2 * g)),
+             'jaw': turns(('x', 0.12 * g * max(0.0, math.sin(8 * w)))),
+             'tail_1': turns(('y', 0.15 * math.sin(3 * w))), 'tail_2': turns(('y', 0.15 * math.sin(3 * w - 0.6)))}
+        return q, (0, 0.004 * H * math.sin(2 * w), 0)
+
+    def walk(ph):
+        w = 2 * math.pi * ph
+        q = gait(ph, 0.38, 0.5, (0, math.pi, math.pi, 0))
+        q['neck'] = turns(('x', 0.06 * math.sin(2 * w)))
+        q['tail_1'] = turns(('y', 0.12 * math.sin(w)))
+        q['tail_2'] = turns(('y', 0.12 * math.sin(w - 0.7)))
+        return q, (0, 0.012 * H * abs(math.sin(2 * w)), 0)
+
+    def run(ph):
+        w = 2 * math.pi * ph
+        q = gait(ph, 0.75, 0.9, (0, 0.5, 3.3, 3.8))   # a gallop: the pairs reach together, a little apart
+        q['spine'] = turns(('x', 0.1 * math.sin(w + 1.6)))
+        q['chest'] = turns(('x', -0.08 * math.sin(w + 1.6)))
+        q['neck'] = turns(('x', -0.1 + 0.08 * math.sin(w)))
+        q['tail_1'] = turns(('x', -0.3))
+        q['tail_2'] = turns(('x', -0.15 + 0.1 * math.sin(w)))
+        return q, (0, 0.035 * H * (0.5 + 0.5 * math.sin(2 * w)), 0)
+
+    def attack(ph):
+        b = math.sin(math.pi * ph)   # lunge out and back, jaws opening on the way
+        q = {'neck': turns(('x', 0.45 * b - 0.15)), 'head': turns(('x', -0.2 * b)), 'jaw': turns(('x', 0.55 * b)),
+             'spine': turns(('x', 0.12 * b)), 'tail_1': turns(('x', -0.3 * b))}
+        for leg in LEGS:
+            q[leg + '_upper'] = turns(('x', (-0.35 if 'front' in leg else 0.2) * b))
+            q[leg + '_lower'] = turns(('x', 0.25 * b))
+        return q, (0, 0, 0.16 * L * b)
+
+    def death(ph):
+        d = smoothstep(0, 1, ph * 1.25)   # onto the left side, legs out, the head down on the ground
+        q = {'spine': turns(('z', 1.5708 * d)), 'neck': turns(('y', -0.25 * d), ('x', 0.3 * d)),
+             'jaw': turns(('x', 0.2 * d)), 'tail_1': turns(('y', -0.3 * d))}
+        for leg in LEGS:
+            q[leg + '_upper'] = turns(('x', (-0.4 if 'front' in leg else 0.4) * d))
+            q[leg + '_lower'] = turns(('x', 0.35 * d))
+        return q, (-0.3 * s.body_r[0] * d, -(H - s.body_r[0] * 1.15) * d, 0)
+
+    for clip, motion in (('idle', idle), ('walk', walk), ('run', run), ('attack', attack), ('death', death)):
+        sk.clip(name + '_' + clip, motion)
+    return sk
+
+
+def person_skeleton():
+    """Hips, spine, head, arms of upper arm and forearm, legs of thigh and shin, the rifle in the right hand."""
+    sk = Skeleton('hips')
+    sk.joint('hips', (0, 0.92, 0))
+    sk.joint('spine', (0, 1.15, 0), 'hips')
+    sk.joint('head', (0, 1.5, 0), 'spine')
+    for side, x in (('left', -0.25), ('right', 0.25)):
+        sk.joint('arm_' + side, (x, 1.42, 0), 'spine')
+        sk.joint('forearm_' + side, (x * 1.05, 1.12, 0.02), 'arm_' + side)
+    sk.joint('gun', (0.2625, 0.84, 0.06), 'forearm_right')
+    for side, x in (('left', -0.11), ('right', 0.11)):
+        sk.joint('leg_' + side, (x, 0.92, 0), 'hips')
+        sk.joint('shin_' + side, (x, 0.5, 0.01), 'leg_' + side)
+
+    def weigh(part, p):
+        y = p[1]
+        if part == 'body':
+            spine = smoothstep(0.98, 1.3, y)
+            return {'hips': 1 - spine, 'spine': spine}
+        if part == 'head':
+            head = smoothstep(1.44, 1.56, y)
+            return {'spine': 1 - head, 'head': head}
+        if part == 'gun':
+            return {'gun': 1.0}
+        if part.startswith('arm_'):
+            side = part[4:]
+            fore = smoothstep(1.17, 1.07, y)
+            spine = (1 - fore) * 0.4 * smoothstep(1.3, 1.46, y)
+            return {'forearm_' + side: fore, 'arm_' + side: 1 - fore - spine, 'spine': spine}
+        side = part[4:]
+        shin = smoothstep(0.57, 0.43, y)
+        hips = (1 - shin) * 0.4 * smoothstep(0.8, 0.96, y)
+        return {'shin_' + side: shin, 'leg_' + side: 1 - shin - hips, 'hips': hips}
+    sk.weigh = weigh
+
+    def arms(q, right, fore, aim, left=-0.2, left_fore=-0.3, left_yaw=0.0):
+        """The right arm's swing and elbow, the rifle's pitch in the world (- muzzle up), the left arm."""
+        q['arm_right'] = turns(('x', right))
+        q['forearm_right'] = turns(('x', fore))
+        q['gun'] = turns(('x', aim - right - fore))
+        q['arm_left'] = turns(('y', left_yaw), ('x', left))
+        q['forearm_left'] = turns(('x', left_fore))
+        return q
+
+    def idle(ph):
+        w = 2 * math.pi * ph
+        q = arms({'head': turns(('y', 0.3 * math.sin(w)))}, -0.2, -0.9, -0.6, -0.1, -0.2)
+        return q, (0, 0.004 * math.sin(2 * w), 0)
+
+    def stride(ph, run):
+        w = 2 * math.pi * ph
+        legs, swing = (0.8 if run else 0.45) * math.sin(w), (0.6 if run else 0.3) * math.sin(w)
+        q = {'leg_left': turns(('x', legs)), 'leg_right': turns(('x', -legs)),
+             'shin_left': turns(('x', (1.1 if run else 0.6) * max(0.0, -math.cos(w)))),
+             'shin_right': turns(('x', (1.1 if run else 0.6) * max(0.0, math.cos(w)))),
+             'spine': turns(('x', 0.15 if run else 0.03))}
+        arms(q, -0.3, -1.2 if run else -1.0, -0.5 if run else -0.3, -swing, -0.6 if run else -0.3)
+        return q, (0, (0.03 if run else 0.012) * abs(math.sin(w)), 0)
+
+    def shoot(ph):
+        kick = 0.12 * max(0.0, math.sin(2 * math.pi * ph))   # the shot's kick climbs the muzzle
+        q = arms({'head': turns(('x', 0.08)), 'spine': turns(('x', -0.1 * kick))}, -1.45 + kick, -0.1, -0.05 - kick * 0.5,
+                 -1.3, -0.5, 0.55)
+        return q, (0, 0, 0)
+
+    def reload(ph):
+        work = 0.5 + 0.5 * math.sin(4 * math.pi * ph)   # the left hand works the magazine
+        q = arms({'head': turns(('x', 0.35)), 'spine': turns(('x', 0.1))}, -0.5, -0.8, 0.35, -0.9, -0.4 - 0.7 * work,
+                 0.5)
+        return q, (0, 0, 0)
+
+    def death(ph):
+        # Onto the back: arms flung out on the ground with the rifle in the hand, a knee up.
+        d = smoothstep(0, 1, ph * 1.25)
+        q = {'hips': turns(('x', -1.5 * d)), 'leg_left': turns(('x', -0.5 * d)), 'shin_left': turns(('x', 0.6 * d)),
+             'shin_right': turns(('x', 0.1 * d)), 'arm_left': turns(('z', -1.2 * d)), 'arm_right': turns(('z', 1.1 * d)),
+             'head': turns(('x', 0.2 * d))}
+        return q, (0, -0.74 * d, -0.25 * d)
+
+    for clip, motion in (('idle', idle), ('walk', lambda ph: stride(ph, False)), ('run', lambda ph: stride(ph, True)),
+                         ('shoot', shoot), ('reload', reload), ('death', death)):
+        sk.clip(clip, motion)
+    return sk
 
 
 # --- colours -------------------------------------------------------------------------------
@@ -303,6 +659,7 @@ def quadruped(name, s, belly=1.2):
         m.frustum(knee, (x, 0.05, z + 0.01), s.shin_r * 1.2, s.shin_r, shade(0.95), part, TINT, 6)
         m.frustum((x, 0.0, z + 0.015), (x, 0.06, z + 0.01), s.shin_r * 1.35, s.shin_r * 1.05, s.foot, part, FIXED, 6)
     m.part('tail', s.tail_root)
+    m.skeleton = quadruped_skeleton(name, s)
     return m
 
 
@@ -501,6 +858,7 @@ def person(name, shirt, trousers, hat, extra):
     m.frustum((0.27, 0.86, 0.28), (0.27, 0.86, 0.75), 0.012, 0.01, STEEL, 'gun', FIXED, 5)
     m.box((0.27, 0.8, -0.18), (0.022, 0.06, 0.1), WOOD_DARK, 'gun', FIXED)
     m.box((0.27, 0.89, 0.12), (0.015, 0.022, 0.09), STEEL, 'gun', FIXED)
+    m.skeleton = person_skeleton()
     return m
 
 

@@ -14,10 +14,12 @@
 #include <sys/wait.h>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -72,13 +74,13 @@ struct WindowScreens : ::testing::Test {
     }
 
     // Runs the game in a window on a virtual screen; its exit code, its output in `said`.
-    int hunt(const std::string& args, std::string* said = nullptr) {
+    int hunt(const std::string& args, std::string* said = nullptr, const fs::path& data = HUNT_ASSETS) {
         const fs::path out = dir / "out.txt";
         // In sanitized builds the display libraries (D-Bus, Mesa) keep allocations to the
         // end of the process, which the leak checker would call leaks; the game's own code
         // is checked for leaks by the headless tests.
         const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1280x720x24' '" +
-                                std::string(HUNT_BINARY) + "' --data '" + HUNT_ASSETS + "' --prefs '" +
+                                std::string(HUNT_BINARY) + "' --data '" + data.string() + "' --prefs '" +
                                 (dir / "prefs.sqlite").string() + "' " + args + " >'" + out.string() + "' 2>&1";
         const int status = std::system(cmd.c_str());
         if (said) {
@@ -299,13 +301,72 @@ TEST_F(WindowScreens, ALevelThatLosesTheFocusPausesLetsGoOfTheStickAndStaysPause
     const fs::path desktop = fs::path(HUNT_TEST_DATA).parent_path() / "desktop";
     const fs::path out = dir / "out.txt";
     const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1280x720x24' '" +
-                            (desktop / "focus_in_the_window.sh").string() + "' '" + HUNT_BINARY + "' '" +
-                            HUNT_ASSETS + "' '" + (dir / "prefs.sqlite").string() + "' '" +
+                            (desktop / "focus_in_the_window.sh").string() + "' '" + HUNT_BINARY + "' '" + HUNT_ASSETS +
+                            "' '" + (dir / "prefs.sqlite").string() + "' '" +
                             (desktop / "focus_loss_pauses.hunt").string() + "' '" + out.string() + "'";
     const int status = std::system(cmd.c_str());
     std::ifstream in(out);
     const std::string said(std::istreambuf_iterator<char>(in), {});
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+}
+
+// The shipped deer and poacher, skinned, close up in the window: standing in their idle
+// clips, and lying on the ground at the end of their death clips.
+TEST_F(WindowScreens, ASkinnedDeerAndPoacherStandInTheirIdleClipsAndLieDownInTheirDeathClips) {
+    // The game's data with scenes of its own: the two side on, four metres in front of the
+    // camera, or out of sight behind it.
+    const fs::path data = dir / "data";
+    fs::create_directories(data / "scenes");
+    for (const auto& e : fs::directory_iterator(HUNT_ASSETS))
+        if (e.path().filename() != "scenes") fs::create_directory_symlink(e.path(), data / e.path().filename());
+    auto scene = [&](const std::string& name, const std::string& deer_clip, const std::string& poacher_clip,
+                     bool there) {
+        auto animal = [&](const char* id, const char* mesh, const char* at, const char* turn, const char* size,
+                          const std::string& clip) {
+            return std::string(R"({"id": ")") + id + R"(", "name": ")" + id + R"(", "position": )" +
+                   (there ? at : "[0, 0, -40]") + R"(, "rotation": [0, )" + turn +
+                   R"(, 0], "components": [{"type": "Model", "fields": {"mesh": ")" + mesh +
+                   R"(", "color": [0.62, 0.42, 0.25, 1], "size": )" + size +
+                   R"(}}, {"type": "Animation", "fields": {"clips": [")" + clip + R"("], "clip": ")" + clip +
+                   R"(", "play_automatically": true}}]})";
+        };
+        std::ofstream(data / "scenes" / (name + ".json"))
+            << R"({"objects": [
+  {"id": "ground", "name": "Ground", "position": [-50, -0.01, -50], "components": [{"type": "TerrainCollider", "fields": {"size": [100, 0.01, 100], "resolution": 9, "seed": 7}}]},
+  {"id": "camera", "name": "Main Camera", "position": [0, 1.0, -4], "components": [{"type": "Camera", "fields": {"fov": 60}}]},
+)" << animal("deer", "deer", "[-1.1, 0, 0]", "90", "[0.5, 1.6, 1.5]", deer_clip)
+            << ",\n"
+            << animal("poacher", "poacher", "[1.1, 0, 0]", "-90", "[0.6, 1.8, 0.5]", poacher_clip) << "]}";
+    };
+    scene("Empty", "deer_idle", "idle", false);
+    scene("Standing", "deer_idle", "idle", true);
+    scene("Dead", "deer_death", "death", true);
+    std::vector<Png> shots;
+    for (const auto& [name, frames] : {std::pair{"Empty", 2}, std::pair{"Standing", 2}, std::pair{"Dead", 150}}) {
+        const fs::path png = dir / (std::string(name) + ".png");
+        std::string said;
+        ASSERT_EQ(hunt("--scene " + std::string(name) + " --screenshot '" + png.string() + "' --frames " +
+                           std::to_string(frames),
+                       &said, data),
+                  0)
+            << said;
+        shots.push_back(read_png(png));
+        ASSERT_EQ(shots.back().width, 1280);
+    }
+    // The highest row of a half of the screen that differs from the empty scene's.
+    auto top = [&](const Png& png, int x0, int x1) {
+        for (int y = 0; y < png.height; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (distance(png.at(x, y), shots[0].at(x, y)) > 60) return y;
+        return png.height;
+    };
+    for (const auto& [x0, x1, who] : {std::tuple{0, 640, "deer"}, std::tuple{640, 1280, "poacher"}}) {
+        SCOPED_TRACE(who);
+        const int standing = top(shots[1], x0, x1), dead = top(shots[2], x0, x1);
+        EXPECT_LT(standing, 300) << "it stands, its head well above the horizon";
+        EXPECT_LT(dead, shots[2].height) << "it is still there";
+        EXPECT_GT(dead - standing, 120) << "it lies on the ground";
+    }
 }
 
 }  // namespace
