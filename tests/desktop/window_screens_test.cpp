@@ -277,12 +277,16 @@ TEST_F(WindowScreens, TheHeldGunKeepsOffTheFireAndZoomButtonsAtEveryScreenShape)
                 << said;
             const Png png = read_png(png_file);
             ASSERT_EQ(png.width, w);
-            // The buttons show the grass (greener than red), grey rocks and white captions
-            // through them; the gun's wood and the hands are red over green over blue.
+            // The buttons' round faces show the grass (greener than red), grey rocks and white
+            // icons through them; the gun's wood and the hands are red over green over blue.
+            // The fire button's red ring lies outside the face looked at.
             for (const glm::vec4& r : buttons) {
                 int held_gun = 0;
+                const glm::vec2 centre(r.x + r.z / 2, r.y + r.w / 2);
+                const float face = 0.8f * std::min(r.z, r.w) / 2;
                 for (int y = static_cast<int>(r.y); y < static_cast<int>(r.y + r.w); ++y)
                     for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.z); ++x) {
+                        if (glm::distance(glm::vec2(x, y), centre) > face) continue;
                         const glm::ivec3 c = png.at(x, y);
                         if (c.x > c.y + 15 && c.y > c.z + 8) ++held_gun;
                     }
