@@ -68,4 +68,7 @@ cp "$(dirname "$0")"/zoo/*.json "$zoo/scenes/"
 assets="$zoo"
 shot animals Animals landscape "frames 1"
 shot animals_big_and_people BigAndPeople landscape "frames 1"
+# The same in their clips: walking, running, biting, shooting.
+shot animals_moving AnimalsMoving landscape "wait 0.45"
+shot animals_big_and_people_moving BigAndPeopleMoving landscape "wait 0.3"
 exit $status
