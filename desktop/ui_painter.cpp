@@ -153,6 +153,17 @@ void collect_icon(const engine::Button& b, Icon icon, bool with_caption, std::ve
 
 void collect_object(const engine::SceneObject& o, const Walk& w, Captions captions, std::vector<UiShape>& out) {
     if (!o.active_in_hierarchy()) return;
+    // Most of a level's objects are the world's: one look at their components passes them by.
+    bool widget = false;
+    for (const auto& c : o.components())
+        if (dynamic_cast<const engine::Widget*>(c.get())) {
+            widget = true;
+            break;
+        }
+    if (!widget) {
+        for (const engine::SceneObject* k : o.children()) collect_object(*k, w, Captions::AsTheyAre, out);
+        return;
+    }
     const auto* button = o.get_component<engine::Button>();
     const bool has_image = o.get_component<engine::Image>() != nullptr;
     Icon icon = button && button->is_enabled() ? icon_for(*button) : Icon::None;
