@@ -73,14 +73,18 @@ FontFace match(FcConfig* config, const char* text) {
 }  // namespace
 
 FontFace find_face(std::span<const char* const> patterns) {
-    if (!FcInit()) {
+    // A configuration of our own, gone once the face is found: nothing of fontconfig's
+    // stays in memory for the rest of the game.
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) {
         engine::log::warn("window: fontconfig could not read its configuration");
         return {};
     }
-    FcConfig* config = FcConfigGetCurrent();
+    FontFace face;
     for (const char* p : patterns)
-        if (FontFace face = match(config, p); !face.file.empty()) return face;
-    return {};
+        if ((face = match(config, p)); !face.file.empty()) break;
+    FcConfigDestroy(config);
+    return face;
 }
 
 UiFonts load_ui_fonts(ImFontAtlas& atlas, std::span<const char* const> patterns) {

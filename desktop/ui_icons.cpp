@@ -27,15 +27,16 @@ struct Pen {
     ImU32 col;
 
     ImVec2 at(float x, float y) const { return ImVec2(c.x + x * s, c.y + y * s); }
-    // A thick stroke through the points, with round joints and ends.
+    // A thick stroke through the points, with round ends.
     void stroke(std::initializer_list<ImVec2> pts, float width) const {
-        const ImVec2* prev = nullptr;
-        for (const ImVec2& p : pts) {
-            const ImVec2 q = at(p.x, p.y);
-            if (prev) list.AddLine(at(prev->x, prev->y), q, col, width * s);
-            list.AddCircleFilled(q, width * s * 0.5f, col, 8);
-            prev = &p;
-        }
+        ImVec2 at_px[8];
+        int n = 0;
+        for (const ImVec2& p : pts)
+            if (n < 8) at_px[n++] = at(p.x, p.y);
+        list.AddPolyline(at_px, n, col, 0, width * s);
+        // Round ends only: few vertices, which the software renderer pays for one by one.
+        list.AddCircleFilled(at_px[0], width * s * 0.5f, col, 6);
+        list.AddCircleFilled(at_px[n - 1], width * s * 0.5f, col, 6);
     }
     void box(float x0, float y0, float x1, float y1, float round = 0) const {
         list.AddRectFilled(at(x0, y0), at(x1, y1), col, round * s);
@@ -47,10 +48,10 @@ struct Pen {
 
 // A ring with four ticks and a dot: where the shot goes.
 void fire(const Pen& p) {
-    p.list.AddCircle(p.c, 0.3f * p.s, p.col, 28, 0.075f * p.s);
+    p.list.AddCircle(p.c, 0.3f * p.s, p.col, 20, 0.075f * p.s);
     for (const auto& [dx, dy] : {std::pair{1.f, 0.f}, {-1.f, 0.f}, {0.f, 1.f}, {0.f, -1.f}})
         p.list.AddLine(p.at(dx * 0.17f, dy * 0.17f), p.at(dx * 0.47f, dy * 0.47f), p.col, 0.07f * p.s);
-    p.list.AddCircleFilled(p.c, 0.055f * p.s, p.col, 16);
+    p.list.AddCircleFilled(p.c, 0.055f * p.s, p.col, 8);
 }
 
 // A rifle scope from the side: the tube, its two bells and the turret.
@@ -68,7 +69,7 @@ void reload(const Pen& p) {
     constexpr float pi = std::numbers::pi_v<float>;
     const float r = 0.3f * p.s;
     const float a0 = -pi * 0.35f, a1 = pi * 1.3f;
-    p.list.PathArcTo(p.c, r, a0, a1, 24);
+    p.list.PathArcTo(p.c, r, a0, a1, 16);
     p.list.PathStroke(p.col, 0, 0.085f * p.s);
     // The head at the start of the arc, pointing along it against the sweep.
     const ImVec2 tip(p.c.x + std::cos(a0) * r, p.c.y + std::sin(a0) * r);
@@ -88,7 +89,7 @@ void jump(const Pen& p) {
 
 // A figure running to the right.
 void run(const Pen& p) {
-    p.list.AddCircleFilled(p.at(0.12f, -0.33f), 0.085f * p.s, p.col, 16);
+    p.list.AddCircleFilled(p.at(0.12f, -0.33f), 0.085f * p.s, p.col, 10);
     constexpr float w = 0.085f;
     p.stroke({{0.06f, -0.19f}, {-0.04f, 0.06f}}, w + 0.02f);                     // body
     p.stroke({{0.05f, -0.16f}, {0.2f, -0.06f}, {0.3f, -0.16f}}, w);              // front arm
@@ -116,7 +117,7 @@ void pause(const Pen& p) {
 // A padlock: its shackle, its body and a keyhole cut through it.
 void lock(const Pen& p) {
     constexpr float pi = std::numbers::pi_v<float>;
-    p.list.PathArcTo(p.at(0, -0.1f), 0.2f * p.s, pi, 2 * pi, 20);
+    p.list.PathArcTo(p.at(0, -0.1f), 0.2f * p.s, pi, 2 * pi, 10);
     p.list.PathStroke(p.col, 0, 0.09f * p.s);
     p.list.AddLine(p.at(-0.2f, -0.1f), p.at(-0.2f, 0.0f), p.col, 0.09f * p.s);
     p.list.AddLine(p.at(0.2f, -0.1f), p.at(0.2f, 0.0f), p.col, 0.09f * p.s);
@@ -124,7 +125,7 @@ void lock(const Pen& p) {
     // The keyhole is the body's colour darkened, so it reads on any face.
     const ImVec4 c = ImGui::ColorConvertU32ToFloat4(p.col);
     const ImU32 hole = ImGui::ColorConvertFloat4ToU32(ImVec4(c.x * 0.3f, c.y * 0.3f, c.z * 0.3f, c.w));
-    p.list.AddCircleFilled(p.at(0, 0.15f), 0.065f * p.s, hole, 16);
+    p.list.AddCircleFilled(p.at(0, 0.15f), 0.065f * p.s, hole, 8);
     p.list.AddRectFilled(p.at(-0.03f, 0.16f), p.at(0.03f, 0.3f), hole);
 }
 

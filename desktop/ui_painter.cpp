@@ -153,6 +153,17 @@ void collect_icon(const engine::Button& b, Icon icon, bool with_caption, std::ve
 
 void collect_object(const engine::SceneObject& o, const Walk& w, Captions captions, std::vector<UiShape>& out) {
     if (!o.active_in_hierarchy()) return;
+    // Most of a level's objects are the world's: one look at their components passes them by.
+    bool widget = false;
+    for (const auto& c : o.components())
+        if (dynamic_cast<const engine::Widget*>(c.get())) {
+            widget = true;
+            break;
+        }
+    if (!widget) {
+        for (const engine::SceneObject* k : o.children()) collect_object(*k, w, Captions::AsTheyAre, out);
+        return;
+    }
     const auto* button = o.get_component<engine::Button>();
     const bool has_image = o.get_component<engine::Image>() != nullptr;
     Icon icon = button && button->is_enabled() ? icon_for(*button) : Icon::None;
@@ -287,6 +298,10 @@ void paint_scope(const UiShape& s, ImDrawList& list) {
     list.AddRectFilled(ImVec2(c.x - 2, c.y + r * 0.35f), ImVec2(c.x + 2, c.y + r), line);
 }
 
+// Segments for a circle of `radius` pixels: enough to look round, few for small marks;
+// the software renderer pays for every vertex.
+int circle_segments(float radius) { return static_cast<int>(std::clamp(radius * 0.4f, 8.0f, 32.0f)); }
+
 // A soft shadow: layers growing outwards and fading, a little below the shape.
 void paint_shadow(const UiShape& s, ImDrawList& list) {
     constexpr int kLayers = 2;
@@ -299,7 +314,8 @@ void paint_shadow(const UiShape& s, ImDrawList& list) {
         const ImVec2 a(s.rect.x - grow, s.rect.y - grow + drop);
         const ImVec2 b(s.rect.x + s.rect.z + grow, s.rect.y + s.rect.w + grow + drop);
         if (s.kind == UiShape::Kind::Circle)
-            list.AddCircleFilled(ImVec2((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f), (b.x - a.x) * 0.5f, col, 24);
+            list.AddCircleFilled(ImVec2((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f), (b.x - a.x) * 0.5f, col,
+                                 circle_segments((b.x - a.x) * 0.5f));
         else
             list.AddRectFilled(a, b, col, s.rounding + grow);
     }
@@ -355,9 +371,14 @@ void paint(const std::vector<UiShape>& shapes, ImDrawList& list, const std::vect
                     list.AddRectFilled(a, ImVec2(b.x, mid.y), to_imgui(light), s.rounding, ImDrawFlags_RoundCornersTop);
                 }
                 break;
-            case UiShape::Kind::Circle: list.AddCircleFilled(mid, std::min(s.rect.z, s.rect.w) * 0.5f, col, 48); break;
+            case UiShape::Kind::Circle:
+                // As many segments as the radius needs (a compass mark takes few, a button more).
+                list.AddCircleFilled(mid, std::min(s.rect.z, s.rect.w) * 0.5f, col,
+                                     circle_segments(std::min(s.rect.z, s.rect.w) * 0.5f));
+                break;
             case UiShape::Kind::Ring:
-                list.AddCircle(mid, std::min(s.rect.z, s.rect.w) * 0.5f - s.rounding * 0.5f, col, 36, s.rounding);
+                list.AddCircle(mid, std::min(s.rect.z, s.rect.w) * 0.5f - s.rounding * 0.5f, col,
+                               circle_segments(std::min(s.rect.z, s.rect.w) * 0.5f), s.rounding);
                 break;
             case UiShape::Kind::Glyph: paint_icon(s.icon, list, mid.x, mid.y, std::min(s.rect.z, s.rect.w), col); break;
             case UiShape::Kind::Text: paint_text(s, list, font_for(fonts, s.font_px)); break;

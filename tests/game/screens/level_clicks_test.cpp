@@ -40,11 +40,10 @@ TEST(LevelClicks, TheLevelsButtonsClickAsTheyArePressedButFireAndReload) {
     }
 }
 
-// The pause silences the level, its click with it; Resume clicks once the sound is back.
-TEST(LevelClicks, ResumeClicksAndIsHeard) {
+// The objective's OK and, after a pause, Resume click; the sound plays on from the level's
+// UI although their dialogues close. (The pause itself silences the level, its click too.)
+TEST(LevelClicks, TheObjectivesOkAndResumeClickAndAreHeard) {
     HuntLevel level(1);
-    level.confirm_objective();
-    level.frames(30);
     auto press = [&](const char* name) {
         auto* b = level.object(name).get_component<engine::Button>();
         ASSERT_NE(b, nullptr) << name;
@@ -52,6 +51,11 @@ TEST(LevelClicks, ResumeClicksAndIsHeard) {
         b->pointer_down();
         b->pointer_up(true);
     };
+    press("OKButton");
+    EXPECT_EQ(clicks(level), 1);
+    level.frames(1);
+    EXPECT_TRUE(level.object("DialogueClick").get_component<engine::AudioSource>()->is_playing());
+    level.frames(30);
     press("PauseButton");
     level.frames(2);
     ASSERT_EQ(level.time().time_scale, 0);
