@@ -10,6 +10,7 @@
 //
 // Physics runs at 60 Hz, one step a frame, as in the peer.
 #include "engine/log/log.h"
+#include "engine/math/math.h"
 #include "engine/nav/navigation.h"
 #include "engine/physics/character_body.h"
 #include "engine/physics/colliders.h"
@@ -160,15 +161,15 @@ int main(int argc, char** argv) {
     std::vector<engine::SceneObject*> animals;
     for (int i = 0; i < count; ++i) {
         const std::string species = kSpecies[i % 7];
-        engine::SceneObject* a = e.loader().instantiate(scene, "animals/" + species);
+        const float x = rng.range(lo.x + 5, hi.x - 5), z = rng.range(lo.z + 5, hi.z - 5);
+        const glm::vec3 at{x, ground->height_at({x, 0, z}), z};
+        const glm::quat facing = engine::math::euler({0, rng.range(0.0f, 360.0f), 0});
+        engine::SceneObject* a = e.loader().instantiate(scene, "animals/" + species, at, facing);
         if (!a) {
             std::fprintf(stderr, "no template animals/%s\n", species.c_str());
             return 1;
         }
-        const float x = rng.range(lo.x + 5, hi.x - 5), z = rng.range(lo.z + 5, hi.z - 5);
         a->set_name(species);
-        a->transform().set_position({x, ground->height_at({x, 0, z}), z});
-        a->transform().set_euler_angles({0, rng.range(0.0f, 360.0f), 0});
         if (chase) a->get_component<AnimalAiCollider>()->hitted = true;
         animals.push_back(a);
     }

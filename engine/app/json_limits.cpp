@@ -1,5 +1,6 @@
 #include "engine/app/json_limits.h"
 
+#include <algorithm>
 #include <fstream>
 
 namespace engine {
@@ -54,10 +55,17 @@ bool read_limited(const std::filesystem::path& file, std::size_t max_bytes, std:
     out.clear();
     std::ifstream in(file, std::ios::binary);
     if (!in) return false;
-    out.resize(max_bytes + 1);
-    in.read(out.data(), static_cast<std::streamsize>(out.size()));
-    out.resize(static_cast<std::size_t>(in.gcount()));
-    if (in.bad()) return false;  // a folder, or a read error part way
+    // In pieces, up to one byte past the limit: a buffer of the limit's size would be
+    // cleared (64 MB for a scene) at every read of a file of a few KB.
+    constexpr std::size_t kPiece = 64u << 10;
+    while (out.size() <= max_bytes) {
+        const std::size_t had = out.size();
+        out.resize(had + std::min(kPiece, max_bytes + 1 - had));
+        in.read(out.data() + had, static_cast<std::streamsize>(out.size() - had));
+        out.resize(had + static_cast<std::size_t>(in.gcount()));
+        if (in.bad()) return false;  // a folder, or a read error part way
+        if (!in) break;              // the end of the file
+    }
     if (out.size() > max_bytes) {
         too_large = true;
         out.clear();

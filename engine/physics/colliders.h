@@ -17,9 +17,42 @@ class RigidBody;
 
 enum class ColliderShape { Box, Sphere, Capsule, Terrain, Mesh };
 
+// A collider's trigger switch: reads and is set like a bool. Each change to a new value
+// is counted, so that the physics world notices a switched collider without looking at
+// every collider every step.
+class TriggerSwitch {
+public:
+    TriggerSwitch() = default;
+    TriggerSwitch& operator=(bool on) {
+        if (on != on_) {
+            on_ = on;
+            ++changes_;
+        }
+        return *this;
+    }
+    operator bool() const { return on_; }
+    // Changes of any collider's switch so far.
+    static uint64_t changes() { return changes_; }
+
+private:
+    bool on_ = false;
+    static inline uint64_t changes_ = 0;
+};
+
+template <>
+struct FieldTraits<TriggerSwitch> {
+    static const char* type_name() { return FieldTraits<bool>::type_name(); }
+    static void read(const nlohmann::json& j, TriggerSwitch& v, FieldContext& ctx) {
+        bool on = false;
+        FieldTraits<bool>::read(j, on, ctx);
+        v = on;
+    }
+    static nlohmann::json write(const TriggerSwitch& v) { return FieldTraits<bool>::write(static_cast<bool>(v)); }
+};
+
 class Collider : public Component {
 public:
-    bool is_trigger = false;  // reports overlaps instead of blocking
+    TriggerSwitch is_trigger;  // reports overlaps instead of blocking
     glm::vec3 center{0};      // local offset of the shape's centre
 
     virtual ColliderShape shape() const = 0;

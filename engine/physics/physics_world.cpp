@@ -15,6 +15,7 @@
 #include <cassert>
 #include <cmath>
 #include <optional>
+#include <unordered_map>
 
 namespace engine {
 namespace {
@@ -61,6 +62,7 @@ struct ColliderRecord : Entry {
     bool awake = false;           // a static collider in the world's awake list
     btDbvtNode* sense = nullptr;  // its leaf in the sensing trees; none for the ground
     bool sense_moved = false;     // its pairs with triggers are looked at again this step
+    ColliderRecord* next_on_object = nullptr;  // the next loose collider of the same object
     // Shape data that Bullet reads in place; destroyed after the shape.
     std::vector<float> heights;
     std::vector<float> mesh_vertices;
@@ -271,6 +273,14 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<BodyRecord>> bodies;
     std::size_t part_count = 0;
     std::vector<Collider*> readd;  // scratch of the pre-step sync
+    // The pre-step sync visits the loose colliders of the objects that moved (or changed
+    // layer) since the last step, which their scenes list; the characters, whose capsules
+    // scripts resize, every step; every loose collider only when a trigger switch changed.
+    std::unordered_map<const SceneObject*, ColliderRecord*> on_object;  // first loose collider of each
+    std::vector<std::pair<Scene*, std::size_t>> watched_scenes;         // with their loose colliders
+    std::vector<SceneObject*> moved;                                    // scratch of the sync
+    std::vector<ColliderRecord*> characters;
+    uint64_t trigger_switches = TriggerSwitch::changes();
     // Static colliders and triggers woken for this step because they came or moved: Bullet
     // looks at the pairs of awake objects only, and a pair of two sleeping ones keeps the
     // contacts it had, which still hold since neither moved.
@@ -320,9 +330,15 @@ struct PhysicsWorld::Impl {
     void clear(bool release = true) {
         for (auto& r : loose) {
             world_of(*r).removeCollisionObject(r->object.get());
-            if (release) r->collider->physics_handle = nullptr;
+            if (release) {
+                r->collider->physics_handle = nullptr;
+                r->collider->object().watch_moves(false);
+            }
         }
         loose.clear();
+        on_object.clear();
+        watched_scenes.clear();
+        characters.clear();
         awake.clear();
         for (auto& b : bodies) {
             world->removeRigidBody(b->body.get());
@@ -543,7 +559,42 @@ struct PhysicsWorld::Impl {
         // Awake for its first step, so that its pairs are looked at once.
         if (rec->kind == Kind::Static) wake(*rec);
         sense_track(*rec);
+        watch(*rec);
         loose.push_back(std::move(rec));
+    }
+
+    // The loose collider's object lists itself when it moves; a character is looked at every step.
+    void watch(ColliderRecord& r) {
+        SceneObject& o = r.collider->object();
+        o.watch_moves(true);
+        ColliderRecord*& first = on_object[&o];
+        r.next_on_object = first;
+        first = &r;
+        Scene* scene = &o.scene();
+        auto it = std::find_if(watched_scenes.begin(), watched_scenes.end(),
+                               [scene](const auto& w) { return w.first == scene; });
+        if (it == watched_scenes.end()) watched_scenes.emplace_back(scene, 1);
+        else ++it->second;
+        if (r.kind == Kind::Character) characters.push_back(&r);
+    }
+
+    void unwatch(ColliderRecord& r) {
+        SceneObject& o = r.collider->object();
+        o.watch_moves(false);
+        auto at = on_object.find(&o);
+        assert(at != on_object.end() && "a loose collider's object is in the watch list");
+        for (ColliderRecord** link = &at->second; *link; link = &(*link)->next_on_object) {
+            if (*link != &r) continue;
+            *link = r.next_on_object;
+            break;
+        }
+        if (!at->second) on_object.erase(at);
+        r.next_on_object = nullptr;
+        Scene* scene = &o.scene();
+        auto it = std::find_if(watched_scenes.begin(), watched_scenes.end(),
+                               [scene](const auto& w) { return w.first == scene; });
+        if (it != watched_scenes.end() && --it->second == 0) watched_scenes.erase(it);
+        if (r.kind == Kind::Character) characters.erase(std::find(characters.begin(), characters.end(), &r));
     }
 
     // --- sensing ---
@@ -772,6 +823,7 @@ struct PhysicsWorld::Impl {
             return;
         }
         sense_untrack(*rec);
+        unwatch(*rec);
         world_of(*rec).removeCollisionObject(rec->object.get());
         if (rec->awake) awake.erase(std::find(awake.begin(), awake.end(), rec));
         const std::size_t slot = rec->slot;
@@ -815,7 +867,22 @@ struct PhysicsWorld::Impl {
                 for (auto& p : b->parts) readd.push_back(p->collider);
         }
         for (std::size_t i = 0; i < bodies.size(); ++i) sync_body(*bodies[i]);
-        for (auto& r : loose) sync_loose(*r);
+        if (TriggerSwitch::changes() != trigger_switches) {
+            trigger_switches = TriggerSwitch::changes();
+            for (auto& r : loose)
+                if (r->kind != Kind::Character && r->collider->is_trigger != (r->kind == Kind::Trigger))
+                    readd.push_back(r->collider);
+        }
+        for (ColliderRecord* r : characters) sync_loose(*r);
+        for (auto& [scene, count] : watched_scenes) {
+            scene->take_moved(moved);
+            for (SceneObject* o : moved) {
+                auto at = on_object.find(o);
+                if (at == on_object.end()) continue;
+                for (ColliderRecord* r = at->second; r; r = r->next_on_object)
+                    if (r->kind != Kind::Character) sync_loose(*r);
+            }
+        }
         for (Collider* c : readd) {
             remove(*c);
             if (c->is_enabled()) add(*c);

@@ -106,6 +106,15 @@ std::size_t Scene::component_count() const {
     return n;
 }
 
+void Scene::take_moved(std::vector<SceneObject*>& out) {
+    out.clear();
+    std::swap(out, moved_);
+    for (SceneObject* o : out) {
+        o->move_listed_ = false;
+        o->transform_.local_to_world();
+    }
+}
+
 // --- life of components --------------------------------------------------------------------
 
 void Scene::create(Component& c) {

@@ -76,6 +76,11 @@ public:
     const std::vector<SceneObject*>& roots() const { return roots_; }
     std::size_t component_count() const;
 
+    // The watched objects moved or moved to another layer since the last take, each once
+    // (SceneObject::watch_moves), into `out`; each is made clean, so that its next change
+    // lists it again.
+    void take_moved(std::vector<SceneObject*>& out);
+
     // Destroys at the end of this frame, or once `delay` seconds of game time have passed.
     void destroy(SceneObject& object, float delay = 0);
     void destroy(Component& component, float delay = 0);
@@ -123,6 +128,7 @@ private:
     std::vector<SceneObject*> roots_;
     std::vector<std::unique_ptr<SceneObject>> graveyard_;  // destroyed, freed with the scene
     std::vector<Component*> lists_[kMomentCount];
+    std::vector<SceneObject*> moved_;  // see take_moved
     bool holes_ = false;
     std::vector<Component*> start_queue_;
     std::vector<Component*> start_swap_;

@@ -318,7 +318,7 @@ void read_layer_table(const nlohmann::json& table, Scene& scene, const std::stri
 
 }  // namespace
 
-SceneObject* SceneLoader::build(Scene& scene, std::vector<ObjectPlan>& plans, SceneObject* under) {
+SceneObject* SceneLoader::build(Scene& scene, std::vector<ObjectPlan>& plans, SceneObject* under, const Place* place) {
     // Ids, parents and cycles first: nothing is built from a file with a broken tree.
     std::unordered_map<std::string, std::size_t> index;
     for (std::size_t i = 0; i < plans.size(); ++i) {
@@ -453,6 +453,10 @@ SceneObject* SceneLoader::build(Scene& scene, std::vector<ObjectPlan>& plans, Sc
                 }
         }
     }
+    if (place && first_root) {
+        first_root->transform().set_position(place->position);
+        first_root->transform().set_rotation(place->rotation);
+    }
     if (live)
         for (std::size_t i = 0; i < built.size(); ++i) built[i]->set_active(active[i]);
     return first_root;
@@ -492,13 +496,24 @@ SceneLoader::Result SceneLoader::load_json(const nlohmann::json& doc, const std:
 
 SceneObject* SceneLoader::instantiate(Scene& scene, const std::string& template_name, SceneObject* parent,
                                       std::string* error) {
+    return instantiate_placed(scene, template_name, parent, error, nullptr);
+}
+
+SceneObject* SceneLoader::instantiate(Scene& scene, const std::string& template_name, glm::vec3 position,
+                                      glm::quat rotation, SceneObject* parent, std::string* error) {
+    const Place place{position, rotation};
+    return instantiate_placed(scene, template_name, parent, error, &place);
+}
+
+SceneObject* SceneLoader::instantiate_placed(Scene& scene, const std::string& template_name, SceneObject* parent,
+                                             std::string* error, const Place* place) {
     const std::size_t before = scene.objects().size();
     try {
         nlohmann::json obj = {{"template", template_name}};
         std::vector<ObjectPlan> plans;
         const std::string id = template_name.substr(template_name.rfind('/') + 1);
         expand(obj, id, "", "", "instance of '" + template_name + "'", 0, plans);
-        return build(scene, plans, parent);
+        return build(scene, plans, parent, place);
     } catch (const LoadError& e) {
         // Take back what was built; none of it came to life.
         std::vector<SceneObject*> partial;

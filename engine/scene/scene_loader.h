@@ -35,6 +35,8 @@
 // more than kMaxObjects objects.
 #pragma once
 
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -69,6 +71,12 @@ public:
     // its components come to life once every field is set. Null (and `error`) on failure.
     SceneObject* instantiate(Scene& scene, const std::string& template_name, SceneObject* parent = nullptr,
                              std::string* error = nullptr);
+    // The same, with the root placed at `position` and turned to `rotation` (in the world)
+    // before it comes to life: its colliders and agent start where it stands. Many made at
+    // the template's own place and moved afterwards would enter the collision trees all at
+    // one point, where each insert walks past every one before it.
+    SceneObject* instantiate(Scene& scene, const std::string& template_name, glm::vec3 position, glm::quat rotation,
+                             SceneObject* parent = nullptr, std::string* error = nullptr);
 
     // Scene and template names are plain names (letters, digits, '_', '-', ' ', and '/'
     // between template folders), so they cannot reach outside the data folder.
@@ -80,7 +88,13 @@ private:
     const nlohmann::json& template_doc(const std::string& name);
     void expand(const nlohmann::json& obj, const std::string& full_id, const std::string& parent_id,
                 const std::string& scope, const std::string& label, int depth, std::vector<ObjectPlan>& out);
-    SceneObject* build(Scene& scene, std::vector<ObjectPlan>& plans, SceneObject* under);
+    struct Place {
+        glm::vec3 position;
+        glm::quat rotation;
+    };
+    SceneObject* build(Scene& scene, std::vector<ObjectPlan>& plans, SceneObject* under, const Place* place = nullptr);
+    SceneObject* instantiate_placed(Scene& scene, const std::string& template_name, SceneObject* parent,
+                                    std::string* error, const Place* place);
 
     std::filesystem::path data_dir_;
     std::map<std::string, nlohmann::json> templates_;

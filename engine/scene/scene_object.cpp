@@ -8,6 +8,7 @@
 #include <glm/gtx/matrix_decompose.hpp>
 
 #include <algorithm>
+#include <cassert>
 
 namespace engine {
 
@@ -33,6 +34,9 @@ void Transform::mark_dirty() {
         todo.pop_back();
         if (t->dirty_) continue;
         t->dirty_ = true;
+        // A transform already dirty was listed when it became so: a watched one is made
+        // clean again whenever its list is taken.
+        t->object_->note_moved();
         for (SceneObject* c : t->object_->children_) todo.push_back(&c->transform_);
     }
 }
@@ -176,7 +180,26 @@ SceneObject::~SceneObject() = default;
 
 void SceneObject::set_layer(int layer) {
     assert(layer >= 0 && layer < 32 && "layers are 0 to 31");
+    if (layer_ == layer) return;
     layer_ = layer;
+    note_moved();
+}
+
+void SceneObject::watch_moves(bool on) {
+    assert((on || move_watchers_ > 0) && "watch_moves(false) on an object nobody watches");
+    if (on) {
+        ++move_watchers_;
+        // Clean from now on, so that its next change lists it (see mark_dirty).
+        transform_.local_to_world();
+    } else {
+        --move_watchers_;
+    }
+}
+
+void SceneObject::note_moved() {
+    if (!move_watchers_ || move_listed_) return;
+    move_listed_ = true;
+    scene_->moved_.push_back(this);
 }
 
 void SceneObject::set_active(bool active) {

@@ -179,6 +179,13 @@ public:
     // By registered type, for the loader and the harness.
     Component* get_component(std::type_index type) const;
 
+    // A service that keeps its own copy of the object's pose (the physics world) watches
+    // it, counted: while watched, a change of its transform, of one above it or of its
+    // layer lists it once in its scene's moved list (Scene::take_moved), so that the
+    // service visits the objects that moved instead of comparing every one each step.
+    void watch_moves(bool on);
+    bool moves_watched() const { return move_watchers_ > 0; }
+
 private:
     friend class Scene;
     friend class Engine;
@@ -188,6 +195,8 @@ private:
     void update_active_state();
     // After a new parent: the pose and the active state follow it.
     void parent_changed();
+    // Lists a watched object in its scene's moved list, once until the list is taken.
+    void note_moved();
 
     Scene* scene_;
     std::string name_;
@@ -196,6 +205,8 @@ private:
     bool active_self_ = true;
     bool active_in_hierarchy_ = false;
     bool destroyed_ = false;
+    bool move_listed_ = false;   // in the scene's moved list
+    uint16_t move_watchers_ = 0;  // services watching its moves
     SceneObject* parent_ = nullptr;
     std::vector<SceneObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;

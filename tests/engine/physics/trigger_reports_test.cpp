@@ -225,3 +225,44 @@ TEST(TriggerReports, CollidersOfOneObjectNeverReportToEachOther) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TriggerReports, AColliderMovedByAnObjectAboveItOrByANewParentIsReportedWhereItNowStands) {
+    SceneBuilder b;
+    auto& zone = b.box("Zone", {0, 0, 0}, {2, 2, 2});
+    zone.is_trigger = true;
+    zone.object().add_component<PhysTestTriggerLog>();
+    engine::SceneObject& herd = b.object("Herd", {10, 0, 0});
+    engine::SceneObject& cart = b.object("Cart", {0, 0, 30});
+    engine::SceneObject& deer = b.object("Deer", {10, 0, 0});
+    deer.set_parent(&herd);
+    engine::SceneObject& body = b.box("Body", {10, 0, 0}, {1, 1, 1}).object();
+    body.set_parent(&deer);
+    body.add_component<PhysTestTriggerLog>();
+    b.start();
+    const Calls stay{"Zone stay Body", "Body stay Zone"};
+    const Calls exit{"Zone exit Body", "Body exit Zone"};
+    check(b, {
+                 {"the herd moved onto the zone",
+                  [&](SceneBuilder&) { herd.transform().set_position({0.3f, 0, 0}); }, stay},
+                 {"the herd's pose read, then moved off",
+                  [&](SceneBuilder&) {
+                      (void)herd.transform().position();
+                      herd.transform().set_position({10, 0, 0});
+                  },
+                  exit},
+                 {"the deer put under the cart, on the zone",
+                  [&](SceneBuilder&) {
+                      cart.transform().set_position({0, 0, 0});
+                      deer.set_parent(&cart, false);
+                      deer.transform().set_local_position({0, 0, 0});
+                  },
+                  stay},
+                 {"the herd moved: the deer is no longer under it", [&](SceneBuilder&) {
+                      herd.transform().set_position({0, 0, 0});
+                  }, stay},
+             });
+}
+
+}  // namespace
