@@ -77,10 +77,10 @@ struct Level10 {
         };
         for (int i = 0; i < n; ++i) {
             const std::string& name = templates[static_cast<std::size_t>(i) % templates.size()];
-            engine::SceneObject* o = e.loader().instantiate(e.scene(), name);
-            if (!o) return false;
             const float x = across(c.x, lo.x, hi.x), z = across(c.z, lo.z, hi.z);
-            o->transform().set_position({x, ground->height_at({x, 0, z}), z});
+            // Placed as it is made: made at one point and moved, a thousand would pile into the collision trees there.
+            if (!e.loader().instantiate(e.scene(), name, {x, ground->height_at({x, 0, z}), z}, glm::quat(1, 0, 0, 0)))
+                return false;
         }
         return true;
     }

@@ -22,6 +22,7 @@ enum class ColliderShape { Box, Sphere, Capsule, Terrain, Mesh };
 // every collider every step.
 class TriggerSwitch {
 public:
+    using field_value = bool;  // read from scene data as a bool
     TriggerSwitch() = default;
     TriggerSwitch& operator=(bool on) {
         if (on != on_) {
@@ -37,17 +38,6 @@ public:
 private:
     bool on_ = false;
     static inline uint64_t changes_ = 0;
-};
-
-template <>
-struct FieldTraits<TriggerSwitch> {
-    static const char* type_name() { return FieldTraits<bool>::type_name(); }
-    static void read(const nlohmann::json& j, TriggerSwitch& v, FieldContext& ctx) {
-        bool on = false;
-        FieldTraits<bool>::read(j, on, ctx);
-        v = on;
-    }
-    static nlohmann::json write(const TriggerSwitch& v) { return FieldTraits<bool>::write(static_cast<bool>(v)); }
 };
 
 class Collider : public Component {

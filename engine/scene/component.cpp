@@ -25,6 +25,26 @@ void Component::stop_routine(RoutineHandle handle) {
     if (s.owner(handle.id()) == this) s.stop(handle.id());
 }
 
+void Component::sleep() {
+    if (sleeping_ || destroyed_) return;
+    sleeping_ = true;
+    if (object_) object_->scene().retag(*this);
+}
+
+void Component::wake() {
+    if (!sleeping_) return;
+    sleeping_ = false;
+    if (object_) object_->scene().retag(*this);
+    on_wake();
+}
+
+WakeFlag& WakeFlag::operator=(bool on) {
+    if (on == on_) return *this;
+    on_ = on;
+    if (owner_ && owner_->object_) owner_->object().wake_components();
+    return *this;
+}
+
 void Component::stop_all_routines() {
     if (routines_.empty()) return;
     Scheduler& s = Scheduler::current();

@@ -42,6 +42,8 @@ public:
     virtual void on_trigger_exit(Collider&) {}
     virtual void on_gui(Gui&) {}
     virtual void on_destroy() {}
+    // Woken from sleep (see sleep()), before its next moment.
+    virtual void on_wake() {}
 
     SceneObject& object() const { return *object_; }
     Transform& transform() const;
@@ -62,6 +64,14 @@ public:
     void stop_routine(RoutineHandle handle);
     void stop_all_routines();
 
+    // A component with nothing to do until some event leaves its moments' calls while it
+    // stays enabled, and is called again once woken (SceneObject::wake_components, by
+    // whatever concerns it: a trigger report, damage). It keeps its place in each moment's
+    // order. Only a component whose calls would change nothing until then may sleep.
+    void sleep();
+    void wake();
+    bool is_sleeping() const { return sleeping_; }
+
     // Components on the same object and around it, like SceneObject's.
     template <typename T>
     T* get_component() const;
@@ -76,6 +86,7 @@ private:
     friend class Engine;
     friend class TypeRegistry;
     friend class Scheduler;
+    friend class WakeFlag;
 
     SceneObject* object_ = nullptr;
     const TypeInfo* type_ = nullptr;
@@ -86,8 +97,26 @@ private:
     bool started_ = false;
     bool start_queued_ = false;
     bool destroyed_ = false;
+    bool sleeping_ = false;
     int32_t slot_[kMomentCount] = {-1, -1, -1, -1};  // index in each moment's dispatch list
     std::vector<RoutineId> routines_;
+};
+
+// A flag of a component that sleeps while nothing concerns it: reads and is set like a
+// bool, and a change wakes every component of its object, which read it at their next
+// moment.
+class WakeFlag {
+public:
+    using field_value = bool;  // read from scene data as a bool
+    explicit WakeFlag(Component* owner, bool on = false) : owner_(owner), on_(on) {}
+    WakeFlag(const WakeFlag&) = delete;
+    WakeFlag& operator=(const WakeFlag& other) { return *this = static_cast<bool>(other); }
+    WakeFlag& operator=(bool on);
+    operator bool() const { return on_; }
+
+private:
+    Component* owner_;
+    bool on_;
 };
 
 namespace detail {

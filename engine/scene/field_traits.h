@@ -95,6 +95,20 @@ struct FieldTraits<bool> {
     static nlohmann::json write(const bool& v) { return v; }
 };
 
+// A type that reads and is set like a plain value (a flag that counts its changes or wakes
+// its component) declares `using field_value = V;` and is read and written as a V.
+template <typename T>
+struct FieldTraits<T, std::void_t<typename T::field_value>> {
+    using V = typename T::field_value;
+    static const char* type_name() { return FieldTraits<V>::type_name(); }
+    static void read(const nlohmann::json& j, T& v, FieldContext& ctx) {
+        V value{};
+        FieldTraits<V>::read(j, value, ctx);
+        v = value;
+    }
+    static nlohmann::json write(const T& v) { return FieldTraits<V>::write(static_cast<V>(v)); }
+};
+
 template <typename T>
 struct FieldTraits<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
     static const char* type_name() { return "integer"; }

@@ -6,9 +6,22 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <unordered_set>
 
 namespace engine {
+namespace {
+// A sleeping component keeps its entry in each moment's list, with the lowest bit of the
+// pointer set: the pass skips it without touching the component, and it wakes into its
+// own place in the order.
+Component* asleep(Component* c) { return reinterpret_cast<Component*>(reinterpret_cast<std::uintptr_t>(c) | 1u); }
+bool is_asleep(const Component* c) { return (reinterpret_cast<std::uintptr_t>(c) & 1u) != 0; }
+Component* entry_of(Component* c) {
+    return reinterpret_cast<Component*>(reinterpret_cast<std::uintptr_t>(c) & ~std::uintptr_t{1});
+}
+// The component to call at an entry, or nullptr for a hole or a sleeper.
+Component* awake(Component* c) { return is_asleep(c) ? nullptr : c; }
+}  // namespace
 
 Scene::Scene(std::string name) : name_(std::move(name)) {}
 
@@ -146,11 +159,17 @@ void Scene::add_to_lists(Component& c) {
     for (int m = 0; m < kMomentCount; ++m) {
         if (!(c.moments_ & (1u << m)) || c.slot_[m] >= 0) continue;
         c.slot_[m] = static_cast<int32_t>(lists_[m].size());
-        lists_[m].push_back(&c);
+        lists_[m].push_back(c.sleeping_ ? asleep(&c) : &c);
     }
 }
 
+void Scene::retag(Component& c) {
+    for (int m = 0; m < kMomentCount; ++m)
+        if (c.slot_[m] >= 0) lists_[m][static_cast<std::size_t>(c.slot_[m])] = c.sleeping_ ? asleep(&c) : &c;
+}
+
 void Scene::remove_from_lists(Component& c) {
+    c.sleeping_ = false;  // enabled again, it starts awake
     for (int m = 0; m < kMomentCount; ++m) {
         if (c.slot_[m] < 0) continue;
         lists_[m][static_cast<std::size_t>(c.slot_[m])] = nullptr;
@@ -281,20 +300,20 @@ void Scene::dispatch(Moment m, Gui* gui) {
     switch (m) {
         case Moment::PhysicsStep:
             for (std::size_t i = 0; i < n; ++i)
-                if (Component* c = list[i]) c->on_physics_step();
+                if (Component* c = awake(list[i])) c->on_physics_step();
             break;
         case Moment::Frame:
             for (std::size_t i = 0; i < n; ++i)
-                if (Component* c = list[i]) c->on_frame();
+                if (Component* c = awake(list[i])) c->on_frame();
             break;
         case Moment::AfterFrame:
             for (std::size_t i = 0; i < n; ++i)
-                if (Component* c = list[i]) c->on_after_frame();
+                if (Component* c = awake(list[i])) c->on_after_frame();
             break;
         case Moment::GuiPass:
             assert(gui && "the GUI pass needs a Gui");
             for (std::size_t i = 0; i < n; ++i)
-                if (Component* c = list[i]) c->on_gui(*gui);
+                if (Component* c = awake(list[i])) c->on_gui(*gui);
             break;
     }
 }
@@ -320,7 +339,7 @@ void Scene::compact() {
         std::size_t out = 0;
         for (std::size_t i = 0; i < list.size(); ++i) {
             if (Component* c = list[i]) {
-                c->slot_[m] = static_cast<int32_t>(out);
+                entry_of(c)->slot_[m] = static_cast<int32_t>(out);
                 list[out++] = c;
             }
         }

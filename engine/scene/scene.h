@@ -109,6 +109,8 @@ private:
     void refresh_enabled(Component& c);
     void add_to_lists(Component& c);
     void remove_from_lists(Component& c);
+    // Marks the component's entries asleep or awake as it now is.
+    void retag(Component& c);
     void disable_now(Component& c);
     void destroy_component(Component& c);
     void collect(SceneObject& object, std::vector<SceneObject*>& out);

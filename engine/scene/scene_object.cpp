@@ -185,6 +185,10 @@ void SceneObject::set_layer(int layer) {
     note_moved();
 }
 
+void SceneObject::wake_components() {
+    for (std::size_t i = 0; i < components_.size(); ++i) components_[i]->wake();
+}
+
 void SceneObject::watch_moves(bool on) {
     assert((on || move_watchers_ > 0) && "watch_moves(false) on an object nobody watches");
     if (on) {

@@ -179,6 +179,9 @@ public:
     // By registered type, for the loader and the harness.
     Component* get_component(std::type_index type) const;
 
+    // Wakes each of its components that sleeps (Component::sleep).
+    void wake_components();
+
     // A service that keeps its own copy of the object's pose (the physics world) watches
     // it, counted: while watched, a change of its transform, of one above it or of its
     // layer lists it once in its scene's moved list (Scene::take_moved), so that the

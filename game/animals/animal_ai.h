@@ -36,7 +36,7 @@ private:
 public:
     float minDistanceToPlayer = 2;  // reach of a predator's bite
     bool AttackAbleAnimal = false;  // a predator, else prey
-    bool hitted = false;            // the animal heads for the player
+    engine::WakeFlag hitted{this};  // the animal heads for the player
 
 private:
     engine::SceneObject* player = nullptr;      // "FPS Player", found at start
@@ -46,7 +46,7 @@ private:
     int64_t contactStep = game::kNoAttackStep;  // physics step of the last attack step
 
 public:
-    bool animalDie = false;  // the animal is dying
+    engine::WakeFlag animalDie{this};  // the animal is dying
 
 private:
     float distanceToDestination = 5;  // held, never read

@@ -20,6 +20,18 @@ void AnimalAiCollider::play_clip(const engine::AnimationClip* clip) {
 }
 
 void AnimalAiCollider::on_physics_step() {
+    if (!hitted && !animalDie && !follow) {
+        // Waiting: a predator does nothing and a prey animal keeps its idle clip playing,
+        // step after step, until a flag changes and wakes it. A clip that ends by itself
+        // is played again each step, so an animal with one stays awake.
+        if (AttackAbleAnimal) {
+            sleep();
+        } else {
+            play_clip(idleAnim);
+            if (!anim || !idleAnim || idleAnim->wrap != engine::WrapMode::Once) sleep();
+        }
+        return;
+    }
     if (animalDie) {
         if (agent) agent->stop();
     }

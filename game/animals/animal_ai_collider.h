@@ -1,6 +1,7 @@
 // An animal's trigger-driven behaviour: every physics step it reads the flags that its
 // detection volumes (PlayerDetection) and its damage set, and drives the navigation agent,
-// the clips, the animal's own run-off movement and the bites on the player.
+// the clips, the animal's own run-off movement and the bites on the player. An animal
+// that waits for the player, unhurt, sleeps until one of its flags changes.
 #pragma once
 
 #include "engine/anim/animation.h"
@@ -32,7 +33,7 @@ public:
     engine::AnimationClip* attack1Anim = nullptr;  // held, never played
     engine::AnimationClip* attack2Anim = nullptr;  // played on each bite
     bool AttackAbleAnimal = false;                 // a predator, else prey
-    bool hitted = false;                           // the animal has been shot; never cleared
+    engine::WakeFlag hitted{this};                 // the animal has been shot; never cleared
 
 private:
     engine::SceneObject* player = nullptr;      // "FPS Player", found at start
@@ -42,15 +43,15 @@ private:
     int64_t contactStep = game::kNoAttackStep;  // physics step of the last attack step
 
 public:
-    bool animalDie = false;  // the animal is dying; never cleared
+    engine::WakeFlag animalDie{this};  // the animal is dying; never cleared
 
 private:
     float distanceToDestination = 5;  // held, never read
     engine::RaycastHit hit;           // the last forward ray of the run-off step
 
 public:
-    bool follow = false;  // the player is inside one of the animal's volumes
-    bool attack = false;  // the player is inside the animal's attack volume
+    engine::WakeFlag follow{this};  // the player is inside one of the animal's volumes
+    engine::WakeFlag attack{this};  // the player is inside the animal's attack volume
 
 private:
     friend struct AnimalAiColliderTestAccess;

@@ -3,6 +3,8 @@
 // anything else that must tell a living animal from a dying one asks here.
 #pragma once
 
+#include "engine/scene/component.h"
+
 namespace engine {
 class SceneObject;
 }
@@ -11,8 +13,8 @@ namespace game {
 
 // The flags both behaviours share, pointing into the behaviour found.
 struct AnimalBehaviour {
-    bool* hitted = nullptr;     // the animal heads for the player
-    bool* animalDie = nullptr;  // the animal is dying
+    engine::WakeFlag* hitted = nullptr;     // the animal heads for the player
+    engine::WakeFlag* animalDie = nullptr;  // the animal is dying
 
     // True when the object carries a behaviour.
     explicit operator bool() const { return animalDie != nullptr; }

@@ -60,4 +60,11 @@ void AnimalVoice::on_frame() {
         damage_seen_ = player_->last_damage_time();
         if (predator && biting) play(biteSound);
     }
+    // Nothing to hear until the volumes or a strike change something, and each of those wakes it.
+    if (senses_ && !noticed && !biting) sleep();
+}
+
+void AnimalVoice::on_wake() {
+    // Hurts of the player while it slept came from elsewhere: it had not noticed the player.
+    if (player_ && !player_->is_destroyed()) damage_seen_ = player_->last_damage_time();
 }

@@ -2,6 +2,8 @@
 // while it chases, its bite is heard when it lands, and a bullet striking it thuds. It only
 // listens to the animal's state (its behaviour's flags, its life, the player's last damage),
 // so the behaviour itself stays as it is; the sounds come from the animal's own source.
+// With detection volumes, it sleeps while the animal has not noticed the player: what
+// wakes the behaviour (its flags, a strike) wakes it too.
 #pragma once
 
 #include "engine/audio/audio_clip.h"
@@ -28,6 +30,7 @@ public:
 
     void on_start() override;
     void on_frame() override;
+    void on_wake() override;
 
 private:
     engine::AudioSource* source_ = nullptr;

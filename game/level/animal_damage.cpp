@@ -15,6 +15,7 @@ void AnimalDamage::on_start() { anim = get_component<engine::Animation>(); }
 
 void AnimalDamage::AnimalDamaged(float damageAmount) {
     animalLife -= damageAmount;
+    object().wake_components();  // its voice hears the strike
     // The animal's behaviour, of either kind, learns of the hit.
     if (const game::AnimalBehaviour behaviour = game::animal_behaviour(object())) *behaviour.hitted = true;
     if (animalLife <= 0) AnimalDie();

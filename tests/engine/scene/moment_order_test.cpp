@@ -262,3 +262,57 @@ TEST(EngineLifetime, ASecondEngineWhileOneLivesStopsTheProgram) {
         },
         "only one engine runs at a time");
 }
+
+namespace {
+
+// Sleeps at its first frame; its flag wakes it.
+class Sleeper : public engine::Component {
+public:
+    engine::WakeFlag alarm{this};
+    void on_frame() override {
+        g_calls.push_back(object().name() + ":frame");
+        if (!alarm) sleep();
+    }
+    void on_wake() override { g_calls.push_back(object().name() + ":wake"); }
+};
+
+TEST(MomentOrder, ASleepingComponentMissesItsMomentsUntilWokenThenRunsInItsOwnPlaceAgain) {
+    engine::Engine e("");
+    auto s = std::make_unique<engine::Scene>("T");
+    for (const char* n : {"A", "B", "C"}) s->create_object(n).add_component<Sleeper>();
+    e.load_scene(std::move(s));
+    auto sleeper = [&](const char* n) { return obj(e, n).get_component<Sleeper>(); };
+    const Calls all{"A:frame", "B:frame", "C:frame"};
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        Calls next_frame;
+    } cases[] = {
+        {"the first frame: all three fall asleep", [] {}, all},
+        {"asleep", [] {}, {}},
+        {"B's flag set: B wakes at once and runs", [&] { sleeper("B")->alarm = true; }, {"B:wake", "B:frame"}},
+        {"B awake while its flag holds", [] {}, {"B:frame"}},
+        {"the same value set again wakes nobody", [&] { sleeper("A")->alarm = false; }, {"B:frame"}},
+        {"A woken by its object, C by a new component", [&] {
+             obj(e, "A").wake_components();
+             obj(e, "C").add_component<Recorder>();
+         }, {"A:wake", "C:start", "A:frame", "B:frame", "C:frame"}},
+        {"A asleep again; C's sleeper disabled and enabled starts awake, after C's recorder", [&] {
+             sleeper("C")->set_enabled(false);
+             sleeper("C")->set_enabled(true);
+         }, {"B:frame", "C:frame", "C:frame"}},
+    };
+    for (const Case& c : cases) {
+        g_calls.clear();
+        c.act();
+        e.frame(0.02f);
+        Calls frames;
+        for (const std::string& call : g_calls)
+            if (call.find(":frame") != std::string::npos || call.find(":wake") != std::string::npos ||
+                call.find(":start") != std::string::npos)
+                frames.push_back(call);
+        EXPECT_EQ(frames, c.next_frame) << c.what;
+    }
+}
+
+}  // namespace

@@ -98,7 +98,7 @@ TEST(AnimalBehaviour, EveryPartOfEveryShippedAnimalLeadsToTheBehaviourOnItsRoot)
         auto* trigger_driven = o->get_component<AnimalAiCollider>();
         auto* distance_driven = o->get_component<AnimalAi>();
         ASSERT_TRUE(trigger_driven || distance_driven);
-        bool* expected = trigger_driven ? &trigger_driven->animalDie : &distance_driven->animalDie;
+        engine::WakeFlag* expected = trigger_driven ? &trigger_driven->animalDie : &distance_driven->animalDie;
         std::function<void(const engine::SceneObject&)> check = [&](const engine::SceneObject& part) {
             EXPECT_EQ(game::animal_behaviour(part).animalDie, expected) << part.name();
             EXPECT_FALSE(game::dying_or_no_animal(part)) << part.name();
