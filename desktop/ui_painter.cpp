@@ -20,6 +20,10 @@ constexpr float kPanelRound = 22;      // canvas units: the corners of panels an
 constexpr float kButtonRound = 16;     // canvas units: the corners of buttons
 constexpr float kShadow = 10;          // canvas units: how far a soft shadow spreads
 constexpr float kFaceAlpha = 0.85f;    // images at least this opaque are panels and cast a shadow
+// Circles take as many sides as keep them within Dear ImGui's tessellation error of a
+// true circle (a third of a pixel): a compass mark needs a dozen, a fire button three
+// dozen. Every side is triangles a software rasteriser sets up and bins.
+constexpr int kRoundSides = 0;
 
 UiShape::Kind sprite_kind(const std::string& sprite) {
     if (sprite == "circle" || sprite == "round" || sprite == "knob" || sprite == "joystick")
@@ -299,7 +303,7 @@ void paint_shadow(const UiShape& s, ImDrawList& list) {
         const ImVec2 a(s.rect.x - grow, s.rect.y - grow + drop);
         const ImVec2 b(s.rect.x + s.rect.z + grow, s.rect.y + s.rect.w + grow + drop);
         if (s.kind == UiShape::Kind::Circle)
-            list.AddCircleFilled(ImVec2((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f), (b.x - a.x) * 0.5f, col, 24);
+            list.AddCircleFilled(ImVec2((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f), (b.x - a.x) * 0.5f, col, kRoundSides);
         else
             list.AddRectFilled(a, b, col, s.rounding + grow);
     }
@@ -355,9 +359,12 @@ void paint(const std::vector<UiShape>& shapes, ImDrawList& list, const std::vect
                     list.AddRectFilled(a, ImVec2(b.x, mid.y), to_imgui(light), s.rounding, ImDrawFlags_RoundCornersTop);
                 }
                 break;
-            case UiShape::Kind::Circle: list.AddCircleFilled(mid, std::min(s.rect.z, s.rect.w) * 0.5f, col, 48); break;
+            case UiShape::Kind::Circle:
+                list.AddCircleFilled(mid, std::min(s.rect.z, s.rect.w) * 0.5f, col, kRoundSides);
+                break;
             case UiShape::Kind::Ring:
-                list.AddCircle(mid, std::min(s.rect.z, s.rect.w) * 0.5f - s.rounding * 0.5f, col, 36, s.rounding);
+                list.AddCircle(mid, std::min(s.rect.z, s.rect.w) * 0.5f - s.rounding * 0.5f, col, kRoundSides,
+                               s.rounding);
                 break;
             case UiShape::Kind::Glyph: paint_icon(s.icon, list, mid.x, mid.y, std::min(s.rect.z, s.rect.w), col); break;
             case UiShape::Kind::Text: paint_text(s, list, font_for(fonts, s.font_px)); break;

@@ -17,8 +17,8 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
-#include <cassert>
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <string>
 #include <unordered_map>
@@ -823,8 +823,10 @@ struct WorldRenderer::Impl {
         glUniform1i(u.posed, 1);
         for (std::size_t i = 0; i < draws.size(); ++i) {
             glUniformMatrix4fv(u.parts, PartCount, GL_FALSE, glm::value_ptr(draws[i].parts[0]));
+            cull_back_faces(!mirrors(draws[i].instance.model));
             draw_instances(mesh(draws[i].mesh), first + i, 1);
         }
+        cull_back_faces(false);
         glUniform1i(u.posed, 0);
     }
 
