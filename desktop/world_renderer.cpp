@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <string>
 #include <unordered_map>
@@ -33,7 +34,9 @@ constexpr float kViewModelMargin = 0.03f;  // of the screen's height, kept betwe
                                            // slice of the depth range kept for the held gun
 
 // The lit shaders come in builds: plain; with DETAIL for the ground's speckle and SHADOW
-// for the sun's shadow map, both on the high setting. A uniform switch would not do: a
+// for the sun's shadow map, both on the high setting; with SKIN for skinned models; with
+// UNLIT for what carries its light in its colours (the ground, hills, clouds and sky),
+// whose vertices then skip the lighting. A uniform switch would not do: a
 // software rasteriser runs both sides of a branch, so every pixel of every mesh would pay.
 // Light and fog are worked out per vertex; the plain build's pixels only copy a colour.
 const char* kLitVertex = R"(
@@ -88,6 +91,10 @@ void main() {
     vec3 base = mix(a_color.rgb, a_color.rgb * i_color.rgb, a_color.a);
     float d = distance(world.xyz, u_eye) * u_fog_density;
     float fog = clamp(1.0 - exp(-d * d), 0.0, 1.0);
+#ifdef UNLIT
+    v_color = vec4(mix(base, u_fog_color, fog), i_color.a);
+    return;
+#endif
 #ifndef SHADOW
     if (u_unlit != 0) {
         v_color = vec4(mix(base, u_fog_color, fog), i_color.a);
@@ -313,6 +320,7 @@ struct WorldRenderer::Impl {
         int detail;
         std::size_t first, count;  // instances
         float nearest;             // m from the eye to the nearest of them
+        bool closed;               // every instance shows only the outside of a closed mesh
     };
     std::vector<Group> groups;    // rigid batches
     std::vector<int> details;     // scratch: the detail of each instance of a batch
@@ -323,16 +331,23 @@ struct WorldRenderer::Impl {
         GLint view_projection, parts, posed, eye, sun_direction, sun_color, sky_ambient, ground_ambient, fog_density,
             unlit, fog_color, shadow_matrix, shadow_centre, shadow_reach, shadow_map, shadow_texel;
     } u{};
-    // The lit shaders' builds, by kDetail, kShadow and kSkin bits, with their uniforms.
-    static constexpr int kDetail = 1, kShadow = 2, kSkin = 4, kBuilds = 8;
+    // The lit shaders' builds, by kDetail, kShadow, kSkin and kUnlit bits, with their
+    // uniforms; kUnlit goes with neither kShadow (the shadows take the sun's share out of
+    // the colour) nor kSkin.
+    static constexpr int kDetail = 1, kShadow = 2, kSkin = 4, kUnlit = 8, kBuilds = 16;
+    static constexpr bool is_build(int bits) { return !(bits & kUnlit) || !(bits & (kShadow | kSkin)); }
     GLuint lit_builds[kBuilds] = {};
     Uniforms u_builds[kBuilds] = {};
     int build = 0;                                           // the one drawn with
     JointPalette palette{};                                  // scratch: one skinned object's joints
     std::vector<std::pair<std::size_t, int>> skinned_draws;  // scratch: a pass's skinned draws, their details
 
+    // The build for meshes whose light is in their colours (drawn with u_unlit set).
+    static int unlit(int bits) { return bits & kShadow ? bits : bits | kUnlit; }
+
     // Makes a build of the lit shaders the one drawn with.
     void use_lit(int bits) {
+        assert(is_build(bits) && "the unlit build goes with neither shadows nor skinning");
         build = bits;
         lit = lit_builds[bits];
         u = u_builds[bits];
@@ -466,6 +481,33 @@ struct WorldRenderer::Impl {
                                   reinterpret_cast<void*>(base + offsetof(Instance, model) + c * sizeof(glm::vec4)));
         glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, stride,
                               reinterpret_cast<void*>(base + offsetof(Instance, color)));
+    }
+
+    // An instance turned inside out (a negative scale): its outer sides face away on screen.
+    static bool mirrors(const glm::mat4& model) { return glm::determinant(glm::mat3(model)) < 0; }
+
+    bool any_mirrored(std::size_t first, std::size_t end) const {
+        for (std::size_t k = first; k < end; ++k)
+            if (mirrors(instances[k].model)) return true;
+        return false;
+    }
+
+    // Meshes that are closed solids, whose inner sides never show: grass blades are open.
+    static bool closed_mesh(const std::string& name) { return name != "grass"; }
+
+    // Back faces of closed meshes left out: half their triangles never reach the
+    // rasteriser's setup and binning. The left-handed view turns a mesh's outer sides
+    // clockwise on screen, so the culled side is GL's front.
+    bool culling = false;
+    void cull_back_faces(bool on) {
+        if (on == culling) return;
+        culling = on;
+        if (on) {
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_FRONT);
+        } else {
+            glDisable(GL_CULL_FACE);
+        }
     }
 
     void draw_instances(const GpuMesh& m, std::size_t first, std::size_t count) {
@@ -758,6 +800,7 @@ struct WorldRenderer::Impl {
             lit_for(glm::distance(glm::vec3(d.instance.model[3]), view.eye), 0);
             glUniform1i(u.posed, 1);
             glUniformMatrix4fv(u.parts, PartCount, GL_FALSE, glm::value_ptr(d.parts[0]));
+            cull_back_faces(!mirrors(d.instance.model));
             draw_instances(m, first + i, 1);
         }
         glUniform1i(u.posed, 0);
@@ -767,8 +810,10 @@ struct WorldRenderer::Impl {
             const Skeleton& sk = *model_skeleton(d.mesh);
             pose_skin(sk, d.size, d.pose, palette);
             glUniformMatrix4fv(u.parts, static_cast<GLsizei>(sk.joints.size()), GL_FALSE, glm::value_ptr(palette[0]));
+            cull_back_faces(!mirrors(d.instance.model));
             draw_instances(mesh(d.mesh, detail), first + i, 1);
         }
+        cull_back_faces(false);
         stats.skinned += static_cast<int>(skinned_draws.size());
     }
 
@@ -778,8 +823,10 @@ struct WorldRenderer::Impl {
         glUniform1i(u.posed, 1);
         for (std::size_t i = 0; i < draws.size(); ++i) {
             glUniformMatrix4fv(u.parts, PartCount, GL_FALSE, glm::value_ptr(draws[i].parts[0]));
+            cull_back_faces(!mirrors(draws[i].instance.model));
             draw_instances(mesh(draws[i].mesh), first + i, 1);
         }
+        cull_back_faces(false);
         glUniform1i(u.posed, 0);
     }
 
@@ -934,6 +981,7 @@ struct WorldRenderer::Impl {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);
         glDisable(GL_CULL_FACE);
+        culling = false;
         glDisable(GL_BLEND);
 
         const ViewSetup view = camera_view(scene, viewport);
@@ -986,7 +1034,9 @@ struct WorldRenderer::Impl {
                         instances.push_back(v[k]);
                         nearest = std::min(nearest, glm::distance(glm::vec3(v[k].model[3]), view.eye));
                     }
-                if (instances.size() > first) groups.push_back({&name, d, first, instances.size() - first, nearest});
+                if (instances.size() > first)
+                    groups.push_back({&name, d, first, instances.size() - first, nearest,
+                                      closed_mesh(name) && !any_mirrored(first, instances.size())});
             }
         }
         // Near to far, so that the depth test drops what is hidden before it is shaded.
@@ -1038,17 +1088,19 @@ struct WorldRenderer::Impl {
             draw_models(view, posed_first, lit_for);
             for (const Group& g : groups) {
                 lit_for(g.nearest);
+                cull_back_faces(g.closed);
                 draw_instances(mesh(*g.mesh, g.detail), g.first, g.count);
             }
+            cull_back_faces(false);
             const int detail = high_quality ? kDetail : 0;
             for (int level = 0; level < 3; ++level) {
                 // The coarse squares lie beyond kNearGround, out of the shadows' reach.
-                use_lit(detail | (shadows && level < 2 ? kShadow : 0));
+                use_lit(unlit(detail | (shadows && level < 2 ? kShadow : 0)));
                 set_lit_uniforms(view, kFogDensity);
                 glUniform1i(u.unlit, 1);  // the ground's light is in its colours
                 for (const auto& [t, tm] : terrains) draw_ground(tm, view, terrain_first, level);
             }
-            use_lit(0);
+            use_lit(kUnlit);
             // The hills are far by nature: a thinner haze, or they would vanish in it.
             set_lit_uniforms(view, kFogDensity * kHillHaze);
             glUniform1i(u.unlit, 1);
@@ -1056,15 +1108,12 @@ struct WorldRenderer::Impl {
                 if (tm.horizon.vao) draw_instances(tm.horizon, terrain_first, 1);
             set_lit_uniforms(view, 0);
             glUniform1i(u.unlit, 1);
-            // Closed puffs: only their near sides, so each cloud pixel is filled once. The
-            // left-handed view turns the mesh's outer sides clockwise on screen.
-            glEnable(GL_CULL_FACE);
-            glCullFace(GL_FRONT);
+            // Closed puffs: only their near sides, so each cloud pixel is filled once.
+            cull_back_faces(true);
             draw_instances(clouds, sky_first + 1, 1);
-            glCullFace(GL_BACK);
-            glDisable(GL_CULL_FACE);
+            cull_back_faces(false);
         }
-        use_lit(0);
+        use_lit(kUnlit);
         draw_sky(view, sky_first);
         if (view.has_camera) {
             draw_debug(view);
@@ -1098,9 +1147,11 @@ WorldRenderer::~WorldRenderer() = default;
 bool WorldRenderer::init(std::string* error) {
     auto impl = std::make_unique<Impl>();
     for (int bits = 0; bits < Impl::kBuilds; ++bits) {
+        if (!Impl::is_build(bits)) continue;
         const std::string head = std::string("#version 330 core\n") + (bits & Impl::kDetail ? "#define DETAIL\n" : "") +
                                  (bits & Impl::kShadow ? "#define SHADOW\n" : "") +
-                                 (bits & Impl::kSkin ? "#define SKIN " + std::to_string(kMaxJoints) + "\n" : "");
+                                 (bits & Impl::kSkin ? "#define SKIN " + std::to_string(kMaxJoints) + "\n" : "") +
+                                 (bits & Impl::kUnlit ? "#define UNLIT\n" : "");
         const GLuint p = link((head + kLitVertex).c_str(), (head + kLitFragment).c_str(), error);
         if (!p) return false;
         impl->lit_builds[bits] = p;
