@@ -741,7 +741,18 @@ struct WorldRenderer::Impl {
         // Pushed back a little, so a lit surface does not shade itself in stripes.
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.5f, 4.0f);
-        for (const CasterGroup& g : caster_groups) draw_instances(mesh(*g.mesh, 1), casters_first + g.first, g.count);
+        // Closed casters leave only their sides away from the sun in the map: the coarser
+        // copy drawn here can stand proud of the full mesh by a cell, and its sunlit side
+        // would shade the very surface it stands for in stripes.
+        // Here GL_FRONT drops the sides facing the sun: the sun's matrix winds the other way
+        // from the view's, where the same call drops the back sides.
+        glCullFace(GL_FRONT);
+        for (const CasterGroup& g : caster_groups) {
+            if (closed_mesh(*g.mesh)) glEnable(GL_CULL_FACE);
+            else glDisable(GL_CULL_FACE);
+            draw_instances(mesh(*g.mesh, 1), casters_first + g.first, g.count);
+        }
+        glEnable(GL_CULL_FACE);
         glUniform1i(shadow.posed, 1);
         for (std::size_t i = 0; i < posed_casters.size(); ++i) {
             glUniformMatrix4fv(shadow.parts, PartCount, GL_FALSE, glm::value_ptr(posed_casters[i].parts[0]));
@@ -749,6 +760,8 @@ struct WorldRenderer::Impl {
             draw_instances(mesh(posed_casters[i].mesh, detail), posed_first + i, 1);
         }
         glDisable(GL_POLYGON_OFFSET_FILL);
+        glDisable(GL_CULL_FACE);
+        culling = false;
         glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
         glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
         shadow.drawn = true;
