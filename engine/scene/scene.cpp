@@ -5,22 +5,21 @@
 #include "engine/time/time.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstdint>
 #include <unordered_set>
 
 namespace engine {
 namespace {
-// A sleeping component keeps its entry in each moment's list, with the lowest bit of the
-// pointer set: the pass skips it without touching the component, and it wakes into its
-// own place in the order.
-Component* asleep(Component* c) { return reinterpret_cast<Component*>(reinterpret_cast<std::uintptr_t>(c) | 1u); }
-bool is_asleep(const Component* c) { return (reinterpret_cast<std::uintptr_t>(c) & 1u) != 0; }
-Component* entry_of(Component* c) {
-    return reinterpret_cast<Component*>(reinterpret_cast<std::uintptr_t>(c) & ~std::uintptr_t{1});
+// Each moment's list has a bit per entry, set while the entry is there and awake: a pass
+// visits the set bits only, so sleepers and holes cost it a word test per 64 entries,
+// and a sleeper wakes into its own place in the order.
+void set_bit(std::vector<uint64_t>& bits, std::size_t i, bool on) {
+    const uint64_t b = uint64_t{1} << (i & 63);
+    if (on) bits[i >> 6] |= b;
+    else bits[i >> 6] &= ~b;
 }
-// The component to call at an entry, or nullptr for a hole or a sleeper.
-Component* awake(Component* c) { return is_asleep(c) ? nullptr : c; }
 }  // namespace
 
 Scene::Scene(std::string name) : name_(std::move(name)) {}
@@ -158,14 +157,17 @@ void Scene::refresh_enabled(Component& c) {
 void Scene::add_to_lists(Component& c) {
     for (int m = 0; m < kMomentCount; ++m) {
         if (!(c.moments_ & (1u << m)) || c.slot_[m] >= 0) continue;
-        c.slot_[m] = static_cast<int32_t>(lists_[m].size());
-        lists_[m].push_back(c.sleeping_ ? asleep(&c) : &c);
+        const std::size_t slot = lists_[m].size();
+        c.slot_[m] = static_cast<int32_t>(slot);
+        lists_[m].push_back(&c);
+        if (awake_[m].size() * 64 <= slot) awake_[m].push_back(0);
+        set_bit(awake_[m], slot, !c.sleeping_);
     }
 }
 
 void Scene::retag(Component& c) {
     for (int m = 0; m < kMomentCount; ++m)
-        if (c.slot_[m] >= 0) lists_[m][static_cast<std::size_t>(c.slot_[m])] = c.sleeping_ ? asleep(&c) : &c;
+        if (c.slot_[m] >= 0) set_bit(awake_[m], static_cast<std::size_t>(c.slot_[m]), !c.sleeping_);
 }
 
 void Scene::remove_from_lists(Component& c) {
@@ -173,6 +175,7 @@ void Scene::remove_from_lists(Component& c) {
     for (int m = 0; m < kMomentCount; ++m) {
         if (c.slot_[m] < 0) continue;
         lists_[m][static_cast<std::size_t>(c.slot_[m])] = nullptr;
+        set_bit(awake_[m], static_cast<std::size_t>(c.slot_[m]), false);
         c.slot_[m] = -1;
         holes_ = true;
     }
@@ -294,26 +297,35 @@ void Scene::run_starts() {
     }
 }
 
-void Scene::dispatch(Moment m, Gui* gui) {
-    auto& list = lists_[static_cast<int>(m)];
+template <typename Call>
+void Scene::visit_awake(Moment m, Call call) {
+    const int k = static_cast<int>(m);
+    auto& list = lists_[k];
+    auto& bits = awake_[k];
     const std::size_t n = list.size();  // enabled during the pass: from the next one on
+    // The bits are read again after every call: a call may wake a later entry (it runs in
+    // this pass, in its place) or put one to sleep; the lists may grow meanwhile.
+    for (std::size_t i = 0; i < n;) {
+        const uint64_t word = bits[i >> 6] >> (i & 63);
+        if (!word) {
+            i = ((i >> 6) + 1) << 6;
+            continue;
+        }
+        i += static_cast<std::size_t>(std::countr_zero(word));
+        if (i >= n) break;
+        call(*list[i]);
+        ++i;
+    }
+}
+
+void Scene::dispatch(Moment m, Gui* gui) {
     switch (m) {
-        case Moment::PhysicsStep:
-            for (std::size_t i = 0; i < n; ++i)
-                if (Component* c = awake(list[i])) c->on_physics_step();
-            break;
-        case Moment::Frame:
-            for (std::size_t i = 0; i < n; ++i)
-                if (Component* c = awake(list[i])) c->on_frame();
-            break;
-        case Moment::AfterFrame:
-            for (std::size_t i = 0; i < n; ++i)
-                if (Component* c = awake(list[i])) c->on_after_frame();
-            break;
+        case Moment::PhysicsStep: visit_awake(m, [](Component& c) { c.on_physics_step(); }); break;
+        case Moment::Frame: visit_awake(m, [](Component& c) { c.on_frame(); }); break;
+        case Moment::AfterFrame: visit_awake(m, [](Component& c) { c.on_after_frame(); }); break;
         case Moment::GuiPass:
             assert(gui && "the GUI pass needs a Gui");
-            for (std::size_t i = 0; i < n; ++i)
-                if (Component* c = awake(list[i])) c->on_gui(*gui);
+            visit_awake(m, [gui](Component& c) { c.on_gui(*gui); });
             break;
     }
 }
@@ -336,14 +348,18 @@ void Scene::compact() {
     holes_ = false;
     for (int m = 0; m < kMomentCount; ++m) {
         auto& list = lists_[m];
+        auto& bits = awake_[m];
+        std::fill(bits.begin(), bits.end(), 0);
         std::size_t out = 0;
         for (std::size_t i = 0; i < list.size(); ++i) {
             if (Component* c = list[i]) {
-                entry_of(c)->slot_[m] = static_cast<int32_t>(out);
+                c->slot_[m] = static_cast<int32_t>(out);
+                set_bit(bits, out, !c->sleeping_);
                 list[out++] = c;
             }
         }
         list.resize(out);
+        bits.resize((out + 63) / 64);
     }
 }
 

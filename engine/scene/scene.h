@@ -6,6 +6,7 @@
 #include "engine/scene/scene_object.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -114,6 +115,9 @@ private:
     void disable_now(Component& c);
     void destroy_component(Component& c);
     void collect(SceneObject& object, std::vector<SceneObject*>& out);
+    // Calls `call` on each awake entry of the moment's list, in order.
+    template <typename Call>
+    void visit_awake(Moment m, Call call);
 
     struct PendingDestroy {
         double due;
@@ -130,6 +134,7 @@ private:
     std::vector<SceneObject*> roots_;
     std::vector<std::unique_ptr<SceneObject>> graveyard_;  // destroyed, freed with the scene
     std::vector<Component*> lists_[kMomentCount];
+    std::vector<uint64_t> awake_[kMomentCount];  // a bit per entry of lists_: there and awake
     std::vector<SceneObject*> moved_;  // see take_moved
     bool holes_ = false;
     std::vector<Component*> start_queue_;

@@ -28,7 +28,14 @@ void Transform::mark_dirty() {
     // parents first), so a dirty one's whole subtree is dirty already. Without
     // recursion: hierarchies from scene files may be thousands deep.
     if (dirty_) return;
-    std::vector<Transform*> todo{this};
+    dirty_ = true;
+    object_->note_moved();
+    const auto& children = object_->children_;
+    if (children.empty()) return;  // the usual case: an animal's leaf parts, a moved body
+    // The list is kept, so that marking costs no allocation once it has grown.
+    static thread_local std::vector<Transform*> todo;
+    todo.clear();
+    for (SceneObject* c : children) todo.push_back(&c->transform_);
     while (!todo.empty()) {
         Transform* t = todo.back();
         todo.pop_back();
