@@ -67,7 +67,17 @@ void Scene::parent_roots(const std::vector<std::pair<SceneObject*, SceneObject*>
         assert(!child->parent_ && child != parent && "parent_roots moves roots under other objects");
         moving.insert(child);
     }
-    roots_.erase(std::remove_if(roots_.begin(), roots_.end(), [&](SceneObject* o) { return moving.count(o) > 0; }),
+    // The roots that move are usually the ones just made, at the end: the list is only
+    // searched back to the first of them, so placing a template costs no walk of the scene.
+    std::size_t first = roots_.size(), found = 0;
+    for (std::size_t i = roots_.size(); i-- > 0 && found < moving.size();) {
+        if (moving.count(roots_[i])) {
+            first = i;
+            ++found;
+        }
+    }
+    roots_.erase(std::remove_if(roots_.begin() + static_cast<std::ptrdiff_t>(first), roots_.end(),
+                                [&](SceneObject* o) { return moving.count(o) > 0; }),
                  roots_.end());
     for (const auto& [child, parent] : child_and_parent) {
         child->parent_ = parent;
