@@ -17,6 +17,8 @@ glm::vec3 to_glm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 constexpr float kTiny = 1e-5f;  // m; shorter moves are not swept
 constexpr int kSlideIterations = 4;
 constexpr int kRecoverIterations = 4;
+constexpr float kSettled = 1e-3f;   // m; a move to stay that shifts the capsule less leaves it at rest
+constexpr float kRestRoom = 0.1f;   // m around the capsule (and below its ground probe) that rest watches
 
 bool blocks(const btCollisionObject* o, const btCollisionObject* self, uint32_t mask) {
     if (o == self) return false;
@@ -196,18 +198,42 @@ struct Mover {
 
 }  // namespace
 
+bool CharacterBody::asks_to_stay(glm::vec3 d) const {
+    // Shorter moves across are not swept, and a grounded body pushed down stays on its ground.
+    return grounded_ && d.x * d.x + d.z * d.z <= kTiny * kTiny && d.y <= 0 && std::isfinite(d.y);
+}
+
+bool CharacterBody::unchanged_since_rest(const PhysicsWorld& w) const {
+    const Rest& r = rest_;
+    if (center != r.center || radius != r.radius || height != r.height || skin != r.skin ||
+        step_offset != r.step_offset || slope_limit != r.slope_limit || object().layer() != r.layer)
+        return false;
+    if (w.collision_mask(r.layer) != r.mask) return false;
+    // A turn changes the transform's version but not the upright capsule.
+    return transform().version() == r.version || transform().position() + center == r.centre;
+}
+
 uint8_t CharacterBody::move(glm::vec3 displacement) {
     Transform& t = transform();
     PhysicsWorld* w = PhysicsWorld::current();
     btCollisionObject* self = w && is_enabled() ? w->bullet_object(*this) : nullptr;
+    const bool staying = asks_to_stay(displacement);
+    resting_ = false;
     if (!self) {
         // Not in a world: nothing to meet.
         t.set_position(t.position() + displacement);
         grounded_ = false;
         ground_normal_ = glm::vec3(0, 1, 0);
         flags_ = kNone;
+        settled_ = false;
         return flags_;
     }
+    // At rest with nothing changed: the move would come out as the last one did.
+    if (staying && settled_ && unchanged_since_rest(*w) && w->keep_resting(*this)) {
+        resting_ = true;
+        return flags_;
+    }
+    const glm::vec3 before = t.position() + center;
     w->place_character(*this);  // a script may have placed it since
     self = w->bullet_object(*this);
     Mover m{w->bullet_world(),
@@ -289,11 +315,25 @@ uint8_t CharacterBody::move(glm::vec3 displacement) {
     Outcome result = attempt(walking ? std::max(0.0f, step_offset) : 0.0f);
     if (result.climbed_steep) result = attempt(0);  // the step went onto a steep slope: walk without it
 
-    t.set_position(result.pos - center);
+    if (result.pos != before) t.set_position(result.pos - center);  // unmoved: its children need no refresh
     w->place_character(*this);
     grounded_ = result.grounded;
     ground_normal_ = result.ground;
     flags_ = result.flags;
+
+    // A move to stay that left it standing where it was settles it: the next such move would
+    // find the same ground and leave it there again.
+    settled_ = staying && grounded_ && glm::length(result.pos - before) <= kSettled;
+    if (settled_) {
+        rest_ = Rest{t.version(), t.position() + center, center, radius, height, skin, step_offset, slope_limit,
+                     object().layer(), m.mask};
+        // What the next move would look at: the capsule, and below it the ground probe's reach.
+        const float r = std::abs(radius), half = 0.5f * std::max(std::abs(height), 2 * r);
+        const glm::vec3 centre = rest_.centre;
+        const glm::vec3 room(r + kRestRoom, half + kRestRoom, r + kRestRoom);
+        const float below = std::max(0.0f, step_offset) + 2 * m.skin;
+        w->rest_character(*this, centre - room - glm::vec3(0, below, 0), centre + room);
+    }
     return flags_;
 }
 

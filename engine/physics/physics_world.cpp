@@ -61,6 +61,7 @@ struct ColliderRecord : Entry {
     std::size_t slot = 0;         // in the loose list, or in the body's parts (= child index)
     bool awake = false;           // a static collider in the world's awake list
     btDbvtNode* sense = nullptr;  // its leaf in the sensing trees; none for the ground
+    btDbvtNode* rest = nullptr;   // a character's leaf in the tree of those at rest
     bool sense_moved = false;     // its pairs with triggers are looked at again this step
     ColliderRecord* next_on_object = nullptr;  // the next loose collider of the same object
     // Shape data that Bullet reads in place; destroyed after the shape.
@@ -297,6 +298,12 @@ struct PhysicsWorld::Impl {
     std::unique_ptr<btDbvtBroadphase> trigger_broadphase;
     std::unique_ptr<btCollisionWorld> trigger_world;
     std::vector<TriggerPair> pairs, found, exits;  // trigger overlaps: last step's, this step's
+    // Characters at rest: a leaf each over the room its next move would look at. A solid
+    // collider that comes, goes or moves through that room takes the leaf away, and the
+    // character moves again (see "characters at rest" below).
+    btDbvt resting;
+    std::vector<ColliderRecord*> disturbed;              // scratch
+    btAlignedObjectArray<const btDbvtNode*> rest_stack;  // scratch of the tree's walks
 
     Impl() {
         std::fill(std::begin(matrix), std::end(matrix), physics::kAllLayers);
@@ -356,6 +363,7 @@ struct PhysicsWorld::Impl {
             solid_trees[i].clear();
         }
         sense_moved.clear();
+        resting.clear();
         trigger_world.reset();
         trigger_broadphase.reset();
         null_pairs.reset();
@@ -554,6 +562,7 @@ struct PhysicsWorld::Impl {
         } else {
             world->addCollisionObject(rec->object.get(), group_of(rec->layer), mask_of(rec->layer));
         }
+        if (rec->kind != Kind::Trigger) disturb_near(*rec->object);
         rec->slot = loose.size();
         c.physics_handle = rec.get();
         // Awake for its first step, so that its pairs are looked at once.
@@ -737,7 +746,10 @@ struct PhysicsWorld::Impl {
     // Gives the Bullet body its parts and the rigid body's settings, and puts it (back) in the world.
     void rebuild_body(BodyRecord& b) {
         RigidBody& rb = *b.rb;
-        if (b.body) world->removeRigidBody(b.body.get());
+        if (b.body) {
+            disturb_near(*b.body);
+            world->removeRigidBody(b.body.get());
+        }
         const btTransform pose = body_pose(rb);
         const btTransform inverse = pose.inverse();
         // No tree over the parts: a body has few, and Bullet's tree allocates on every ray.
@@ -791,6 +803,7 @@ struct PhysicsWorld::Impl {
         b.body->setUserPointer(&b);
         b.body->setUserIndex(static_cast<int>(bits));
         world->addRigidBody(b.body.get(), group_of(b.layer), mask_of(b.layer));
+        disturb_near(*b.body);
         for (auto& p : b.parts) p->version = p->collider->object().transform().version();
         b.sense_moved = true;
     }
@@ -824,6 +837,8 @@ struct PhysicsWorld::Impl {
         }
         sense_untrack(*rec);
         unwatch(*rec);
+        if (rec->kind != Kind::Trigger) disturb_near(*rec->object);
+        rest_untrack(*rec);
         world_of(*rec).removeCollisionObject(rec->object.get());
         if (rec->awake) awake.erase(std::find(awake.begin(), awake.end(), rec));
         const std::size_t slot = rec->slot;
@@ -835,6 +850,7 @@ struct PhysicsWorld::Impl {
     }
 
     void destroy_body(BodyRecord& b) {
+        disturb_near(*b.body);
         world->removeRigidBody(b.body.get());
         b.rb->physics_handle = nullptr;
         const std::size_t slot = b.slot;
@@ -921,7 +937,7 @@ struct PhysicsWorld::Impl {
                 b.body->setInterpolationWorldTransform(pose);
                 b.body->activate(true);
             }
-            world->updateSingleAabb(b.body.get());
+            refit(*b.body);
             b.sense_moved = true;
         }
         bool parts_moved = false;
@@ -952,7 +968,7 @@ struct PhysicsWorld::Impl {
         }
         if (parts_moved) {
             b.compound->recalculateLocalAabb();
-            world->updateSingleAabb(b.body.get());
+            refit(*b.body);
             b.sense_moved = true;
         }
         if (!b.kinematic) {
@@ -986,6 +1002,8 @@ struct PhysicsWorld::Impl {
         const uint64_t v = o.transform().version();
         if (v == r.version) return;
         r.version = v;
+        // A character's capsule stays upright: a turn leaves its pose, bounds and pairs as they are.
+        if (r.kind == Kind::Character && pose_of(r).getOrigin() == r.object->getWorldTransform().getOrigin()) return;
         if (r.kind != Kind::Character &&
             glm::any(glm::greaterThan(glm::abs(scale_of(o) - r.scale), glm::vec3(1e-5f)))) {
             readd.push_back(&c);
@@ -995,7 +1013,7 @@ struct PhysicsWorld::Impl {
         if (r.kind == Kind::Trigger) {
             trigger_world->updateSingleAabb(r.object.get());
         } else {
-            world->updateSingleAabb(r.object.get());
+            refit(*r.object);
             if (r.kind == Kind::Static) wake(r);
         }
         sense_track(r);
@@ -1012,6 +1030,7 @@ struct PhysicsWorld::Impl {
                 continue;
             }
             if (b.body->isActive()) {
+                disturb_near(*b.body);  // the simulation moved it
                 const btTransform& t = b.body->getWorldTransform();
                 Transform& tr = rb.object().transform();
                 tr.set_position(to_glm(t.getOrigin()));
@@ -1029,6 +1048,61 @@ struct PhysicsWorld::Impl {
             b.sense_moved = false;
             for (auto& p : b.parts) sense_track(*p);
         }
+    }
+
+    // --- characters at rest ---
+
+    void rest_track(ColliderRecord& r, const btVector3& lo, const btVector3& hi) {
+        btDbvtVolume room = btDbvtVolume::FromMM(lo, hi);
+        if (r.rest) resting.update(r.rest, room);
+        else r.rest = resting.insert(room, &r);
+    }
+
+    void rest_untrack(ColliderRecord& r) {
+        if (!r.rest) return;
+        resting.remove(r.rest);
+        r.rest = nullptr;
+    }
+
+    // Every character at rest whose room the box reaches moves again.
+    void disturb(const btVector3& lo, const btVector3& hi) {
+        struct Collect : btDbvt::ICollide {
+            std::vector<ColliderRecord*>* out;
+            void Process(const btDbvtNode* n) override { out->push_back(static_cast<ColliderRecord*>(n->data)); }
+        } collect;
+        disturbed.clear();
+        collect.out = &disturbed;
+        resting.collideTVNoStackAlloc(resting.m_root, btDbvtVolume::FromMM(lo, hi), rest_stack, collect);
+        for (ColliderRecord* r : disturbed) rest_untrack(*r);
+    }
+
+    // A solid Bullet object came, goes or moved: by its bounds in the broadphase, and for a
+    // dynamic body (which the simulation moves past them) also by where it is now.
+    void disturb_near(const btCollisionObject& o) {
+        if (!resting.m_root) return;
+        const btBroadphaseProxy* proxy = o.getBroadphaseHandle();
+        btVector3 lo, hi;
+        o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+        if (proxy) {
+            lo.setMin(proxy->m_aabbMin);
+            hi.setMax(proxy->m_aabbMax);
+        }
+        disturb(lo, hi);
+    }
+
+    // Refreshes a solid object's bounds after a move; the characters at rest between where
+    // it was and where it is move again.
+    void refit(btCollisionObject& o) {
+        const btBroadphaseProxy* proxy = o.getBroadphaseHandle();
+        if (!resting.m_root || !proxy) {
+            world->updateSingleAabb(&o);
+            return;
+        }
+        btVector3 lo = proxy->m_aabbMin, hi = proxy->m_aabbMax;
+        world->updateSingleAabb(&o);
+        lo.setMin(proxy->m_aabbMin);
+        hi.setMax(proxy->m_aabbMax);
+        disturb(lo, hi);
     }
 
     // --- triggers ---
@@ -1288,15 +1362,35 @@ btCollisionObject* PhysicsWorld::bullet_object(const Collider& c) const {
 void PhysicsWorld::place_character(CharacterBody& c) {
     auto* r = static_cast<ColliderRecord*>(c.physics_handle);
     if (!r || r->kind != Kind::Character) return;
+    impl_->rest_untrack(*r);
     if (c.radius != r->dims.x || c.height != r->dims.y) {
         impl_->remove(c);
         impl_->add(c);
         return;
     }
-    r->object->setWorldTransform(Impl::pose_of(*r));
-    impl_->world->updateSingleAabb(r->object.get());
-    impl_->sense_track(*r);
     r->version = c.object().transform().version();
+    const btTransform pose = Impl::pose_of(*r);
+    // Where it already is (a move that found it in place): its pairs and bounds still hold.
+    if (pose.getOrigin() == r->object->getWorldTransform().getOrigin()) return;
+    r->object->setWorldTransform(pose);
+    impl_->refit(*r->object);
+    impl_->sense_track(*r);
+}
+
+void PhysicsWorld::rest_character(CharacterBody& c, glm::vec3 room_min, glm::vec3 room_max) {
+    auto* r = static_cast<ColliderRecord*>(c.physics_handle);
+    assert(r && r->kind == Kind::Character && "only a character in the world rests");
+    impl_->rest_track(*r, to_bt(room_min), to_bt(room_max));
+}
+
+bool PhysicsWorld::keep_resting(CharacterBody& c) {
+    auto* r = static_cast<ColliderRecord*>(c.physics_handle);
+    // Its own capsule placed elsewhere by the pre-step sync took its leaf away too.
+    if (!r || r->kind != Kind::Character || !r->rest) return false;
+    // The character found its capsule where it rested: a turn changed the transform, not the
+    // upright capsule, and the pre-step sync need not look.
+    r->version = c.object().transform().version();
+    return true;
 }
 
 // --- free functions -----------------------------------------------------------------------

@@ -95,8 +95,15 @@ public:
     // The Bullet object that carries this collider (a body's for its parts); nullptr when
     // the collider is not in the world.
     btCollisionObject* bullet_object(const Collider& c) const;
-    // Puts a character's capsule where its transform now is, at once.
+    // Puts a character's capsule where its transform now is, at once; it rests no more.
     void place_character(CharacterBody& c);
+    // A character rests: its last move left it where the same move would leave it again, and
+    // that move looked at nothing outside the room between the two corners (world space).
+    // Until a solid collider comes into, leaves or moves through that room, or the character
+    // is placed again, keep_resting is true. The character must be in the world.
+    void rest_character(CharacterBody& c, glm::vec3 room_min, glm::vec3 room_max);
+    // Whether the character still rests where its capsule was when it came to rest.
+    bool keep_resting(CharacterBody& c);
 
     struct Impl;
 

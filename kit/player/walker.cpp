@@ -107,12 +107,6 @@ void Walker::on_physics_step() {
     if (glm::dot(move, move) > 1) move = glm::normalize(move);
 
     engine::Transform& t = main_object->transform();
-    glm::vec3 forward = t.forward();
-    forward.y = 0;
-    const float fl = glm::length(forward);
-    forward = fl > 1e-4f ? forward / fl : engine::math::kForward;
-    const glm::vec3 right(forward.z, 0, -forward.x);
-
     sprint_active_ =
         stance_ == Stance::Standing && input_ && input_->sprint_held && move.y > 0 && move.y >= std::abs(move.x);
     float speed = walk_speed;
@@ -122,7 +116,15 @@ void Walker::on_physics_step() {
 
     // On the ground the input sets the pace; in the air the body keeps what it had.
     if (body_->grounded()) {
-        const glm::vec3 h = (right * move.x + forward * move.y) * speed;
+        glm::vec3 h(0);
+        if (move != glm::vec2(0)) {  // standing still needs no heading
+            glm::vec3 forward = t.forward();
+            forward.y = 0;
+            const float fl = glm::length(forward);
+            forward = fl > 1e-4f ? forward / fl : engine::math::kForward;
+            const glm::vec3 right(forward.z, 0, -forward.x);
+            h = (right * move.x + forward * move.y) * speed;
+        }
         velocity_.x = h.x;
         velocity_.z = h.z;
         velocity_.y = 0;
@@ -135,6 +137,7 @@ void Walker::on_physics_step() {
 
     const float y0 = t.position().y;
     const uint8_t flags = body_->move(velocity_ * dt);
+    if (body_->resting()) return;  // left standing as it was: nothing to follow up
     if ((flags & engine::CharacterBody::kAbove) && velocity_.y > 0) velocity_.y = 0;  // head against a roof
     const bool now = body_->grounded();
     const float y = t.position().y;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -200,3 +201,117 @@ TEST(CharacterBody, RaysHitItAndTriggersSeeIt) {
 }
 
 }  // namespace
+
+// --- at rest ---------------------------------------------------------------------------
+
+// A body standing on a floor near a post, with a crate, a far block and a late crate (not
+// yet in the world) about.
+struct RestScene {
+    SceneBuilder b;
+    engine::BoxCollider& floor_box = b.box("Floor", {0, -0.5f, 0}, {20, 1, 20});
+    engine::BoxCollider& post = b.box("Post", {1, 0.5f, 0}, {0.2f, 1, 0.2f});  // 0.5 m beside the body
+    engine::BoxCollider& crate = b.box("Crate", {6, 0.5f, 0}, {1, 1, 1});
+    engine::BoxCollider& far_box = b.box("Far", {-8, 0.5f, 8}, {1, 1, 1});
+    engine::BoxCollider& late = b.box("Late", {0.2f, 0.5f, 0}, {1, 1, 1});
+    CharacterBody& body = player(b, {0, 0, 0});
+    float fall = 0;
+    int moves = 0, rested = 0;  // since the last call of stand
+
+    RestScene() {
+        late.object().set_active(false);
+        b.start();
+        stand(0.5f);
+    }
+    // Moves as the kit's walker does when its player is left alone: gravity's push on the
+    // ground, a fall building up in the air.
+    void stand(float seconds) {
+        moves = rested = 0;
+        for (int i = 0; i < static_cast<int>(seconds / kFrame + 0.5f); ++i) {
+            if (body.grounded()) fall = 0;
+            fall -= 9.81f * kFrame;
+            body.move(glm::vec3(0, fall * kFrame, 0));
+            ++moves;
+            rested += body.resting();
+            b.engine().frame(kFrame);
+        }
+    }
+    glm::vec3 feet() const { return body.transform().position(); }
+};
+
+TEST(CharacterBodyAtRest, StandingStillSkipsEveryMoveAfterTheOneThatSettlesIt) {
+    RestScene s;
+    const glm::vec3 feet = s.feet();
+    ASSERT_TRUE(s.body.grounded());
+    s.stand(1);
+    EXPECT_EQ(s.rested, s.moves) << "no sweep once settled";
+    EXPECT_EQ(s.feet(), feet);
+    EXPECT_TRUE(s.body.grounded());
+    EXPECT_EQ(s.body.collision_flags(), CharacterBody::kBelow);
+    EXPECT_NEAR(s.body.ground_normal().y, 1, 1e-3f);
+
+    // Turning, or a collider moving far off, changes nothing it stands on.
+    s.body.transform().set_euler_angles({0, 90, 0});
+    s.far_box.transform().set_position({-8, 0.5f, 6});
+    s.stand(0.5f);
+    EXPECT_EQ(s.rested, s.moves);
+    EXPECT_EQ(s.feet(), feet);
+}
+
+TEST(CharacterBodyAtRest, MovesAgainWhenWhatItsMoveDependsOnChanges) {
+    struct Case {
+        const char* what;
+        std::function<void(RestScene&)> change;
+        std::function<void(RestScene&)> check;  // after a second of standing
+    };
+    const Case cases[] = {
+        {"the floor disabled", [](RestScene& s) { s.floor_box.set_enabled(false); },
+         [](RestScene& s) { EXPECT_LT(s.feet().y, -1); }},
+        {"the floor's object destroyed", [](RestScene& s) { s.b.engine().scene().destroy(s.floor_box.object()); },
+         [](RestScene& s) { EXPECT_LT(s.feet().y, -1); }},
+        {"the floor's layer no longer met", [](RestScene&) { engine::physics::set_layers_collide(0, 0, false); },
+         [](RestScene& s) { EXPECT_LT(s.feet().y, -1); }},
+        {"a crate moved into it", [](RestScene& s) { s.crate.transform().set_position({0.5f, 0.5f, 0}); },
+         [](RestScene& s) {
+             EXPECT_LT(s.feet().x, -s.body.radius + 1e-2f) << "pushed out of the crate";
+             EXPECT_NEAR(s.feet().y, 0, 0.05f);
+         }},
+        {"a crate enabled around it", [](RestScene& s) { s.late.object().set_active(true); },
+         [](RestScene& s) { EXPECT_LT(s.feet().x, 0.2f - 0.5f - s.body.radius + 1e-2f) << "pushed out"; }},
+        {"placed by a script", [](RestScene& s) { s.body.transform().set_position({3, 2, 3}); },
+         [](RestScene& s) {
+             EXPECT_NEAR(s.feet().x, 3, 1e-4f);
+             EXPECT_NEAR(s.feet().y, 0, 0.05f) << "fell to the floor from there";
+             EXPECT_TRUE(s.body.grounded());
+         }},
+        {"its capsule widened into the post", [](RestScene& s) { s.body.radius = 1; },
+         [](RestScene& s) { EXPECT_LT(s.feet().x, -0.05f) << "pushed off the post"; }},
+        {"its capsule raised", [](RestScene& s) { s.body.center.y += 0.5f; },
+         [](RestScene& s) { EXPECT_NEAR(s.feet().y, -0.5f, 0.05f) << "the capsule's foot on the floor again"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RestScene s;
+        ASSERT_TRUE(s.body.resting());
+        c.change(s);
+        s.stand(1);
+        EXPECT_LT(s.rested, s.moves);
+        c.check(s);
+    }
+}
+
+TEST(CharacterBodyAtRest, WalksOffWhenAskedAndRestsAgainWhereItStops) {
+    RestScene s;
+    ASSERT_TRUE(s.body.resting());
+    s.body.move(glm::vec3(-2, 0, 0) * kFrame);
+    EXPECT_FALSE(s.body.resting());
+    EXPECT_NEAR(s.feet().x, -2 * kFrame, 1e-4f);
+    s.b.engine().frame(kFrame);
+    s.body.move(glm::vec3(0, 3, 0) * kFrame);  // upwards
+    EXPECT_FALSE(s.body.resting());
+    EXPECT_GT(s.feet().y, 0.02f);
+    s.b.engine().frame(kFrame);
+    s.stand(1);
+    EXPECT_TRUE(s.body.resting());
+    EXPECT_GE(s.rested, s.moves - 20) << "back on the floor, it settles again";
+    EXPECT_NEAR(s.feet().y, 0, 0.05f);
+}
