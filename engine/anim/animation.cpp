@@ -180,6 +180,11 @@ bool Animation::play() {
 
 bool Animation::cross_fade(std::string_view name, float duration) {
     if (!(duration > 0)) return play(name);
+    // Behaviour code fades to the clip it already shows (a guard standing watch asks every
+    // second): nothing to change then, and a sleeping player sleeps on.
+    if (const AnimationState* s = named(name); s && s->enabled && s->weight == 1 && s->fade_target == 1 &&
+                                               !s->fading() && alone_on_layer(*s))
+        return true;
     alone_ = -1;
     AnimationState* s = lookup(name, "cross-fade to");
     if (!s) return false;
@@ -308,6 +313,12 @@ void Animation::advance(float dt) {
             case WrapMode::ClampForever: s.time = std::clamp(s.time, 0.0f, length); break;
         }
     }
+}
+
+bool Animation::alone_on_layer(const AnimationState& s) const {
+    for (const AnimationState& other : states_)
+        if (&other != &s && other.enabled && other.layer == s.layer) return false;
+    return true;
 }
 
 bool Animation::steady() const {

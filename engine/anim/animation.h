@@ -98,6 +98,8 @@ private:
     void catch_up() const;
     // Moves fades and clip times on by dt s of game time.
     void advance(float dt);
+    // Whether no other clip of its layer plays.
+    bool alone_on_layer(const AnimationState& s) const;
     // Whether stepping would change nothing but the clip times of looping or held clips.
     bool steady() const;
 

@@ -269,6 +269,8 @@ TEST_F(SleepingAnimation, ASleepingPlayersClipsStandWhereStepsEveryFrameWouldHav
          {{play("anim_s_walk"), 200, true}, {scale(0), 500, true}, {scale(0.5f), 300, true}, {scale(1), 100, true}}},
         {"a cross-fade after a long sleep",
          {{play("anim_s_walk"), 2000, true}, {fade("anim_s_run", 0.4f), 7, false}, {none, 40, true}}},
+        {"a cross-fade to the clip that plays alone, which changes nothing",
+         {{play("anim_s_walk"), 600, true}, {fade("anim_s_walk", 0.3f), 0, true}, {none, 100, true}}},
         {"a cross-fade begun in a physics step",
          {{play("anim_s_walk"), 1500, true}, {fade("anim_s_run", 0.4f), 9, false, Cue::At::PhysicsStep, true},
           {none, 40, true}}},
