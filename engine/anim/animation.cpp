@@ -1,6 +1,7 @@
 #include "engine/anim/animation.h"
 
 #include "engine/log/log.h"
+#include "engine/scene/engine.h"
 #include "engine/scene/scene_object.h"
 #include "engine/time/time.h"
 
@@ -32,6 +33,33 @@ void start_fade(AnimationState& s, float target, float duration) {
     s.fade_rate = std::abs(target - s.weight) / duration;
 }
 
+// Notes the game time at which each frame's moments are over (navigation comes after the
+// frame moments and routines), so that a sleeping player knows whether the frame now running
+// has stepped it yet: until then it stands at the frame before.
+class ClipClock : public EngineService {
+public:
+    ClipClock() { current_ = this; }
+    ~ClipClock() override {
+        if (current_ == this) current_ = nullptr;
+    }
+    void navigation_step(Scene&, float) override {
+        const Time& t = engine::time();
+        frame_ = t.frame_count;
+        time_ = t.time;
+    }
+    // The game time the clip times of a sleeping player stand at now.
+    static double settled_time() {
+        const Time& t = engine::time();
+        if (!current_ || current_->frame_ == t.frame_count) return t.time;
+        return current_->time_;
+    }
+
+private:
+    static inline ClipClock* current_ = nullptr;
+    uint64_t frame_ = 0;
+    double time_ = 0;
+};
+
 AnimationClip& no_clip() {
     static AnimationClip c = [] {
         AnimationClip n;
@@ -42,6 +70,8 @@ AnimationClip& no_clip() {
 }
 
 }  // namespace
+
+HUNT_SERVICE(ClipClock, 400);
 
 void Animation::sync() const {
     // The usual case, every frame: nothing changed, so nothing is allocated.
@@ -73,19 +103,26 @@ void Animation::sync() const {
 }
 
 const std::vector<AnimationState>& Animation::states() const {
+    catch_up();
     sync();
     return states_;
 }
 
-const AnimationState* Animation::find_state(std::string_view name) const {
+const AnimationState* Animation::named(std::string_view name) const {
     sync();
     for (const AnimationState& s : states_)
         if (s.clip->name == name) return &s;
     return nullptr;
 }
 
+const AnimationState* Animation::find_state(std::string_view name) const {
+    catch_up();
+    return named(name);
+}
+
 AnimationState* Animation::find_state(std::string_view name) {
     alone_ = -1;  // the caller may change the state
+    wake();       // and may make it need stepping
     return const_cast<AnimationState*>(static_cast<const Animation*>(this)->find_state(name));
 }
 
@@ -112,7 +149,8 @@ void Animation::stop_state(AnimationState& s) {
 }
 
 bool Animation::play(std::string_view name) {
-    // Behaviour code plays the clip that already plays every step: one comparison then.
+    // Behaviour code plays the clip that already plays every step: one comparison then,
+    // and a sleeping player sleeps on.
     if (alone_ >= 0) {
         const AnimationState& a = states_[static_cast<std::size_t>(alone_)];
         if (a.enabled && a.clip->name == name) return true;
@@ -142,6 +180,11 @@ bool Animation::play() {
 
 bool Animation::cross_fade(std::string_view name, float duration) {
     if (!(duration > 0)) return play(name);
+    // Behaviour code fades to the clip it already shows (a guard standing watch asks every
+    // second): nothing to change then, and a sleeping player sleeps on.
+    if (const AnimationState* s = named(name); s && s->enabled && s->weight == 1 && s->fade_target == 1 &&
+                                               !s->fading() && alone_on_layer(*s))
+        return true;
     alone_ = -1;
     AnimationState* s = lookup(name, "cross-fade to");
     if (!s) return false;
@@ -158,9 +201,11 @@ bool Animation::cross_fade(std::string_view name, float duration) {
     return true;
 }
 
+// Neither asks for the clip times: a sleeping player's clips neither start nor stop by
+// themselves, so it sleeps on through the questions head bob and camera code ask each frame.
 bool Animation::is_playing(std::string_view name) const {
     // Asked every frame by behaviour code: an unknown clip is simply not playing, quietly.
-    const AnimationState* s = find_state(name);
+    const AnimationState* s = named(name);
     return s && s->enabled;
 }
 
@@ -174,6 +219,7 @@ void Animation::stop(std::string_view name) {
 }
 
 void Animation::stop() {
+    wake();
     sync();
     for (AnimationState& s : states_) stop_state(s);
 }
@@ -188,7 +234,58 @@ void Animation::on_start() {
 
 void Animation::on_frame() {
     sync();
-    const float dt = time().frame_time;
+    const Time& t = time();
+    float dt = t.frame_time;
+    if (owed_) {
+        // Just woken: from the time its clips stood at, which may lie frames back.
+        dt = static_cast<float>(std::max(0.0, t.time - clock_));
+        owed_ = false;
+    }
+    advance(dt);
+    if (steady()) {
+        clock_ = t.time;
+        asleep_ = true;
+        sleep();
+    }
+}
+
+void Animation::on_wake() {
+    catch_up();
+    if (!asleep_) return;
+    asleep_ = false;
+    owed_ = true;
+}
+
+void Animation::on_disable() {
+    // A disabled player does not advance: its clips keep the times they had reached.
+    catch_up();
+    asleep_ = false;
+    owed_ = false;
+}
+
+void Animation::catch_up() const {
+    if (!asleep_) return;
+    const double now = ClipClock::settled_time();
+    const double span = now - clock_;
+    if (!(span > 0)) return;
+    clock_ = now;
+    // One product over the whole span, in double: a sum of float steps would drift.
+    for (AnimationState& s : states_) {
+        if (!s.enabled || s.speed == 0) continue;
+        const double length = s.length();
+        double at = s.time + span * s.speed;
+        if (s.wrap == WrapMode::Loop) {
+            at = std::fmod(at, length);
+            if (at < 0) at += length;
+            s.time = static_cast<float>(at);
+            if (s.time >= s.length()) s.time = 0;  // rounded up to the length: the loop's start
+        } else {
+            s.time = static_cast<float>(std::clamp(at, 0.0, length));
+        }
+    }
+}
+
+void Animation::advance(float dt) {
     for (AnimationState& s : states_) {
         if (!s.enabled) continue;
         if (s.fading()) {
@@ -218,7 +315,23 @@ void Animation::on_frame() {
     }
 }
 
+bool Animation::alone_on_layer(const AnimationState& s) const {
+    for (const AnimationState& other : states_)
+        if (&other != &s && other.enabled && other.layer == s.layer) return false;
+    return true;
+}
+
+bool Animation::steady() const {
+    for (const AnimationState& s : states_) {
+        if (!s.enabled) continue;
+        if (s.fading()) return false;
+        if (s.wrap == WrapMode::Once && s.speed != 0) return false;  // ends by itself
+    }
+    return true;
+}
+
 Pose Animation::pose() const {
+    catch_up();
     sync();
     const AnimationState* top = nullptr;
     for (const AnimationState& s : states_) {

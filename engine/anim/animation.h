@@ -2,6 +2,15 @@
 // Each clip has its own state (time, speed, weight, wrap mode, layer) that a script may
 // change: `animation.state("run").speed = 2`. Time advances in on_frame by the scaled
 // frame time times the state's speed; fades move weights linearly over their duration.
+//
+// A player whose playing clips are all steady (looping, clamped at their end, or standing
+// still at speed 0; none fading, none about to end by itself) sleeps: a herd of grazing
+// animals costs no frame work. It notes the game time it fell asleep at, and any call that
+// reads or changes its states first brings the clip times up to date, as stepping every
+// frame would have (game time is scaled, so a pause holds them). A change wakes it; it falls
+// asleep again at its next frame once it is steady. A read before or during the frame's own
+// moments sees the times of the frame before, one after them sees this frame's. A state
+// changed later through a reference kept from an earlier call is seen at its next call.
 #pragma once
 
 #include "engine/anim/animation_clip.h"
@@ -74,19 +83,34 @@ public:
 
     void on_start() override;
     void on_frame() override;
+    void on_wake() override;
+    void on_disable() override;
 
 private:
     // Keeps one state per clip in `clips` and the default clip, which scene data or
     // scripts may change at any time; states of clips kept keep their playback.
     void sync() const;
+    // The state of a clip by name, its times as they stand (asleep: not caught up).
+    const AnimationState* named(std::string_view name) const;
     AnimationState* lookup(std::string_view name, const char* what);
     void stop_state(AnimationState& s);
+    // Asleep: steps the clip times up to the game time the frame has reached.
+    void catch_up() const;
+    // Moves fades and clip times on by dt s of game time.
+    void advance(float dt);
+    // Whether no other clip of its layer plays.
+    bool alone_on_layer(const AnimationState& s) const;
+    // Whether stepping would change nothing but the clip times of looping or held clips.
+    bool steady() const;
 
     mutable std::vector<AnimationState> states_;
     // The state the last play() left playing alone on its layer at full weight, while
     // nothing else has changed the states since; -1 when unknown.
     mutable int alone_ = -1;
     AnimationState scratch_;
+    mutable double clock_ = 0;    // s of game time the clip times stand at while asleep
+    mutable bool asleep_ = false;  // fell asleep by itself and has not caught up since waking
+    bool owed_ = false;            // woken: the next frame steps from clock_, not by one frame time
 };
 
 HUNT_COMPONENT(Animation, HUNT_FIELD(clips), HUNT_FIELD(clip), HUNT_FIELD(play_automatically));

@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -159,3 +162,156 @@ TEST(Animation, SceneDataNamesItsClipsAndTheDefaultOnePlaysAtStart) {
 }
 
 }  // namespace
+
+// --- sleeping ------------------------------------------------------------------------------
+
+// Runs a change on the next physics step or after the next frame's moments, where the
+// game's behaviour code changes clips.
+class Cue : public engine::Component {
+public:
+    enum class At { PhysicsStep, AfterFrame };
+    At at = At::PhysicsStep;
+    std::function<void()> change;
+    void on_physics_step() override { fire(At::PhysicsStep); }
+    void on_after_frame() override { fire(At::AfterFrame); }
+
+private:
+    void fire(At when) {
+        if (when != at || !change) return;
+        auto f = std::move(change);
+        change = nullptr;
+        f();
+    }
+};
+
+// Two deer with the same clips: one may sleep, the other is kept awake by a clip on a layer
+// of its own that lasts all test long, so that it steps every frame as a player that never
+// sleeps. Frame times vary as a phone's do.
+class SleepingAnimation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::log::set_terminal(false);
+        auto s = std::make_unique<engine::Scene>("T");
+        cue = &s->create_object("Cue").add_component<Cue>();
+        std::vector<AnimationClip*> clips = {&AnimationClip::make("anim_s_walk", 1.3f, WrapMode::Loop, PoseKind::Walk),
+                                             &AnimationClip::make("anim_s_run", 0.7f, WrapMode::Loop, PoseKind::Run),
+                                             &AnimationClip::make("anim_s_bite", 0.5f, WrapMode::Once, PoseKind::Bite),
+                                             &AnimationClip::make("anim_s_death", 2, WrapMode::ClampForever,
+                                                                  PoseKind::Death),
+                                             &AnimationClip::make("anim_s_ears", 0.9f, WrapMode::Loop, PoseKind::Other, 1)};
+        sleeper = &s->create_object("Sleeper").add_component<engine::Animation>();
+        sleeper->clips = clips;
+        stepped = &s->create_object("Stepped").add_component<engine::Animation>();
+        clips.push_back(&AnimationClip::make("anim_s_hold", 1e6f, WrapMode::Once, PoseKind::Other, 2));
+        stepped->clips = clips;
+        e.load_scene(std::move(s));
+        e.frame(0);
+        stepped->play("anim_s_hold");
+    }
+    void frames(int n) {
+        static const float kTimes[] = {1 / 60.f, 1 / 60.f, 1 / 45.f, 1 / 60.f, 1 / 72.f, 1 / 30.f};
+        for (int i = 0; i < n; ++i) e.frame(kTimes[(count_++) % std::size(kTimes)]);
+    }
+    // Every clip of the sleeper against the same clip of the stepped deer.
+    void expect_same() {
+        const engine::Animation& a = *sleeper;
+        const engine::Animation& b = *stepped;
+        for (const engine::AnimationState& s : a.states()) {
+            SCOPED_TRACE(s.name());
+            const engine::AnimationState* r = b.find_state(s.name());
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(s.enabled, r->enabled);
+            EXPECT_NEAR(s.time, r->time, 1e-4);
+            EXPECT_NEAR(s.weight, r->weight, 1e-5);
+            EXPECT_EQ(s.speed, r->speed);
+        }
+        const engine::Pose p = a.pose(), q = b.pose();
+        EXPECT_EQ(p.kind, q.kind);
+        EXPECT_EQ(p.from_kind, q.from_kind);
+        EXPECT_NEAR(p.phase, q.phase, 1e-4);
+        EXPECT_NEAR(p.from_phase, q.from_phase, 1e-4);
+        EXPECT_NEAR(p.blend, q.blend, 1e-5);
+    }
+
+    engine::Engine e{HUNT_TEST_DATA};
+    Cue* cue = nullptr;
+    engine::Animation* sleeper = nullptr;
+    engine::Animation* stepped = nullptr;
+    int count_ = 0;
+};
+
+TEST_F(SleepingAnimation, ASleepingPlayersClipsStandWhereStepsEveryFrameWouldHaveTakenThem) {
+    using Change = std::function<void(engine::Animation&)>;
+    struct Stage {
+        Change change;  // to both deer, between frames unless `cued`
+        int frames;
+        bool asleep;    // the sleeper sleeps after the stage's frames
+        Cue::At cued = Cue::At::PhysicsStep;
+        bool use_cue = false;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Stage> stages;
+    };
+    auto play = [](const char* n) { return [n](engine::Animation& a) { a.play(n); }; };
+    auto speed = [](const char* n, float v) { return [n, v](engine::Animation& a) { a.state(n).speed = v; }; };
+    auto fade = [](const char* n, float d) { return [n, d](engine::Animation& a) { a.cross_fade(n, d); }; };
+    auto scale = [this](float v) { return [this, v](engine::Animation&) { e.time().time_scale = v; }; };
+    auto none = [](engine::Animation&) {};
+    const Case cases[] = {
+        {"a loop for a minute", {{play("anim_s_walk"), 3600, true}}},
+        {"a clamped clip held at its end", {{play("anim_s_death"), 300, true}}},
+        {"two layers looping", {{play("anim_s_walk"), 10, true}, {play("anim_s_ears"), 2000, true}}},
+        {"speed changed mid-sleep, backwards too",
+         {{play("anim_s_run"), 700, true}, {speed("anim_s_run", 2.5f), 500, true},
+          {speed("anim_s_run", -0.75f), 900, true}, {speed("anim_s_run", 0), 300, true}}},
+        {"paused mid-sleep",
+         {{play("anim_s_walk"), 200, true}, {scale(0), 500, true}, {scale(0.5f), 300, true}, {scale(1), 100, true}}},
+        {"a cross-fade after a long sleep",
+         {{play("anim_s_walk"), 2000, true}, {fade("anim_s_run", 0.4f), 7, false}, {none, 40, true}}},
+        {"a cross-fade to the clip that plays alone, which changes nothing",
+         {{play("anim_s_walk"), 600, true}, {fade("anim_s_walk", 0.3f), 0, true}, {none, 100, true}}},
+        {"a cross-fade begun in a physics step",
+         {{play("anim_s_walk"), 1500, true}, {fade("anim_s_run", 0.4f), 9, false, Cue::At::PhysicsStep, true},
+          {none, 40, true}}},
+        {"a cross-fade begun after a frame's moments",
+         {{play("anim_s_walk"), 1500, true}, {fade("anim_s_run", 0.4f), 9, false, Cue::At::AfterFrame, true},
+          {none, 40, true}}},
+        {"another clip played, one that ends",
+         {{play("anim_s_walk"), 1000, true}, {play("anim_s_bite"), 10, false}, {none, 30, true}}},
+        {"another clip played from a physics step",
+         {{play("anim_s_walk"), 1000, true}, {play("anim_s_run"), 30, true, Cue::At::PhysicsStep, true}}},
+        {"stopped while another layer loops",
+         {{play("anim_s_walk"), 5, true},
+          {play("anim_s_ears"), 800, true},
+          {[](engine::Animation& a) { a.stop("anim_s_walk"); }, 600, true}}},
+        {"rewound", {{play("anim_s_ears"), 900, true}, {[](engine::Animation& a) { a.rewind("anim_s_ears"); }, 333, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (engine::Animation* a : {sleeper, stepped}) {
+            for (const char* n : {"anim_s_walk", "anim_s_run", "anim_s_bite", "anim_s_death", "anim_s_ears"}) {
+                a->stop(n);
+                a->state(n).speed = 1;
+            }
+        }
+        int stage = 0;
+        for (const Stage& s : c.stages) {
+            SCOPED_TRACE("stage " + std::to_string(stage++));
+            if (s.use_cue) {
+                cue->at = s.cued;
+                cue->change = [this, f = s.change] {
+                    f(*sleeper);
+                    f(*stepped);
+                };
+            } else {
+                s.change(*sleeper);
+                s.change(*stepped);
+            }
+            frames(s.frames);
+            EXPECT_EQ(sleeper->is_sleeping(), s.asleep);
+            EXPECT_FALSE(stepped->is_sleeping());
+            expect_same();
+        }
+    }
+}
