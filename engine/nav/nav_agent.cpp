@@ -28,11 +28,14 @@ bool NavAgent::set_destination(glm::vec3 target) {
         pending_destination_ = true;
         return true;
     }
+    // Asked again for the very point it is under way to: nothing changes.
+    if (crowd_index_ >= 0 && has_destination_ && !stopped_ && target == asked_) return true;
     // A standing agent is placed again where its object is now: a script may have moved it.
     if (crowd_index_ < 0 && !nav_->place(*this, transform().position())) return false;
     unsigned int ref;
     glm::vec3 p;
-    if (!nav_->nearest(target, Navigation::place_extents(), ref, p)) return false;
+    if (!nav_->nearest_destination(target, ref, p)) return false;
+    asked_ = target;
     const glm::vec3 previous = destination_;
     const bool had = has_destination_ && destination_ref_ != 0;
     destination_ = p;

@@ -65,6 +65,7 @@ private:
     bool stopped_ = false;
     bool coasting_ = false;  // on the last stretch at full speed (auto_braking off)
     glm::vec3 destination_{0};
+    glm::vec3 asked_{0};  // the point last passed to set_destination
     unsigned int destination_ref_ = 0;
     // The transform as this agent last wrote it, to notice moves made by scripts.
     uint64_t written_version_ = 0;

@@ -33,6 +33,8 @@ constexpr float kPlaceExtents[3] = {5, 10, 5};
 constexpr float kArriveDistance = 0.05f;
 // Obstacle avoidance quality of the agents: see set_avoidance_presets.
 constexpr unsigned char kAvoidance = 1;
+// Steps between two searches of one agent for a shortcut past its next corner.
+constexpr std::size_t kVisibilityPeriod = 8;
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -65,8 +67,9 @@ dtCrowdAgentParams crowd_params(NavAgent& a) {
     p.collisionQueryRange = p.radius * 12;
     p.pathOptimizationRange = p.radius * 30;
     p.separationWeight = 2;
-    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
-                    DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+    // The shortcuts past the next corner are sought by navigation_step, a slice of the
+    // agents each step, and avoidance is switched on there only while there is something to avoid.
+    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_SEPARATION;
     p.obstacleAvoidanceType = kAvoidance;
     p.queryFilterType = 0;
     p.userData = &a;
@@ -136,6 +139,7 @@ void Navigation::release_mesh() {
     dtFreeCrowd(crowd_);
     crowd_ = nullptr;
     crowd_capacity_ = 0;
+    target_cache_ = {};
     dtFreeNavMeshQuery(query_);
     query_ = nullptr;
     mesh_.reset();
@@ -220,16 +224,36 @@ bool Navigation::make_crowd(int capacity) {
     }
     set_avoidance_presets(*next);
     next->getEditableFilter(0)->setIncludeFlags(kNavPolyWalk);
-    dtFreeCrowd(crowd_);
+    dtCrowd* old = crowd_;
     crowd_ = next;
     crowd_capacity_ = capacity;
-    // The agents under way join the new crowd where they are and plan their paths again.
+    // The agents under way move to the new crowd as they are, with their paths: planning a
+    // big herd's paths again would keep it waiting for the path queue for seconds.
     std::vector<NavAgent*> moving;
     moving.swap(movers_);
     for (NavAgent* a : moving) {
+        const dtCrowdAgent& was = *old->getAgent(a->crowd_index_);
         a->crowd_index_ = -1;
-        join(*a, a->transform().position());
+        if (!enter_crowd(*a, vec(was.npos))) continue;  // cannot fail: the new crowd is larger
+        dtCrowdAgent& ag = *crowd_->getEditableAgent(a->crowd_index_);
+        const bool on_path =
+            was.targetState == DT_CROWDAGENT_TARGET_VALID || was.targetState == DT_CROWDAGENT_TARGET_VELOCITY;
+        if (on_path && was.corridor.getPathCount() > 0 && ag.corridor.getFirstPoly() == was.corridor.getFirstPoly()) {
+            ag.corridor.setCorridor(was.corridor.getTarget(), was.corridor.getPath(), was.corridor.getPathCount());
+            ag.targetState = was.targetState;
+            ag.targetRef = was.targetRef;
+            dtVcopy(ag.targetPos, was.targetPos);
+            ag.partial = was.partial;
+            dtVcopy(ag.vel, was.vel);
+            dtVcopy(ag.dvel, was.dvel);
+            dtVcopy(ag.nvel, was.nvel);
+            ag.desiredSpeed = was.desiredSpeed;
+            a->coasting_ = a->coasting_ && was.targetState == DT_CROWDAGENT_TARGET_VELOCITY;
+        } else if (a->has_destination_ && !a->stopped_) {
+            request_target(*a);
+        }
     }
+    dtFreeCrowd(old);
     return true;
 }
 
@@ -242,7 +266,17 @@ void Navigation::queue(NavAgent& a) {
 }
 
 void Navigation::settle_queue() {
-    // Joining may grow the crowd, which leaves the queue alone.
+    // The crowd grows once to hold every agent setting off now, rather than doubling again
+    // and again while a herd joins.
+    std::size_t joining = 0;
+    for (NavAgent* a : queue_) joining += under_way(*a) && a->crowd_index_ < 0;
+    const std::size_t needed = movers_.size() + joining;
+    if (needed > static_cast<std::size_t>(crowd_capacity_)) {
+        int capacity = std::max(crowd_capacity_, kInitialCrowdCapacity);
+        while (static_cast<std::size_t>(capacity) < needed) capacity *= 2;
+        if (!make_crowd(capacity)) log::error("navigation: the crowd could not grow to {} agents", capacity);
+    }
+    // Joining may still grow the crowd, which leaves the queue alone.
     for (std::size_t i = 0; i < queue_.size(); ++i) {
         NavAgent& a = *queue_[i];
         a.queued_ = false;
@@ -305,28 +339,15 @@ bool Navigation::join(NavAgent& a, glm::vec3 pos) {
         a.written_version_ = a.transform().version();
         return false;
     }
-    const dtCrowdAgentParams params = crowd_params(a);
-    int idx = crowd_->addAgent(&p.x, &params);
-    if (idx < 0) {
+    if (!enter_crowd(a, p)) {
         // Full: a crowd twice the size takes everyone under way, then this agent.
-        if (!make_crowd(crowd_capacity_ * 2)) {
+        if (!make_crowd(crowd_capacity_ * 2) || !enter_crowd(a, p)) {
             log::error("navigation: the crowd could not grow past {} agents; the agent on '{}' stands still",
                        crowd_capacity_, a.object().name());
             return false;
         }
-        idx = crowd_->addAgent(&p.x, &params);
-        if (idx < 0) return false;
     }
-    a.crowd_index_ = idx;
-    a.placed_ = true;
-    set_stray(a, false);
-    a.mover_slot_ = movers_.size();
-    movers_.push_back(&a);
     a.coasting_ = false;
-    a.applied_[0] = a.speed;
-    a.applied_[1] = a.acceleration;
-    a.applied_[2] = a.radius;
-    a.applied_[3] = a.height;
     if (a.pending_destination_) {
         a.pending_destination_ = false;
         glm::vec3 target;
@@ -334,6 +355,22 @@ bool Navigation::join(NavAgent& a, glm::vec3 pos) {
         if (a.has_destination_) a.destination_ = target;
     }
     if (a.has_destination_ && !a.stopped_) request_target(a);
+    return true;
+}
+
+bool Navigation::enter_crowd(NavAgent& a, glm::vec3 p) {
+    const dtCrowdAgentParams params = crowd_params(a);
+    const int idx = crowd_->addAgent(&p.x, &params);
+    if (idx < 0) return false;
+    a.crowd_index_ = idx;
+    a.placed_ = true;
+    set_stray(a, false);
+    a.mover_slot_ = movers_.size();
+    movers_.push_back(&a);
+    a.applied_[0] = a.speed;
+    a.applied_[1] = a.acceleration;
+    a.applied_[2] = a.radius;
+    a.applied_[3] = a.height;
     return true;
 }
 
@@ -446,11 +483,49 @@ void Navigation::navigation_step(Scene&, float dt) {
             }
         }
         apply_params(*a);
+        dtCrowdAgent& ag = *crowd_->getEditableAgent(a->crowd_index_);
+        // Sampling velocities costs as much in open country as in a press: an agent with no
+        // neighbour and no wall in range (as the crowd found them last step) keeps its
+        // desired velocity instead.
+        if (ag.nneis > 0 || ag.boundary.getSegmentCount() > 0) ag.params.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+        else ag.params.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OBSTACLE_AVOIDANCE);
     }
-    if (dt > 0) crowd_->update(dt, nullptr);
+    // Agents standing still are out of the crowd: with nobody under way it does no work at all.
+    if (movers_.empty()) return;
+    if (dt > 0) {
+        optimize_paths();
+        crowd_->update(dt, nullptr);
+        ++crowd_updates_;
+    }
     for (NavAgent* a : movers_) place_object(*a, dt);
     // Those that arrived or whose path failed stand still from now on, out of the crowd.
     settle_queue();
+}
+
+void Navigation::optimize_paths() {
+    // A shortcut past the next corner is rare and a step late costs nothing, so each step
+    // only a slice of the agents looks for one, as the crowd would for all of them.
+    const std::size_t slice = std::min(movers_.size(), movers_.size() / kVisibilityPeriod + 1);
+    for (std::size_t k = 0; k < slice; ++k) {
+        if (visibility_cursor_ >= movers_.size()) visibility_cursor_ = 0;
+        dtCrowdAgent& ag = *crowd_->getEditableAgent(movers_[visibility_cursor_++]->crowd_index_);
+        if (ag.state != DT_CROWDAGENT_STATE_WALKING || ag.targetState != DT_CROWDAGENT_TARGET_VALID || ag.ncorners == 0)
+            continue;
+        const float* next = &ag.cornerVerts[std::min(1, ag.ncorners - 1) * 3];
+        ag.corridor.optimizePathVisibility(next, ag.params.pathOptimizationRange, query_, filter_);
+    }
+}
+
+bool Navigation::nearest_destination(glm::vec3 target, unsigned int& ref, glm::vec3& out) {
+    // A herd chasing the player asks for the same point many times a step.
+    if (!target_cache_.valid || target_cache_.asked != target) {
+        target_cache_.asked = target;
+        target_cache_.valid = true;
+        target_cache_.found = nearest(target, kPlaceExtents, target_cache_.ref, target_cache_.point);
+    }
+    ref = target_cache_.ref;
+    out = target_cache_.point;
+    return target_cache_.found;
 }
 
 void Navigation::place_object(NavAgent& a, float dt) {

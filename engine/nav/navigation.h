@@ -12,8 +12,9 @@
 // Only agents under way are in the crowd: an agent without a destination, or stopped,
 // stands on the mesh where it was placed and costs nothing per frame; it joins the crowd
 // when it is given a destination (or resumed) and leaves it on arrival or when stopped.
-// Standing agents are therefore not avoided by moving ones. The crowd has no fixed size:
-// it is made anew, twice as large, when an agent finds it full.
+// Standing agents are therefore not avoided by moving ones, and with nobody under way the
+// crowd does no work at all. The crowd has no fixed size: when more agents set off than it
+// holds, it is made anew, large enough, and those under way move to it with their paths.
 #pragma once
 
 #include "engine/nav/nav_mesh_build.h"
@@ -49,7 +50,7 @@ struct NavBuildReport {
 
 class Navigation : public EngineService {
 public:
-    // Agents the crowd holds when it is first made; it doubles whenever it is full.
+    // Agents the crowd holds when it is first made; it grows whenever more set off.
     static constexpr int kInitialCrowdCapacity = 64;
     // A new destination within this distance (m) of the last one moves the end of the
     // planned path instead of planning a new one.
@@ -103,6 +104,9 @@ public:
     // Paths planned from scratch / ends of paths moved instead, since the mesh was built.
     uint64_t paths_planned() const { return paths_planned_; }
     uint64_t paths_adjusted() const { return paths_adjusted_; }
+    // Steps in which the crowd moved its agents, since the service was made (none while
+    // every agent stands still).
+    uint64_t crowd_updates() const { return crowd_updates_; }
 
 private:
     friend class NavAgent;
@@ -118,7 +122,13 @@ private:
     // Puts the agent in the crowd at the mesh point nearest `pos`; false when none is near.
     bool join(NavAgent& agent, glm::vec3 pos);
     void leave(NavAgent& agent);
-    // The crowd made anew with room for `capacity` agents, those under way kept in it.
+    // Adds the agent to the crowd at `p` (a point of the mesh), without a target; false when full.
+    bool enter_crowd(NavAgent& agent, glm::vec3 p);
+    // Shortens the paths of a slice of the agents under way where a later corner is in sight.
+    void optimize_paths();
+    // nearest() for a destination, remembering the last point asked for.
+    bool nearest_destination(glm::vec3 target, unsigned int& ref, glm::vec3& out);
+    // The crowd made anew with room for `capacity` agents, those under way moved to it.
     bool make_crowd(int capacity);
     // Whether the agent should be in the crowd: on the mesh, with a destination, not stopped.
     static bool under_way(const NavAgent& agent);
@@ -155,6 +165,14 @@ private:
     dtCrowd* crowd_ = nullptr;
     int crowd_capacity_ = 0;
     uint64_t paths_planned_ = 0, paths_adjusted_ = 0;
+    uint64_t crowd_updates_ = 0;
+    std::size_t visibility_cursor_ = 0;  // the next agent of movers_ to look for a shortcut
+    // The last destination asked for and the mesh point nearest it.
+    struct TargetCache {
+        bool valid = false, found = false;
+        glm::vec3 asked{0}, point{0};
+        unsigned int ref = 0;
+    } target_cache_;
     std::vector<NavAgent*> agents_;   // every enabled agent, joined or not
     std::vector<NavAgent*> movers_;   // the agents in the crowd
     std::vector<NavAgent*> queue_;    // agents that may join or leave at the next step

@@ -311,12 +311,22 @@ TEST_F(NavAgents, StandOutsideTheCrowdUntilGivenADestinationAndGoBackOutOnArriva
     for (int i = 0; i < 300; ++i) all.push_back(&agent(("Deer" + std::to_string(i)).c_str()));
     for (engine::NavAgent* a : all) ASSERT_TRUE(a->is_on_nav_mesh());
     EXPECT_EQ(nav->crowd_agent_count(), 0);
+    // A herd standing still costs the crowd nothing.
+    const uint64_t updates = nav->crowd_updates();
+    run_for(0.5f);
+    EXPECT_EQ(nav->crowd_updates(), updates);
 
-    // More agents under way than the crowd first holds: every one gets there.
-    for (engine::NavAgent* a : all) ASSERT_TRUE(a->set_destination(a->transform().position() + glm::vec3(0, 0, 20)));
+    // More agents under way than the crowd first holds: every one gets there, and the crowd
+    // grows for them without planning anyone's path twice, whether they set off together or
+    // while others are on their way.
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_TRUE(all[i]->set_destination(all[i]->transform().position() + glm::vec3(0, 0, 20)));
+        if (i == 39) run_for(0.5f);
+    }
     e().frame(kFrame);
     EXPECT_EQ(nav->crowd_agent_count(), 300);
     EXPECT_GE(nav->crowd_capacity(), 300);
+    EXPECT_EQ(nav->paths_planned(), 300u);
     ASSERT_GT(run(30, [&] { return std::none_of(all.begin(), all.end(), [](auto* a) { return a->has_path(); }); }), 0);
     for (int i = 0; i < 300; ++i)
         ASSERT_LT(

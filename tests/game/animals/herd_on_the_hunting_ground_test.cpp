@@ -18,67 +18,127 @@
 
 #include <unistd.h>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-TEST(HerdOnTheHuntingGround, IdleAnimalsLeaveTheCrowdAndEveryShotOneOfMoreThanAThousandHeadsForThePlayer) {
-    engine::log::set_terminal(false);
-    const auto cache = std::filesystem::temp_directory_path() / ("hunt_herd_" + std::to_string(::getpid()));
-    _Constants::reset_for_tests();
-    _Constants::level = 10;
-    {
-        engine::Engine e(HUNT_ASSETS);
-        auto* nav = e.service<engine::Navigation>();
+// Level 10's hunting ground as shipped, its own herd and poachers taken away, the player
+// invulnerable and the objective dialogue waved away.
+class HerdOnTheHuntingGround : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::log::set_terminal(false);
+        _Constants::reset_for_tests();
+        _Constants::level = 10;
+        engine_ = std::make_unique<engine::Engine>(HUNT_ASSETS);
+        nav = engine_->service<engine::Navigation>();
         nav->set_cache_dir(cache);
-        e.load_scene("GamePlay");
-        e.frame(kFrame);
-        engine::Scene& scene = e.scene();
-        scene.find("Level10Animals")->set_active(false);
-        scene.find_component<kit::PlayerBody>()->invulnerable = true;
-        e.time().time_scale = 1;  // past the objective dialogue
-        const glm::vec3 player = scene.find("FPS Player")->transform().position();
-        auto* ground = scene.find_component<engine::TerrainCollider>();
-
-        // 1,100 deer within 60 to 150 m of the player, out of reach of its senses.
-        engine::Random rng(5);
-        std::vector<engine::SceneObject*> herd;
-        while (herd.size() < 1100) {
-            // Inside the boundary walls at 190 m, where the ground is one piece.
-            const float x = rng.range(-185.0f, 185.0f), z = rng.range(-185.0f, 185.0f);
-            const float d = glm::distance(glm::vec2(x, z), glm::vec2(player.x, player.z));
-            if (d < 60 || d > 150) continue;
-            engine::SceneObject* deer = e.loader().instantiate(scene, "animals/deer");
-            ASSERT_NE(deer, nullptr);
-            deer->transform().set_position({x, ground->height_at({x, 0, z}), z});
-            herd.push_back(deer);
-        }
-        for (int i = 0; i < 10; ++i) e.frame(kFrame);
-        int on_mesh = 0;
-        for (engine::SceneObject* d : herd) on_mesh += d->get_component<engine::NavAgent>()->is_on_nav_mesh();
-        EXPECT_GT(on_mesh, 1050);                 // a few stand on rocks, off the mesh
-        EXPECT_LT(nav->crowd_agent_count(), 20);  // the herd stands idle, out of the crowd
-
-        // Every deer shot: each one that stands on the mesh heads for the player.
-        std::vector<float> before;
-        for (engine::SceneObject* d : herd) {
-            d->get_component<AnimalAiCollider>()->hitted = true;
-            before.push_back(glm::distance(d->transform().position(), player));
-        }
-        for (int i = 0; i < 120; ++i) e.frame(kFrame);
-        EXPECT_GE(nav->crowd_agent_count(), on_mesh);
-        EXPECT_GE(nav->crowd_capacity(), 1100);
-        int closer = 0;
-        for (std::size_t i = 0; i < herd.size(); ++i)
-            closer += glm::distance(herd[i]->transform().position(), player) < before[i] - 1.5f;
-        EXPECT_GE(closer, on_mesh * 9 / 10)
-            << closer << " of " << on_mesh << " came closer";  // some go round rocks or are held up by the others
-        // Most follow the path's moved end instead of a new path every step.
-        EXPECT_GT(nav->paths_adjusted(), 10 * nav->paths_planned());
+        e().load_scene("GamePlay");
+        e().frame(kFrame);
+        scene = &e().scene();
+        scene->find("Level10Animals")->set_active(false);
+        scene->find_component<kit::PlayerBody>()->invulnerable = true;
+        e().time().time_scale = 1;
+        player = scene->find("FPS Player");
+        ground = scene->find_component<engine::TerrainCollider>();
     }
-    std::filesystem::remove_all(cache);
+    void TearDown() override {
+        engine_.reset();
+        std::filesystem::remove_all(cache);
+    }
+    engine::Engine& e() { return *engine_; }
+
+    const std::filesystem::path cache =
+        std::filesystem::temp_directory_path() / ("hunt_herd_" + std::to_string(::getpid()));
+    engine::Navigation* nav = nullptr;
+    engine::Scene* scene = nullptr;
+    engine::SceneObject* player = nullptr;
+    engine::TerrainCollider* ground = nullptr;
+
+private:
+    std::unique_ptr<engine::Engine> engine_;
+};
+
+TEST_F(HerdOnTheHuntingGround, IdleAnimalsLeaveTheCrowdAndEveryShotOneOfMoreThanAThousandHeadsForThePlayer) {
+    const glm::vec3 player = this->player->transform().position();
+
+    // 1,100 deer within 60 to 150 m of the player, out of reach of its senses.
+    engine::Random rng(5);
+    std::vector<engine::SceneObject*> herd;
+    while (herd.size() < 1100) {
+        // Inside the boundary walls at 190 m, where the ground is one piece.
+        const float x = rng.range(-185.0f, 185.0f), z = rng.range(-185.0f, 185.0f);
+        const float d = glm::distance(glm::vec2(x, z), glm::vec2(player.x, player.z));
+        if (d < 60 || d > 150) continue;
+        engine::SceneObject* deer = e().loader().instantiate(*scene, "animals/deer");
+        ASSERT_NE(deer, nullptr);
+        deer->transform().set_position({x, ground->height_at({x, 0, z}), z});
+        herd.push_back(deer);
+    }
+    for (int i = 0; i < 10; ++i) e().frame(kFrame);
+    int on_mesh = 0;
+    for (engine::SceneObject* d : herd) on_mesh += d->get_component<engine::NavAgent>()->is_on_nav_mesh();
+    EXPECT_GT(on_mesh, 1050);                 // a few stand on rocks, off the mesh
+    EXPECT_LT(nav->crowd_agent_count(), 20);  // the herd stands idle, out of the crowd
+
+    // Every deer shot: each one that stands on the mesh heads for the player.
+    std::vector<float> before;
+    for (engine::SceneObject* d : herd) {
+        d->get_component<AnimalAiCollider>()->hitted = true;
+        before.push_back(glm::distance(d->transform().position(), player));
+    }
+    for (int i = 0; i < 120; ++i) e().frame(kFrame);
+    EXPECT_GE(nav->crowd_agent_count(), on_mesh);
+    EXPECT_GE(nav->crowd_capacity(), 1100);
+    int closer = 0;
+    for (std::size_t i = 0; i < herd.size(); ++i)
+        closer += glm::distance(herd[i]->transform().position(), player) < before[i] - 1.5f;
+    EXPECT_GE(closer, on_mesh * 9 / 10) << closer << " of " << on_mesh
+                                        << " came closer";  // some go round rocks or are held up by the others
+    // Most follow the path's moved end instead of a new path every step.
+    EXPECT_GT(nav->paths_adjusted(), 10 * nav->paths_planned());
+}
+
+TEST_F(HerdOnTheHuntingGround, IdleAnimalsCostTheCrowdNothingAndAFarShotWolfRunsAllTheWayToThePlayer) {
+    // 200 deer and a wolf 70 to 90 m from the player, out of reach of its senses.
+    engine::Random rng(11);
+    engine::SceneObject* wolf = nullptr;
+    for (int n = 0; n <= 200;) {
+        const float x = rng.range(-185.0f, 185.0f), z = rng.range(-185.0f, 185.0f);
+        const glm::vec3 at{x, ground->height_at({x, 0, z}), z};
+        const float d = glm::distance(glm::vec2(x, z),
+                                      glm::vec2(player->transform().position().x, player->transform().position().z));
+        glm::vec3 on_mesh;
+        if (d < 70 || d > 90 || !nav->sample_position(at, 0.5f, on_mesh)) continue;
+        engine::SceneObject* a = e().loader().instantiate(*scene, n == 0 ? "animals/wolf" : "animals/deer");
+        ASSERT_NE(a, nullptr);
+        a->transform().set_position(at);
+        if (n++ == 0) wolf = a;
+    }
+    // The poacher walking its round is the only other agent of the level.
+    while (engine::SceneObject* poacher = scene->find("Poacher")) poacher->set_active(false);
+    for (int i = 0; i < 10; ++i) e().frame(kFrame);
+    ASSERT_TRUE(wolf->get_component<engine::NavAgent>()->is_on_nav_mesh());
+    EXPECT_EQ(nav->crowd_agent_count(), 0);
+    const uint64_t updates = nav->crowd_updates();
+    for (int i = 0; i < 60; ++i) e().frame(kFrame);
+    EXPECT_EQ(nav->crowd_updates(), updates) << "the crowd worked while every animal stood still";
+
+    // Shot, the wolf runs the whole way round the rocks and trees until it bites.
+    auto* ai = wolf->get_component<AnimalAiCollider>();
+    ai->hitted = true;
+    const float start = glm::distance(wolf->transform().position(), player->transform().position());
+    int frames = 0;
+    while (!ai->attack && frames < 60 * 60) {
+        e().frame(kFrame);
+        ++frames;
+    }
+    EXPECT_TRUE(ai->attack) << "still " << glm::distance(wolf->transform().position(), player->transform().position())
+                            << " m away of " << start;
+    EXPECT_GT(nav->crowd_updates(), updates);
 }
 
 }  // namespace
