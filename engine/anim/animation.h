@@ -14,6 +14,7 @@
 #pragma once
 
 #include "engine/anim/animation_clip.h"
+#include "engine/anim/clip_clock.h"
 #include "engine/scene/component.h"
 #include "engine/scene/type_registry.h"
 
@@ -108,9 +109,7 @@ private:
     // nothing else has changed the states since; -1 when unknown.
     mutable int alone_ = -1;
     AnimationState scratch_;
-    mutable double clock_ = 0;    // s of game time the clip times stand at while asleep
-    mutable bool asleep_ = false;  // fell asleep by itself and has not caught up since waking
-    bool owed_ = false;            // woken: the next frame steps from clock_, not by one frame time
+    mutable SleepClock clock_;  // asleep while steady, and the time its clips stand at
 };
 
 HUNT_COMPONENT(Animation, HUNT_FIELD(clips), HUNT_FIELD(clip), HUNT_FIELD(play_automatically));
