@@ -1,8 +1,9 @@
 // How a clip player sleeps while its clips only run on: it notes the game time it fell
 // asleep at, and a call that reads its clip times first steps them over the time gone by
 // since. The game time it catches up to is the one at which the frame now running has
-// stepped it: until the frame's own moments are over that is the frame before's (a player
-// stepped every frame has not had this frame's step yet either), after them this frame's.
+// stepped it: until the frame's moments and routines are over that is the frame before's
+// (a player stepped every frame may not have had this frame's step yet either), after them
+// this frame's.
 #pragma once
 
 namespace engine {
