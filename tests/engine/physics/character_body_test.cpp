@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 
 namespace {
@@ -314,4 +316,19 @@ TEST(CharacterBodyAtRest, WalksOffWhenAskedAndRestsAgainWhereItStops) {
     EXPECT_TRUE(s.body.resting());
     EXPECT_GE(s.rested, s.moves - 20) << "back on the floor, it settles again";
     EXPECT_NEAR(s.feet().y, 0, 0.05f);
+}
+
+TEST(CharacterBody, AMoveByANonFiniteDisplacementIsAMistakeAndLeavesTheBodyWhereItStands) {
+    RestScene s;
+    const glm::vec3 feet = s.feet();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (glm::vec3 d : {glm::vec3(std::nanf(""), 0, 0), glm::vec3(0, -inf, 0), glm::vec3(1, 0, inf)}) {
+        EXPECT_DEBUG_DEATH(s.body.move(d), "finite displacement");
+        s.b.engine().frame(kFrame);
+        EXPECT_EQ(s.feet(), feet);
+        EXPECT_TRUE(s.body.grounded());
+    }
+    engine::RaycastHit hit;
+    ASSERT_TRUE(engine::physics::raycast({-5, 1, 0}, {1, 0, 0}, 10, engine::physics::kAllLayers, hit));
+    EXPECT_EQ(hit.collider, &s.body) << "its capsule still where it stands";
 }
