@@ -1,9 +1,7 @@
 #include "engine/anim/animation.h"
 
 #include "engine/log/log.h"
-#include "engine/scene/engine.h"
 #include "engine/scene/scene_object.h"
-#include "engine/time/time.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,33 +31,6 @@ void start_fade(AnimationState& s, float target, float duration) {
     s.fade_rate = std::abs(target - s.weight) / duration;
 }
 
-// Notes the game time at which each frame's moments are over (navigation comes after the
-// frame moments and routines), so that a sleeping player knows whether the frame now running
-// has stepped it yet: until then it stands at the frame before.
-class ClipClock : public EngineService {
-public:
-    ClipClock() { current_ = this; }
-    ~ClipClock() override {
-        if (current_ == this) current_ = nullptr;
-    }
-    void navigation_step(Scene&, float) override {
-        const Time& t = engine::time();
-        frame_ = t.frame_count;
-        time_ = t.time;
-    }
-    // The game time the clip times of a sleeping player stand at now.
-    static double settled_time() {
-        const Time& t = engine::time();
-        if (!current_ || current_->frame_ == t.frame_count) return t.time;
-        return current_->time_;
-    }
-
-private:
-    static inline ClipClock* current_ = nullptr;
-    uint64_t frame_ = 0;
-    double time_ = 0;
-};
-
 AnimationClip& no_clip() {
     static AnimationClip c = [] {
         AnimationClip n;
@@ -70,8 +41,6 @@ AnimationClip& no_clip() {
 }
 
 }  // namespace
-
-HUNT_SERVICE(ClipClock, 400);
 
 void Animation::sync() const {
     // The usual case, every frame: nothing changed, so nothing is allocated.
@@ -234,41 +203,27 @@ void Animation::on_start() {
 
 void Animation::on_frame() {
     sync();
-    const Time& t = time();
-    float dt = t.frame_time;
-    if (owed_) {
-        // Just woken: from the time its clips stood at, which may lie frames back.
-        dt = static_cast<float>(std::max(0.0, t.time - clock_));
-        owed_ = false;
-    }
-    advance(dt);
+    advance(clock_.frame_step());
     if (steady()) {
-        clock_ = t.time;
-        asleep_ = true;
+        clock_.fall_asleep();
         sleep();
     }
 }
 
 void Animation::on_wake() {
     catch_up();
-    if (!asleep_) return;
-    asleep_ = false;
-    owed_ = true;
+    clock_.woken();
 }
 
 void Animation::on_disable() {
     // A disabled player does not advance: its clips keep the times they had reached.
     catch_up();
-    asleep_ = false;
-    owed_ = false;
+    clock_.stopped();
 }
 
 void Animation::catch_up() const {
-    if (!asleep_) return;
-    const double now = ClipClock::settled_time();
-    const double span = now - clock_;
-    if (!(span > 0)) return;
-    clock_ = now;
+    const double span = clock_.take_span();
+    if (span == 0) return;
     // One product over the whole span, in double: a sum of float steps would drift.
     for (AnimationState& s : states_) {
         if (!s.enabled || s.speed == 0) continue;

@@ -8,12 +8,15 @@
 // animals costs no frame work. It notes the game time it fell asleep at, and any call that
 // reads or changes its states first brings the clip times up to date, as stepping every
 // frame would have (game time is scaled, so a pause holds them). A change wakes it; it falls
-// asleep again at its next frame once it is steady. A read before or during the frame's own
-// moments sees the times of the frame before, one after them sees this frame's. A state
-// changed later through a reference kept from an earlier call is seen at its next call.
+// asleep again at its next frame once it is steady. Until the frame's moments and routines
+// are over a read sees the times of the frame before (as when the player's own moment comes
+// later in the frame), after them this frame's; a change made meanwhile counts as made
+// before the player's moment. A state changed later through a reference kept from an
+// earlier call is seen at its next call.
 #pragma once
 
 #include "engine/anim/animation_clip.h"
+#include "engine/anim/clip_clock.h"
 #include "engine/scene/component.h"
 #include "engine/scene/type_registry.h"
 
@@ -108,9 +111,7 @@ private:
     // nothing else has changed the states since; -1 when unknown.
     mutable int alone_ = -1;
     AnimationState scratch_;
-    mutable double clock_ = 0;    // s of game time the clip times stand at while asleep
-    mutable bool asleep_ = false;  // fell asleep by itself and has not caught up since waking
-    bool owed_ = false;            // woken: the next frame steps from clock_, not by one frame time
+    mutable SleepClock clock_;  // asleep while steady, and the time its clips stand at
 };
 
 HUNT_COMPONENT(Animation, HUNT_FIELD(clips), HUNT_FIELD(clip), HUNT_FIELD(play_automatically));

@@ -3,7 +3,6 @@
 #include "engine/app/json_limits.h"
 #include "engine/log/log.h"
 #include "engine/scene/scene_object.h"
-#include "engine/time/time.h"
 
 #include <nlohmann/json.hpp>
 
@@ -208,11 +207,14 @@ HUNT_ASSET_LOADER(AnimationData, [](Assets& assets, const std::filesystem::path&
 bool Animator::ready() const {
     if (!controller) return false;
     if (bound_ != controller || bound_revision_ != controller->revision) {
+        clock_.take_span();  // the old states' times go, and the time they stood at with them
         bound_ = controller;
         bound_revision_ = controller->revision;
         values_.assign(controller->parameters.size(), 0);
         runs_.assign(controller->layers.size(), LayerRun{});
         for (size_t i = 0; i < runs_.size(); ++i) runs_[i].current = controller->layers[i].default_state;
+        // Found asleep: the new controller's states are stepped from now on.
+        if (clock_.asleep()) const_cast<Animator*>(this)->wake();
     }
     return true;
 }
@@ -237,6 +239,8 @@ void Animator::set_bool(std::string_view name, bool value) {
         log::warn("Animator on '{}': controller '{}' has no parameter '{}'", object().name(), controller->name, name);
         return;
     }
+    if (values_[static_cast<size_t>(p)] == value) return;  // set every step by behaviour code
+    wake();
     values_[static_cast<size_t>(p)] = value;
 }
 
@@ -286,6 +290,7 @@ void Animator::begin(int layer, int state, float duration_s, float start_time_s)
 void Animator::cross_fade(std::string_view state, float normalized_duration, int layer, float normalized_time) {
     int li = find_layer(state, layer, "cross-fade to");
     if (li < 0) return;
+    wake();
     LayerRun& run = runs_[static_cast<size_t>(li)];
     if (run.next >= 0) finish_transition(run);
     int target = controller->layers[static_cast<size_t>(li)].state_index(state);
@@ -295,6 +300,7 @@ void Animator::cross_fade(std::string_view state, float normalized_duration, int
 void Animator::play(std::string_view state, int layer, float normalized_time) {
     int li = find_layer(state, layer, "play");
     if (li < 0) return;
+    wake();
     int target = controller->layers[static_cast<size_t>(li)].state_index(state);
     runs_[static_cast<size_t>(li)].next = -1;
     begin(li, target, 0, normalized_time * state_length(li, target));
@@ -318,22 +324,55 @@ bool Animator::is_in_transition(int layer) const {
 }
 
 float Animator::normalized_time(int layer) const {
+    catch_up();
     if (!ready() || layer < 0 || layer >= static_cast<int>(runs_.size())) return 0;
     const LayerRun& run = runs_[static_cast<size_t>(layer)];
     return run.time / state_length(layer, run.current);
 }
 
-bool Animator::holds(const AnimatorController::Transition& t, const LayerRun& run, int layer) const {
+bool Animator::may_fire(const AnimatorController::Transition& t, const LayerRun& run) const {
     if (t.to == run.current) return false;
     if (t.from >= 0 && t.from != run.current) return false;
     for (const auto& c : t.when)
         if ((values_[static_cast<size_t>(c.parameter)] != 0) != c.value) return false;
-    return t.exit_time < 0 || run.time / state_length(layer, run.current) >= t.exit_time;
+    return true;
+}
+
+bool Animator::holds(const AnimatorController::Transition& t, const LayerRun& run, int layer) const {
+    return may_fire(t, run) && (t.exit_time < 0 || run.time / state_length(layer, run.current) >= t.exit_time);
+}
+
+bool Animator::quiet() const {
+    for (size_t li = 0; li < runs_.size(); ++li) {
+        if (runs_[li].next >= 0) return false;
+        for (const auto& t : controller->layers[li].transitions)
+            if (may_fire(t, runs_[li])) return false;
+    }
+    return true;
+}
+
+void Animator::catch_up() const {
+    if (!clock_.asleep() || !ready()) return;  // a new controller found here wakes it instead
+    const double span = clock_.take_span() * speed;
+    if (span == 0) return;
+    for (size_t li = 0; li < runs_.size(); ++li)
+        if (const auto* s = state_at(static_cast<int>(li), runs_[li].current))
+            runs_[li].time = static_cast<float>(runs_[li].time + span * s->speed);
+}
+
+void Animator::on_wake() {
+    catch_up();
+    clock_.woken();
+}
+
+void Animator::on_disable() {
+    catch_up();
+    clock_.stopped();
 }
 
 void Animator::on_frame() {
     if (!ready()) return;
-    const float dt = time().frame_time * speed;
+    const float dt = clock_.frame_step() * speed;
     for (size_t li = 0; li < runs_.size(); ++li) {
         const int layer = static_cast<int>(li);
         LayerRun& run = runs_[li];
@@ -356,9 +395,14 @@ void Animator::on_frame() {
             if (run.elapsed >= run.duration) finish_transition(run);
         }
     }
+    if (quiet()) {
+        clock_.fall_asleep();
+        sleep();
+    }
 }
 
 Pose Animator::pose() const {
+    catch_up();
     Pose p;
     if (!ready() || runs_.empty()) return p;
     const LayerRun& run = runs_[0];

@@ -11,9 +11,16 @@
 // from "Any" are tried before those of the current state, each group in file order; none
 // fires towards the current state or while the layer is already in a transition.
 // "duration" is in seconds (default 0.25).
+//
+// An animator with no transition under way and none that its parameters' values let fire
+// sleeps (a guard standing still costs no frame work); a parameter that changes, play() and
+// cross_fade() wake it, and normalized_time() and pose() first step its states' times over
+// the game time gone by, as stepping every frame would have. `speed` and `controller`
+// written while it sleeps take effect from its next call.
 #pragma once
 
 #include "engine/anim/animation_clip.h"
+#include "engine/anim/clip_clock.h"
 #include "engine/scene/component.h"
 #include "engine/scene/type_registry.h"
 
@@ -99,6 +106,8 @@ public:
     Pose pose() const;
 
     void on_frame() override;
+    void on_wake() override;
+    void on_disable() override;
 
 private:
     struct LayerRun {
@@ -114,6 +123,13 @@ private:
     void begin(int layer, int state, float duration_s, float start_time_s);
     void finish_transition(LayerRun& run);
     bool holds(const AnimatorController::Transition& t, const LayerRun& run, int layer) const;
+    // Whether the transition leads away from the run's state with its parameters as they are
+    // (its exit time aside).
+    bool may_fire(const AnimatorController::Transition& t, const LayerRun& run) const;
+    // No transition under way and none that may fire: stepping would only move state times.
+    bool quiet() const;
+    // Asleep: steps the state times up to the game time the frame has reached.
+    void catch_up() const;
     const AnimatorController::State* state_at(int layer, int index) const;
     float state_length(int layer, int index) const;
     int find_layer(std::string_view state, int layer, const char* what) const;
@@ -122,6 +138,7 @@ private:
     mutable int bound_revision_ = -1;
     mutable std::vector<char> values_;
     mutable std::vector<LayerRun> runs_;
+    mutable SleepClock clock_;  // asleep while quiet, and the time its states stand at
 };
 
 HUNT_COMPONENT(Animator, HUNT_FIELD(controller), HUNT_FIELD(speed));

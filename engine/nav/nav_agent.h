@@ -63,7 +63,9 @@ private:
     bool has_destination_ = false;
     bool pending_destination_ = false;  // asked for before the mesh existed
     bool stopped_ = false;
-    bool coasting_ = false;  // on the last stretch at full speed (auto_braking off)
+    bool coasting_ = false;    // on the last stretch at full speed (auto_braking off)
+    bool slow_lane_ = false;   // far from the listener: moved every other step, velocities doubled
+    bool lane_phase_ = false;  // in the slow lane: sits this step out
     glm::vec3 destination_{0};
     glm::vec3 asked_{0};  // the point last passed to set_destination
     unsigned int destination_ref_ = 0;

@@ -2,6 +2,7 @@
 
 #include "engine/physics/character_body.h"
 
+#include "engine/audio/audio_listener.h"
 #include "engine/log/log.h"
 #include "engine/math/math.h"
 #include "engine/nav/nav_agent.h"
@@ -35,6 +36,10 @@ constexpr float kArriveDistance = 0.05f;
 constexpr unsigned char kAvoidance = 1;
 // Steps between two searches of one agent for a shortcut past its next corner.
 constexpr std::size_t kVisibilityPeriod = 8;
+// Agents farther than this (m, horizontally) from the scene's listener, and this far (m)
+// from their destination, move every other step by two steps' way.
+constexpr float kDetailDistance = 40;
+constexpr float kDetailArrival = 5;
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -234,6 +239,7 @@ bool Navigation::make_crowd(int capacity) {
     for (NavAgent* a : moving) {
         const dtCrowdAgent& was = *old->getAgent(a->crowd_index_);
         a->crowd_index_ = -1;
+        const bool was_slow = a->slow_lane_;
         if (!enter_crowd(*a, vec(was.npos))) continue;  // cannot fail: the new crowd is larger
         dtCrowdAgent& ag = *crowd_->getEditableAgent(a->crowd_index_);
         const bool on_path =
@@ -248,6 +254,7 @@ bool Navigation::make_crowd(int capacity) {
             dtVcopy(ag.dvel, was.dvel);
             dtVcopy(ag.nvel, was.nvel);
             ag.desiredSpeed = was.desiredSpeed;
+            a->slow_lane_ = was_slow;
             a->coasting_ = a->coasting_ && was.targetState == DT_CROWDAGENT_TARGET_VELOCITY;
         } else if (a->has_destination_ && !a->stopped_) {
             request_target(*a);
@@ -371,6 +378,7 @@ bool Navigation::enter_crowd(NavAgent& a, glm::vec3 p) {
     a.applied_[1] = a.acceleration;
     a.applied_[2] = a.radius;
     a.applied_[3] = a.height;
+    a.slow_lane_ = false;
     return true;
 }
 
@@ -467,6 +475,11 @@ void Navigation::navigation_step(Scene&, float dt) {
         if (place(*a, a->transform().position())) --i;  // it left the list at this place
     }
     settle_queue();
+    // Where the player hears from: far from it, agents move at half the rate.
+    const AudioListener* listener = AudioListener::active();
+    const glm::vec3 viewer = listener ? listener->transform().position() : glm::vec3(0);
+    skipped_.clear();
+    doubled_.clear();
     for (std::size_t i = 0; i < movers_.size(); ++i) {
         NavAgent* a = movers_[i];
         Transform& t = a->transform();
@@ -489,6 +502,24 @@ void Navigation::navigation_step(Scene&, float dt) {
         // desired velocity instead.
         if (ag.nneis > 0 || ag.boundary.getSegmentCount() > 0) ag.params.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
         else ag.params.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OBSTACLE_AVOIDANCE);
+        const glm::vec3 at = vec(ag.npos);
+        set_slow_lane(*a, ag,
+                      listener && !a->coasting_ && distance_2d(at, viewer) > kDetailDistance &&
+                          distance_2d(at, a->destination_) > kDetailArrival);
+        if (a->slow_lane_ && dt > 0) {
+            // Half of these agents sit this step out and the other half go twice as fast;
+            // the crowd keeps their velocities doubled while they are in the slow lane.
+            a->lane_phase_ = !a->lane_phase_;
+            if (a->lane_phase_) {
+                ag.active = false;
+                skipped_.push_back(a);
+            } else {
+                // Doubled velocities changing over two steps' time: four times the acceleration.
+                ag.params.maxSpeed *= 2;
+                ag.params.maxAcceleration *= 4;
+                doubled_.push_back(a);
+            }
+        }
     }
     // Agents standing still are out of the crowd: with nobody under way it does no work at all.
     if (movers_.empty()) return;
@@ -496,10 +527,27 @@ void Navigation::navigation_step(Scene&, float dt) {
         optimize_paths();
         crowd_->update(dt, nullptr);
         ++crowd_updates_;
+        for (NavAgent* a : skipped_) crowd_->getEditableAgent(a->crowd_index_)->active = true;
+        for (NavAgent* a : doubled_) {
+            dtCrowdAgent& ag = *crowd_->getEditableAgent(a->crowd_index_);
+            ag.params.maxSpeed = std::max(0.0f, a->speed);
+            ag.params.maxAcceleration = std::max(0.0f, a->acceleration);
+        }
     }
     for (NavAgent* a : movers_) place_object(*a, dt);
     // Those that arrived or whose path failed stand still from now on, out of the crowd.
     settle_queue();
+}
+
+void Navigation::set_slow_lane(NavAgent& a, dtCrowdAgent& ag, bool slow) {
+    if (a.slow_lane_ == slow) return;
+    a.slow_lane_ = slow;
+    // Velocities change scale with the lane, so the agent keeps its pace across the change.
+    const float k = slow ? 2.0f : 0.5f;
+    dtVscale(ag.vel, ag.vel, k);
+    dtVscale(ag.nvel, ag.nvel, k);
+    dtVscale(ag.dvel, ag.dvel, k);
+    ag.desiredSpeed *= k;
 }
 
 void Navigation::optimize_paths() {

@@ -6,6 +6,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 namespace engine {
@@ -200,7 +201,7 @@ struct Mover {
 
 bool CharacterBody::asks_to_stay(glm::vec3 d) const {
     // Shorter moves across are not swept, and a grounded body pushed down stays on its ground.
-    return grounded_ && d.x * d.x + d.z * d.z <= kTiny * kTiny && d.y <= 0 && std::isfinite(d.y);
+    return grounded_ && d.x * d.x + d.z * d.z <= kTiny * kTiny && d.y <= 0;
 }
 
 bool CharacterBody::unchanged_since_rest(const PhysicsWorld& w) const {
@@ -214,6 +215,10 @@ bool CharacterBody::unchanged_since_rest(const PhysicsWorld& w) const {
 }
 
 uint8_t CharacterBody::move(glm::vec3 displacement) {
+    if (!std::isfinite(displacement.x) || !std::isfinite(displacement.y) || !std::isfinite(displacement.z)) {
+        assert(false && "a character moves by a finite displacement");
+        displacement = glm::vec3(0);  // stays: a NaN would spread to its transform and the world's bounds
+    }
     Transform& t = transform();
     PhysicsWorld* w = PhysicsWorld::current();
     btCollisionObject* self = w && is_enabled() ? w->bullet_object(*this) : nullptr;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -143,3 +145,73 @@ TEST(Animator, UnknownStatesAndParametersAreLoggedAndChangeNothing) {
 }
 
 }  // namespace
+
+// Two hunters on a walk-or-stand controller: one may sleep, the other is kept awake by a
+// second layer whose transition waits all test long for its exit time, so that it steps
+// every frame as an animator that never sleeps.
+TEST(Animator, ASleepingAnimatorsStatesStandWhereStepsEveryFrameWouldHaveTakenThem) {
+    AnimationClip::make("animr_s_stand", 1.3f, WrapMode::Loop, PoseKind::Idle);
+    AnimationClip::make("animr_s_walk", 0.9f, WrapMode::Loop, PoseKind::Walk);
+    const std::string layer = R"({"name": "Base", "states": [{"name": "Stand", "clip": "animr_s_stand"},
+        {"name": "Walk", "clip": "animr_s_walk", "speed": 1.5}],
+        "transitions": [{"from": "Any", "to": "Walk", "when": {"Walk": true}, "duration": 0.3},
+                        {"from": "Any", "to": "Stand", "when": {"Walk": false}, "duration": 0.3}]})";
+    const std::string hold = R"(, {"name": "Hold", "states": [{"name": "H"}, {"name": "Later"}],
+        "transitions": [{"from": "H", "to": "Later", "exit_time": 1e9}]})";
+    for (const auto& [name, layers] : {std::pair{"animr_s_sleeper", layer}, std::pair{"animr_s_stepped", layer + hold}}) {
+        AnimatorController c;
+        std::string problem;
+        std::vector<std::string> notes;
+        const auto doc = nlohmann::json::parse(std::string(R"({"name": ")") + name +
+                                               R"(", "parameters": ["Walk"], "layers": [)" + layers + "]}");
+        ASSERT_TRUE(AnimatorController::parse(doc, engine::Assets::instance(), c, problem, notes)) << problem;
+        AnimatorController::store(engine::Assets::instance(), std::move(c));
+    }
+    AnimatorScene a("animr_s_sleeper");
+    engine::Animator& sleeper = *a.animator;
+    engine::Animator& stepped = a.e.scene().create_object("Stepped").add_component<engine::Animator>();
+    stepped.controller = engine::Assets::instance().find<AnimatorController>("animr_s_stepped");
+    a.frames(1, 0);
+
+    static const float kTimes[] = {1 / 60.f, 1 / 45.f, 1 / 60.f, 1 / 72.f, 1 / 30.f};
+    int count = 0;
+    struct Stage {
+        const char* what;
+        std::function<void(engine::Animator&)> change;  // to both
+        int frames;
+        bool asleep;  // the sleeper sleeps after the stage's frames
+    };
+    const Stage stages[] = {
+        {"standing a minute", [](engine::Animator&) {}, 3600, true},
+        {"told to walk: a transition", [](engine::Animator& an) { an.set_bool("Walk", true); }, 10, false},
+        {"walking", [](engine::Animator&) {}, 900, true},
+        {"told to walk again: nothing changes", [](engine::Animator& an) { an.set_bool("Walk", true); }, 0, true},
+        {"paused", [&a](engine::Animator&) { a.e.time().time_scale = 0; }, 300, true},
+        {"running again at half speed", [&a](engine::Animator&) { a.e.time().time_scale = 0.5f; }, 600, true},
+        {"cross-faded to standing", [](engine::Animator& an) { an.cross_fade("Stand", 0.5f, 0, 0.25f); }, 5, false},
+        {"told to stand", [](engine::Animator& an) { an.set_bool("Walk", false); }, 700, true},
+        {"played walking at once, held by its flag",
+         [](engine::Animator& an) {
+             an.set_bool("Walk", true);
+             an.play("Walk", 0, 0.5f);
+         },
+         400, true},
+    };
+    for (const Stage& s : stages) {
+        SCOPED_TRACE(s.what);
+        s.change(sleeper);
+        s.change(stepped);
+        for (int i = 0; i < s.frames; ++i) a.e.frame(kTimes[count++ % std::size(kTimes)]);
+        EXPECT_EQ(sleeper.is_sleeping(), s.asleep);
+        EXPECT_FALSE(stepped.is_sleeping());
+        EXPECT_EQ(sleeper.current_state(), stepped.current_state());
+        EXPECT_EQ(sleeper.next_state(), stepped.next_state());
+        EXPECT_NEAR(sleeper.normalized_time(), stepped.normalized_time(), 1e-3);
+        const engine::Pose p = sleeper.pose(), q = stepped.pose();
+        EXPECT_EQ(p.kind, q.kind);
+        EXPECT_EQ(p.from_kind, q.from_kind);
+        EXPECT_NEAR(p.phase, q.phase, 1e-3);
+        EXPECT_NEAR(p.blend, q.blend, 1e-5);
+    }
+    a.e.time().time_scale = 1;
+}

@@ -1,5 +1,6 @@
 #include "tests/engine/nav/nav_test_world.h"
 
+#include "engine/audio/audio_listener.h"
 #include "engine/math/math.h"
 
 #include <algorithm>
@@ -285,6 +286,36 @@ TEST_F(NavAgents, KeepClearOfEachOther) {
         [&] { closest = std::min(closest, distance_2d(west.transform().position(), east.transform().position())); });
     EXPECT_GT(took, 0) << "not both arrived";
     EXPECT_GT(closest, 0.8f);  // two radii are 1 m; the crowd lets them brush, never pass through
+}
+
+TEST_F(NavAgents, FarFromTheListenerMoveEveryOtherStepAndKeepThePaceOfNearOnes) {
+    auto s = std::make_unique<engine::Scene>("Wide");
+    flat_ground(*s, 200);
+    s->create_object("Ears").add_component<engine::AudioListener>();  // at the corner (0, 0, 0)
+    add_agent(*s, {10, 0, 5}, "Near");
+    add_agent(*s, {150, 0, 5}, "Far");
+    start(std::move(s));
+    engine::NavAgent& near = agent("Near");
+    engine::NavAgent& far = agent("Far");
+    ASSERT_TRUE(near.set_destination({10, 0, 35}));
+    ASSERT_TRUE(far.set_destination({150, 0, 35}));
+    int near_moves = 0, far_moves = 0;
+    glm::vec3 near_was = near.transform().position(), far_was = far.transform().position();
+    float widest = 0;
+    const float took = run(
+        20, [&] { return !near.has_path() && !far.has_path(); },
+        [&] {
+            near_moves += near.transform().position() != near_was;
+            far_moves += far.transform().position() != far_was;
+            near_was = near.transform().position();
+            far_was = far.transform().position();
+            if (near.has_path() && far.has_path()) widest = std::max(widest, std::abs(near_was.z - far_was.z));
+            ASSERT_LE(glm::length(far.velocity()), far.speed + 1e-3f);
+        });
+    ASSERT_GT(took, 0) << "not both arrived";
+    EXPECT_LT(widest, 0.3f);  // side by side all the way, the far one a step behind at most
+    EXPECT_LT(distance_2d(far.transform().position(), {150, 0, 35}), 0.1f);
+    EXPECT_LT(far_moves, near_moves * 2 / 3);  // it stood still every other step
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 
 namespace {
@@ -213,12 +215,14 @@ struct RestScene {
     engine::BoxCollider& crate = b.box("Crate", {6, 0.5f, 0}, {1, 1, 1});
     engine::BoxCollider& far_box = b.box("Far", {-8, 0.5f, 8}, {1, 1, 1});
     engine::BoxCollider& late = b.box("Late", {0.2f, 0.5f, 0}, {1, 1, 1});
+    engine::BoxCollider& cart = b.box("Cart", {0, 0.5f, -6}, {1, 1, 1});  // a kinematic body
     CharacterBody& body = player(b, {0, 0, 0});
     float fall = 0;
     int moves = 0, rested = 0;  // since the last call of stand
 
     RestScene() {
         late.object().set_active(false);
+        cart.object().add_component<engine::RigidBody>().is_kinematic = true;
         b.start();
         stand(0.5f);
     }
@@ -268,6 +272,8 @@ TEST(CharacterBodyAtRest, MovesAgainWhenWhatItsMoveDependsOnChanges) {
          [](RestScene& s) { EXPECT_LT(s.feet().y, -1); }},
         {"the floor's object destroyed", [](RestScene& s) { s.b.engine().scene().destroy(s.floor_box.object()); },
          [](RestScene& s) { EXPECT_LT(s.feet().y, -1); }},
+        {"the floor lowered", [](RestScene& s) { s.floor_box.transform().set_position({0, -1, 0}); },
+         [](RestScene& s) { EXPECT_NEAR(s.feet().y, -0.5f, 0.05f) << "down onto it"; }},
         {"the floor's layer no longer met", [](RestScene&) { engine::physics::set_layers_collide(0, 0, false); },
          [](RestScene& s) { EXPECT_LT(s.feet().y, -1); }},
         {"a crate moved into it", [](RestScene& s) { s.crate.transform().set_position({0.5f, 0.5f, 0}); },
@@ -275,6 +281,8 @@ TEST(CharacterBodyAtRest, MovesAgainWhenWhatItsMoveDependsOnChanges) {
              EXPECT_LT(s.feet().x, -s.body.radius + 1e-2f) << "pushed out of the crate";
              EXPECT_NEAR(s.feet().y, 0, 0.05f);
          }},
+        {"a kinematic cart driven into it", [](RestScene& s) { s.cart.transform().set_position({0, 0.5f, -0.5f}); },
+         [](RestScene& s) { EXPECT_GT(s.feet().z, s.body.radius - 1e-2f) << "pushed out of the cart"; }},
         {"a crate enabled around it", [](RestScene& s) { s.late.object().set_active(true); },
          [](RestScene& s) { EXPECT_LT(s.feet().x, 0.2f - 0.5f - s.body.radius + 1e-2f) << "pushed out"; }},
         {"placed by a script", [](RestScene& s) { s.body.transform().set_position({3, 2, 3}); },
@@ -314,4 +322,19 @@ TEST(CharacterBodyAtRest, WalksOffWhenAskedAndRestsAgainWhereItStops) {
     EXPECT_TRUE(s.body.resting());
     EXPECT_GE(s.rested, s.moves - 20) << "back on the floor, it settles again";
     EXPECT_NEAR(s.feet().y, 0, 0.05f);
+}
+
+TEST(CharacterBody, AMoveByANonFiniteDisplacementIsAMistakeAndLeavesTheBodyWhereItStands) {
+    RestScene s;
+    const glm::vec3 feet = s.feet();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (glm::vec3 d : {glm::vec3(std::nanf(""), 0, 0), glm::vec3(0, -inf, 0), glm::vec3(1, 0, inf)}) {
+        EXPECT_DEBUG_DEATH(s.body.move(d), "finite displacement");
+        s.b.engine().frame(kFrame);
+        EXPECT_EQ(s.feet(), feet);
+        EXPECT_TRUE(s.body.grounded());
+    }
+    engine::RaycastHit hit;
+    ASSERT_TRUE(engine::physics::raycast({-5, 1, 0}, {1, 0, 0}, 10, engine::physics::kAllLayers, hit));
+    EXPECT_EQ(hit.collider, &s.body) << "its capsule still where it stands";
 }
