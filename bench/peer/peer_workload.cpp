@@ -23,6 +23,8 @@
 #include "frontend/controls.h"
 #include "game/animals/animal_ai_collider.h"
 #include "game/core/_constants.h"
+#include "kit/npc/npc_brain.h"
+#include "kit/npc/npc_spawner.h"
 #include "kit/player/player_body.h"
 
 #include <nlohmann/json.hpp>
@@ -149,6 +151,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     herd->set_active(false);  // the level's own animals and its poachers
+    // Its poacher spawner has already made its first poacher, which lives at the scene's
+    // root: switching the herd off leaves it hunting the player, so it goes too.
+    std::vector<kit::NpcSpawner*> spawners;
+    scene.find_components(spawners, true);
+    for (kit::NpcSpawner* spawner : spawners)
+        for (kit::NpcBrain* npc : std::vector<kit::NpcBrain*>(spawner->alive())) scene.destroy(npc->object());
     if (auto* body = scene.find_component<kit::PlayerBody>()) body->invulnerable = true;
     if (engine::Button* ok = frontend::button_bound_to(scene, "_GameUIController", "OK")) {
         ok->pointer_down();  // the objective dialogue stops game time until it is waved away

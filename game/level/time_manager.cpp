@@ -42,5 +42,10 @@ void TimeManager::on_frame() {
         _Constants::timeUp = true;
         _EventManager::GameFailed.raise();
     }
-    if (timerText) timerText->show("{} : {}", minutes, seconds);
+    // The text changes once a second: it is written only then.
+    if (timerText && (minutes != shown_minutes_ || seconds != shown_seconds_)) {
+        shown_minutes_ = minutes;
+        shown_seconds_ = seconds;
+        timerText->show("{} : {}", minutes, seconds);
+    }
 }

@@ -35,6 +35,9 @@ public:
 
 private:
     void split(float time);
+
+    int32_t shown_minutes_ = -1;  // what timerText shows; -1 before the first frame
+    int32_t shown_seconds_ = -1;
 };
 
 HUNT_COMPONENT(TimeManager, HUNT_FIELD(levelTime).at_least(0), HUNT_FIELD(timerText).required(),

@@ -8,6 +8,7 @@
 #include "kit/player/player_body.h"
 #include "kit/player/player_input.h"
 #include "kit/weapons/weapon.h"
+#include "kit/weapons/weapon_holder.h"
 
 #include <algorithm>
 
@@ -44,18 +45,35 @@ void _PlayerUIManager::on_start() {
     }
 }
 
-kit::PlayerInput* _PlayerUIManager::input() const {
-    return playerInputObject && !playerInputObject->is_destroyed()
-               ? playerInputObject->get_component<kit::PlayerInput>()
-               : nullptr;
+const _PlayerUIManager::Parts& _PlayerUIManager::parts() const {
+    engine::SceneObject* player = playerInputObject && !playerInputObject->is_destroyed() ? playerInputObject : nullptr;
+    // Looked up again when the player changes or a part found before has gone.
+    const bool gone = (parts_.input && parts_.input->is_destroyed()) || (parts_.body && parts_.body->is_destroyed()) ||
+                      (parts_.holder && parts_.holder->is_destroyed());
+    if (player != parts_.player || gone) {
+        parts_ = {};
+        parts_.player = player;
+        if (player) {
+            parts_.input = player->get_component<kit::PlayerInput>();
+            parts_.body = player->get_component<kit::PlayerBody>();
+            parts_.holder = player->get_component_in_children<kit::WeaponHolder>(true);
+        }
+    }
+    return parts_;
 }
 
-kit::PlayerBody* _PlayerUIManager::body() const {
-    return playerInputObject && !playerInputObject->is_destroyed() ? playerInputObject->get_component<kit::PlayerBody>()
-                                                                   : nullptr;
-}
+kit::PlayerInput* _PlayerUIManager::input() const { return parts().input; }
+
+kit::PlayerBody* _PlayerUIManager::body() const { return parts().body; }
+
+kit::WeaponHolder* _PlayerUIManager::holder() const { return parts().holder; }
 
 kit::Weapon* _PlayerUIManager::current_gun() const {
+    if (const kit::WeaponHolder* h = holder()) {
+        // The holder keeps its gun in hand active and puts every other gun away.
+        kit::Weapon* gun = h->current();
+        return gun && gun->object().active_in_hierarchy() ? gun : nullptr;
+    }
     engine::SceneObject* tagged = scene().find_with_tag("gun");
     return tagged ? tagged->get_component_in_parent<kit::Weapon>() : nullptr;
 }
@@ -141,7 +159,11 @@ void _PlayerUIManager::PlayerHealth() {
 void _PlayerUIManager::AmmoCount() {
     const kit::Weapon* gun = current_gun();
     if (!gun || !ammoText) return;
-    ammoText->show("{}/{}", gun->bullets_left, gun->ammo);
+    if (gun == shown_gun_ && gun->bullets_left == shown_rounds_ && gun->ammo == shown_ammo_) return;
+    shown_gun_ = gun;
+    shown_rounds_ = gun->bullets_left;
+    shown_ammo_ = gun->ammo;
+    ammoText->show("{}/{}", shown_rounds_, shown_ammo_);
 }
 
 void _PlayerUIManager::ZoomValueChange() {

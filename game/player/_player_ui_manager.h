@@ -4,8 +4,10 @@
 // follows the player's hit points and the ammunition text the current gun. A health bar
 // at exactly 0 raises GameFailed every frame until the level's failure flag is set.
 //
-// The current gun is looked up on each use: the first active object tagged "gun" and the
-// kit weapon on it or its nearest ancestor; its model is that weapon's child "Mesh".
+// The current gun is the player's weapon holder's gun in hand while its object is active;
+// without a holder, the first active object tagged "gun" and the kit weapon on it or its
+// nearest ancestor. Its model is that weapon's child "Mesh". The HUD refreshes every
+// frame, but a text is written only when what it shows has changed.
 #pragma once
 
 #include "engine/scene/component.h"
@@ -20,6 +22,7 @@ namespace kit {
 class PlayerBody;
 class PlayerInput;
 class Weapon;
+class WeaponHolder;
 }  // namespace kit
 
 class _PlayerUIManager : public engine::Component {
@@ -34,7 +37,7 @@ public:
     void on_disable() override;
     void on_start() override;
 
-    // The current gun's kit weapon, or nullptr when no active object is tagged "gun".
+    // The current gun's kit weapon, or nullptr when there is none in hand.
     kit::Weapon* current_gun() const;
 
 private:
@@ -58,8 +61,23 @@ private:
 
     kit::PlayerInput* input() const;
     kit::PlayerBody* body() const;
+    kit::WeaponHolder* holder() const;
     // The gun's model, the weapon object's child "Mesh"; nullptr when either is missing.
     static engine::SceneObject* mesh_of(const kit::Weapon* gun);
+
+    // The player's parts, taken once for the player they were found on.
+    struct Parts {
+        const engine::SceneObject* player = nullptr;
+        kit::PlayerInput* input = nullptr;
+        kit::PlayerBody* body = nullptr;
+        kit::WeaponHolder* holder = nullptr;
+    };
+    const Parts& parts() const;
+    mutable Parts parts_;
+    // What the ammunition text shows now; a gun of nullptr until it first shows a gun.
+    const kit::Weapon* shown_gun_ = nullptr;
+    int shown_rounds_ = 0;
+    int shown_ammo_ = 0;
 };
 
 HUNT_COMPONENT(_PlayerUIManager, HUNT_FIELD(playerInputObject).required(), HUNT_FIELD(playerHealthSlider).required(),

@@ -93,8 +93,11 @@ void CameraKick::on_after_frame() {
     targetPos = eye_point();
     tempLerpPos = engine::math::smooth_damp(tempLerpPos, targetPos, dampVel, lerpSpeedAmt, engine::math::kInfinity, dt);
     const glm::vec3 at = tempLerpPos + right * dampOriginX + glm::vec3(0, dampOriginY, 0);
-    if (engine::Transform* parent = mainCameraTransform->parent()) parent->set_position(at);
-    mainCameraTransform->set_position(at);
+    // Only real moves are written: a write marks the camera, the gun and the hands under it
+    // for a refresh, and the view at rest stays put frame after frame.
+    if (engine::Transform* parent = mainCameraTransform->parent())
+        if (parent->position() != at) parent->set_position(at);
+    if (mainCameraTransform->position() != at) mainCameraTransform->set_position(at);
 
     // 6. The view settles eight times faster in the level's first second.
     returnSpeed = time.time_since_scene_load() < 1 ? 32.0f : 4.0f;
@@ -114,18 +117,32 @@ void CameraKick::on_after_frame() {
     }
 
     // 8. Return to rest.
-    turn_ = engine::math::slerp(turn_, glm::quat(1, 0, 0, 0), dt * returnSpeed);
-
     // 9. Turning: bob angles and kick rates are increments that step 8 pulls back.
-    const float lean_amount = walkerComponent ? walkerComponent->lean_amount() : 0.0f;
-    const float sideways = walkerComponent ? walkerComponent->sideways_input() : 0.0f;
-    const glm::vec3 e = engine::math::euler_angles(turn_);
-    turn_ =
-        engine::math::euler(e.x - bobAngles.x + CameraPitchAmt * dt * 75, e.y + bobAngles.y + CameraYawAmt * dt * 75,
-                            e.z - bobAngles.z + CameraRollAmt * dt * 75 - 3 * lean_amount * dt * returnSpeed -
-                                sideways * strafeRollAmt * dt * returnSpeed);
+    // Both depend only on the turn and this frame's amounts: with the same as last frame's
+    // (the view at rest), the result is last frame's too.
+    const TurnStep step{turn_,
+                        dt,
+                        returnSpeed,
+                        bobAngles,
+                        glm::vec3(CameraPitchAmt, CameraYawAmt, CameraRollAmt),
+                        walkerComponent ? walkerComponent->lean_amount() : 0.0f,
+                        walkerComponent ? walkerComponent->sideways_input() : 0.0f,
+                        strafeRollAmt};
+    if (!(turned_ && step == last_step_)) {
+        last_step_ = step;
+        turned_ = true;
+        turn_ = engine::math::slerp(turn_, glm::quat(1, 0, 0, 0), dt * returnSpeed);
+        const glm::vec3 e = engine::math::euler_angles(turn_);
+        turn_ = engine::math::euler(
+            e.x - bobAngles.x + CameraPitchAmt * dt * 75, e.y + bobAngles.y + CameraYawAmt * dt * 75,
+            e.z - bobAngles.z + CameraRollAmt * dt * 75 - 3 * step.lean * dt * returnSpeed -
+                step.sideways * strafeRollAmt * dt * returnSpeed);
+        last_turn_ = turn_;
+    } else {
+        turn_ = last_turn_;
+    }
     written_ = base_ * turn_;
-    myTransform->set_local_rotation(written_);
+    if (local != glm::normalize(written_)) myTransform->set_local_rotation(written_);
 
     // 10. Landing state.
     // In double: the game time runs long, and a float would blur the dip's 0.35 s end.

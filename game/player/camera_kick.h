@@ -105,6 +105,22 @@ private:
     glm::quat written_{1, 0, 0, 0};  // the local rotation set last frame
     double land_start_ = 0;          // landStartTime at full precision
     bool placed_ = false;            // the smoothing has started at the player's eye
+
+    // What the turn of a frame is made from, and the turn it made last.
+    struct TurnStep {
+        glm::quat from{1, 0, 0, 0};
+        float dt = 0;
+        float return_speed = 0;
+        glm::vec3 bob{0};
+        glm::vec3 kick{0};  // pitch, yaw and roll rates
+        float lean = 0;
+        float sideways = 0;
+        float strafe_roll = 0;
+        bool operator==(const TurnStep&) const = default;
+    };
+    TurnStep last_step_;
+    glm::quat last_turn_{1, 0, 0, 0};
+    bool turned_ = false;
 };
 
 HUNT_COMPONENT(CameraKick, HUNT_FIELD(gun), HUNT_FIELD(playerObj).required(), HUNT_FIELD(weaponObj));

@@ -64,16 +64,33 @@ void GunRotation::on_frame() {
     rotationY = ClampAngle(rotationY, minimumY - recoilY, maximumY - recoilY);
     inputY = rotationY + recoilY;
 
-    const glm::quat yaw = engine::math::angle_axis(rotationX + recoilX, {0, 1, 0});
-    const glm::quat pitch = engine::math::angle_axis(rotationY + recoilY, {-1, 0, 0});
-    const glm::quat target = originalRotation * yaw * pitch;
+    const glm::vec2 aim(rotationX + recoilX, rotationY + recoilY);
+    if (aim != aim_ || originalRotation != aim_base_) {
+        aim_ = aim;
+        aim_base_ = originalRotation;
+        target_ = originalRotation * engine::math::angle_axis(aim.x, {0, 1, 0}) *
+                  engine::math::angle_axis(aim.y, {-1, 0, 0});
+    }
 
     // Per 1/60 s of frame time; the division undoes the slow motion of the smoothed time.
-    const float t = smoothSpeed * time.smooth_frame_time * 60 / k;
+    const float t = engine::math::clamp01(smoothSpeed * time.smooth_frame_time * 60 / k);
     const glm::quat current = drawn_known_ ? drawn_ : myTransform->rotation();
-    myTransform->set_rotation(engine::math::slerp(current, target, engine::math::clamp01(t)));
+    // Once the gun has settled on its aim, each frame would write the same rotation again:
+    // the same start, aim and pace under an unmoved parent give the same result.
+    const engine::Transform* parent = myTransform->parent();
+    const glm::quat parent_rotation = parent ? parent->rotation() : glm::quat(1, 0, 0, 0);
+    if (eased_ && current == eased_from_ && target_ == eased_to_ && t == eased_t_ &&
+        parent_rotation == eased_parent_ && myTransform->local_rotation() == eased_local_)
+        return;
+    myTransform->set_rotation(engine::math::slerp(current, target_, t));
     const glm::vec3 e = myTransform->euler_angles();
     myTransform->set_euler_angles({e.x, e.y, 0});
+    eased_ = true;
+    eased_from_ = current;
+    eased_to_ = target_;
+    eased_t_ = t;
+    eased_parent_ = parent_rotation;
+    eased_local_ = myTransform->local_rotation();
 }
 
 void GunRotation::on_after_frame() {

@@ -55,6 +55,18 @@ public:
 private:
     glm::quat drawn_{1, 0, 0, 0};  // world rotation at the end of the last frame
     bool drawn_known_ = false;
+    // The aim in world terms, and the angles and heading it was made from.
+    glm::quat target_{1, 0, 0, 0};
+    glm::vec2 aim_{0};
+    glm::quat aim_base_{1, 0, 0, 0};
+    // The last easing step: what it started from, aimed at, its share, the parent's
+    // rotation under it, and the local rotation it left.
+    bool eased_ = false;
+    glm::quat eased_from_{1, 0, 0, 0};
+    glm::quat eased_to_{1, 0, 0, 0};
+    float eased_t_ = 0;
+    glm::quat eased_parent_{1, 0, 0, 0};
+    glm::quat eased_local_{1, 0, 0, 0};
 
 public:
     void on_start() override;

@@ -104,19 +104,27 @@ void CameraRig::on_frame() {
 
 void CameraRig::place() {
     // Only real changes touch the transforms: physics resyncs whatever moved.
+    // The turns are made again only when their angles change: most frames they do not.
+    if (yaw_ != made_.x || pitch_ != made_.y || roll_ != made_.z || !made_known_) {
+        made_ = {yaw_, pitch_, roll_};
+        made_known_ = true;
+        turn_ = engine::math::euler(0, yaw_, 0);
+        roll_turn_ = engine::math::euler(0, 0, roll_);
+        pitch_turn_ = engine::math::euler(-pitch_, 0, 0);  // a positive turn about x pitches down
+    }
     engine::Transform& pt = player->transform();
-    const glm::quat turn = engine::math::euler(0, yaw_, 0);
-    if (pt.local_rotation() != turn) pt.set_local_rotation(turn);
+    if (pt.local_rotation() != turn_) pt.set_local_rotation(turn_);
     if (rig != player) {
         const float lean = walker_ ? walker_->lean_position() : 0.0f;
         engine::Transform& rt = rig->transform();
-        const glm::vec3 at = pt.position() + pt.rotation() * glm::vec3(lean, eye_, 0);
-        const glm::quat r = pt.rotation() * engine::math::euler(0, 0, roll_);
+        const glm::quat player_rotation = pt.rotation();
+        const glm::vec3 at = pt.position() + player_rotation * glm::vec3(lean, eye_, 0);
+        const glm::quat r = player_rotation * roll_turn_;
         if (rt.position() != at) rt.set_position(at);
         if (rt.rotation() != r) rt.set_rotation(r);
     }
     if (camera_object && camera_object != player && camera_object != rig) {
-        const glm::quat p = engine::math::euler(-pitch_, 0, 0);  // a positive turn about x pitches down
+        const glm::quat& p = pitch_turn_;
         engine::Transform& ct = camera_object->transform();
         if (ct.local_rotation() != p) ct.set_local_rotation(p);
     }

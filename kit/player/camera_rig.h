@@ -10,6 +10,9 @@
 #include "engine/scene/component.h"
 #include "engine/scene/type_registry.h"
 
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
 namespace engine {
 class SceneObject;
 }
@@ -65,6 +68,12 @@ private:
     float death_t_ = -1;    // s since death, -1 while alive
     float death_from_ = 0;  // eye height at death
     float base_fov_ = 60;
+    // The player's turn, the rig's roll and the camera's pitch, made from these angles.
+    glm::vec3 made_{0};
+    bool made_known_ = false;
+    glm::quat turn_{1, 0, 0, 0};
+    glm::quat roll_turn_{1, 0, 0, 0};
+    glm::quat pitch_turn_{1, 0, 0, 0};
 };
 
 HUNT_COMPONENT(CameraRig, HUNT_FIELD(sensitivity), HUNT_FIELD(pitch_limit), HUNT_FIELD(eye_below_top),

@@ -32,9 +32,15 @@ void HeadBob::on_start() {
 }
 
 CameraMotionSink* HeadBob::sink() const {
-    for (const auto& c : camera_object->components())
-        if (!c->is_destroyed() && c->is_enabled())
-            if (auto* s = dynamic_cast<CameraMotionSink*>(c.get())) return s;
+    const auto& components = camera_object->components();
+    if (components.size() != sinks_of_) {
+        sinks_.clear();
+        for (const auto& c : components)
+            if (auto* s = dynamic_cast<CameraMotionSink*>(c.get())) sinks_.emplace_back(c.get(), s);
+        sinks_of_ = components.size();
+    }
+    for (const auto& [c, s] : sinks_)
+        if (!c->is_destroyed() && c->is_enabled()) return s;
     return nullptr;
 }
 
@@ -53,7 +59,7 @@ void HeadBob::on_frame() {
             if (body_ && body_->zoomed) target *= zoom_factor;
         }
     }
-    strength_ += (target - strength_) * (1 - std::exp(-std::max(0.0f, fade_speed) * dt));
+    if (target != strength_) strength_ += (target - strength_) * (1 - std::exp(-std::max(0.0f, fade_speed) * dt));
 
     // Two vertical dips a cycle (one a step), one sway to each side.
     const float vertical = std::sin(2 * phase_) * strength_;

@@ -8,6 +8,10 @@
 #include "engine/scene/component.h"
 #include "engine/scene/type_registry.h"
 
+#include <cstddef>
+#include <utility>
+#include <vector>
+
 #include <glm/glm.hpp>
 
 namespace engine {
@@ -54,6 +58,9 @@ private:
     engine::Animation* animation_ = nullptr;
     glm::vec3 camera_base_{0};   // the camera's local position without the bob
     bool moved_camera_ = false;  // the last frame's bob went into the camera's position
+    // The camera's components that take the motion, found again when its components change.
+    mutable std::vector<std::pair<const engine::Component*, CameraMotionSink*>> sinks_;
+    mutable std::size_t sinks_of_ = static_cast<std::size_t>(-1);  // the camera's component count then
     float phase_ = 0;            // radians, one cycle per stride
     float strength_ = 0;
     glm::vec3 angles_{0};

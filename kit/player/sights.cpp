@@ -48,13 +48,22 @@ void Sights::on_frame() {
     // The game's landing dip hands a negative amount: down is down.
     if (std::isfinite(jump_amount)) target.y += jump_amount;
 
-    const float k = 1 - std::exp(-std::max(0.0f, smooth_speed) * dt);
-    offset_ += (target - offset_) * k;
-    roll_ += (roll - roll_) * k;
+    if (target != offset_ || roll != roll_) {
+        const float k = 1 - std::exp(-std::max(0.0f, smooth_speed) * dt);
+        offset_ += (target - offset_) * k;
+        roll_ += (roll - roll_) * k;
+    }
 
+    // Written only when it differs: a write marks the gun and the hands for a refresh.
     engine::Transform& t = weapons_object->transform();
-    t.set_local_position(base_position_ + offset_);
-    t.set_local_rotation(base_rotation_ * engine::math::euler(0, 0, roll_));
+    const glm::vec3 at = base_position_ + offset_;
+    if (t.local_position() != at) t.set_local_position(at);
+    if (roll_ != placed_roll_ || !placed_) {
+        placed_roll_ = roll_;
+        placed_turn_ = base_rotation_ * engine::math::euler(0, 0, roll_);
+        placed_ = true;
+    }
+    if (t.local_rotation() != glm::normalize(placed_turn_)) t.set_local_rotation(placed_turn_);
 }
 
 }  // namespace kit

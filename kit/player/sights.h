@@ -45,6 +45,10 @@ private:
     glm::quat base_rotation_{1, 0, 0, 0};
     glm::vec3 offset_{0};
     float roll_ = 0;
+    // The local rotation made for placed_roll_, remade only when the roll changes.
+    bool placed_ = false;
+    float placed_roll_ = 0;
+    glm::quat placed_turn_{1, 0, 0, 0};
 };
 
 HUNT_COMPONENT(Sights, HUNT_FIELD(sprint_strafe_roll), HUNT_FIELD(walk_strafe_roll), HUNT_FIELD(jump_amount),

@@ -17,7 +17,20 @@ Weapon* WeaponHolder::weapon_at(int position) const {
     return o && !o->is_destroyed() ? o->get_component<Weapon>() : nullptr;
 }
 
-Weapon* WeaponHolder::current() const { return weapon_at(current_weapon); }
+Weapon* WeaponHolder::current() const {
+    // Asked for several times a frame (the rig, the HUD): the search of the gun's
+    // components is made again only when the gun in hand or its object changes.
+    const engine::SceneObject* o =
+        current_weapon >= 0 && current_weapon < static_cast<int>(weapon_order.size())
+            ? weapon_order[static_cast<std::size_t>(current_weapon)]
+            : nullptr;
+    if (!o || o->is_destroyed()) return nullptr;
+    if (o != current_object_ || !current_gun_ || current_gun_->is_destroyed()) {
+        current_object_ = o;
+        current_gun_ = weapon_at(current_weapon);
+    }
+    return current_gun_;
+}
 
 bool WeaponHolder::carried(int position) const {
     const Weapon* w = weapon_at(position);

@@ -52,6 +52,9 @@ private:
     PlayerInput* input_ = nullptr;
     float last_wheel_ = 0;
     bool switching_ = false;
+    // The gun in hand's weapon, found for this object of weapon_order.
+    mutable const engine::SceneObject* current_object_ = nullptr;
+    mutable Weapon* current_gun_ = nullptr;
 };
 
 HUNT_COMPONENT(WeaponHolder, HUNT_FIELD(weapon_order), HUNT_FIELD(sniper_list), HUNT_FIELD(rifle_list),

@@ -317,6 +317,23 @@ TEST(HuntScenePlayer, TheHeldGunTrailsATurnOfTheViewThenCatchesUp) {
     }
 }
 
+// A gun at rest on its aim is left alone frame after frame, yet it still answers a turn of
+// the view that comes from elsewhere than the look input (a spawn point's facing): it holds
+// its aim in the world as it does under any turn, instead of swinging with the camera.
+TEST(HuntScenePlayer, ASettledGunStillHoldsItsAimWhenTheViewIsTurnedUnderIt) {
+    HuntLevel hunt(1);
+    hunt.confirm_objective();
+    hunt.seconds(5);  // long enough for the easing to come to rest to the last bit
+    engine::SceneObject& gun = hunt.object("Gun Aim");
+    auto& rig = hunt.component<kit::CameraRig>();
+    const glm::vec3 aim = gun.transform().forward();
+    const glm::vec3 view = hunt.camera().transform().forward();
+    rig.set_view(rig.yaw() + 6, rig.pitch());
+    hunt.frames(1);
+    EXPECT_NEAR(engine::math::angle(hunt.camera().transform().forward(), view), 6, 0.3f) << "the view turned";
+    EXPECT_LT(engine::math::angle(gun.transform().forward(), aim), 0.1f);
+}
+
 // The first running frame of every level, and of every level restarted, shows the view
 // from the player's own eye: the camera does not sweep in from where the scene as saved
 // put the player.
