@@ -12,6 +12,8 @@
 #include "engine/scene/scene_object.h"
 #include "game/animals/animal_ai_collider.h"
 #include "game/core/_constants.h"
+#include "kit/npc/npc_brain.h"
+#include "kit/npc/npc_spawner.h"
 #include "kit/player/player_body.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +42,11 @@ protected:
         e().frame(kFrame);
         scene = &e().scene();
         scene->find("Level10Animals")->set_active(false);
+        // The poacher its spawner has already made lives at the scene's root: it goes too.
+        std::vector<kit::NpcSpawner*> spawners;
+        scene->find_components(spawners, true);
+        for (kit::NpcSpawner* spawner : spawners)
+            for (kit::NpcBrain* npc : std::vector<kit::NpcBrain*>(spawner->alive())) scene->destroy(npc->object());
         scene->find_component<kit::PlayerBody>()->invulnerable = true;
         e().time().time_scale = 1;
         player = scene->find("FPS Player");
@@ -86,11 +93,14 @@ TEST_F(HerdOnTheHuntingGround, IdleAnimalsLeaveTheCrowdAndEveryShotOneOfMoreThan
 
     // Every deer shot: each one that stands on the mesh heads for the player.
     std::vector<float> before;
+    const uint64_t plans_before = nav->paths_planned();
     for (engine::SceneObject* d : herd) {
         d->get_component<AnimalAiCollider>()->hitted = true;
         before.push_back(glm::distance(d->transform().position(), player));
     }
     for (int i = 0; i < 120; ++i) e().frame(kFrame);
+    // The player stands still: each deer plans its path once.
+    EXPECT_LE(nav->paths_planned() - plans_before, herd.size());
     EXPECT_GE(nav->crowd_agent_count(), on_mesh);
     EXPECT_GE(nav->crowd_capacity(), 1100);
     int closer = 0;
@@ -98,8 +108,16 @@ TEST_F(HerdOnTheHuntingGround, IdleAnimalsLeaveTheCrowdAndEveryShotOneOfMoreThan
         closer += glm::distance(herd[i]->transform().position(), player) < before[i] - 1.5f;
     EXPECT_GE(closer, on_mesh * 9 / 10) << closer << " of " << on_mesh
                                         << " came closer";  // some go round rocks or are held up by the others
-    // Most follow the path's moved end instead of a new path every step.
-    EXPECT_GT(nav->paths_adjusted(), 10 * nav->paths_planned());
+
+    // The player steps aside, a little each frame: most follow the path's moved end
+    // instead of planning a new path every step.
+    const uint64_t planned = nav->paths_planned();
+    for (int i = 0; i < 60; ++i) {
+        engine::Transform& t = this->player->transform();
+        t.set_position(t.position() + glm::vec3(0.02f, 0, 0));
+        e().frame(kFrame);
+    }
+    EXPECT_GT(nav->paths_adjusted(), 10 * (nav->paths_planned() - planned));
 }
 
 TEST_F(HerdOnTheHuntingGround, IdleAnimalsCostTheCrowdNothingAndAFarShotWolfRunsAllTheWayToThePlayer) {
