@@ -1379,7 +1379,7 @@ void PhysicsWorld::place_character(CharacterBody& c) {
 
 void PhysicsWorld::rest_character(CharacterBody& c, glm::vec3 room_min, glm::vec3 room_max) {
     auto* r = static_cast<ColliderRecord*>(c.physics_handle);
-    assert(r && r->kind == Kind::Character && "only a character in the world rests");
+    if (!r || r->kind != Kind::Character) return;  // not in the world (its scene is ending): nothing to keep
     impl_->rest_track(*r, to_bt(room_min), to_bt(room_max));
 }
 

@@ -100,7 +100,7 @@ public:
     // A character rests: its last move left it where the same move would leave it again, and
     // that move looked at nothing outside the room between the two corners (world space).
     // Until a solid collider comes into, leaves or moves through that room, or the character
-    // is placed again, keep_resting is true. The character must be in the world.
+    // is placed again, keep_resting is true. A character not in the world does not rest.
     void rest_character(CharacterBody& c, glm::vec3 room_min, glm::vec3 room_max);
     // Whether the character still rests where its capsule was when it came to rest.
     bool keep_resting(CharacterBody& c);
