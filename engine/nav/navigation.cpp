@@ -18,6 +18,7 @@
 #include <DetourNavMeshQuery.h>
 #include <DetourObstacleAvoidance.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -30,6 +31,8 @@ constexpr int kQueryNodes = 4096;
 constexpr int kMaxPathPolys = 2048;
 constexpr int kMaxCorners = 512;
 constexpr float kPlaceExtents[3] = {5, 10, 5};
+// Half extents of the first, cheaper search for the mesh point nearest a point.
+constexpr float kNearExtents[3] = {1, 1, 1};
 // An agent this close to the end of its path (horizontally) has arrived.
 constexpr float kArriveDistance = 0.05f;
 // Obstacle avoidance quality of the agents: see set_avoidance_presets.
@@ -340,6 +343,16 @@ bool Navigation::nearest(glm::vec3 pos, const float* half_extents, unsigned int&
     ref = 0;
     if (!query_) return false;
     float p[3];
+    // Most points asked about stand on the mesh: a small box finds them at a fraction of the
+    // cost of the whole search box, and whatever it finds is nearer than anything outside it.
+    const float near_box[3] = {std::min(half_extents[0], kNearExtents[0]), std::min(half_extents[1], kNearExtents[1]),
+                               std::min(half_extents[2], kNearExtents[2])};
+    if (dtStatusSucceed(query_->findNearestPoly(&pos.x, near_box, filter_, &ref, p)) && ref != 0 &&
+        glm::distance(vec(p), pos) <= std::min({near_box[0], near_box[1], near_box[2]})) {
+        out = vec(p);
+        return true;
+    }
+    ref = 0;
     if (dtStatusFailed(query_->findNearestPoly(&pos.x, half_extents, filter_, &ref, p)) || ref == 0) return false;
     out = vec(p);
     return true;
