@@ -556,7 +556,12 @@ void Navigation::navigation_step(Scene&, float dt) {
             ag.params.maxAcceleration = std::max(0.0f, a->acceleration);
         }
     }
-    for (NavAgent* a : movers_) place_object(*a, dt);
+    for (NavAgent* a : movers_) {
+        // An agent that sat the step out stands and faces as it did; one that made up for
+        // its lane's steps turns for all of them.
+        if (dt > 0 && a->lane_ > 1 && a->lane_phase_ != 0) continue;
+        place_object(*a, dt * static_cast<float>(a->lane_));
+    }
     // Those that arrived or whose path failed stand still from now on, out of the crowd.
     settle_queue();
 }
