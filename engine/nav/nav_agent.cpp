@@ -95,7 +95,7 @@ float NavAgent::remaining_distance() const {
 glm::vec3 NavAgent::velocity() const {
     if (!nav_ || crowd_index_ < 0 || stopped_) return glm::vec3(0);
     const float* v = nav_->crowd_->getAgent(crowd_index_)->vel;
-    return glm::vec3(v[0], v[1], v[2]) * (slow_lane_ ? 0.5f : 1.0f);
+    return glm::vec3(v[0], v[1], v[2]) / static_cast<float>(lane_);
 }
 
 bool NavAgent::warp(glm::vec3 pos) {

@@ -63,9 +63,9 @@ private:
     bool has_destination_ = false;
     bool pending_destination_ = false;  // asked for before the mesh existed
     bool stopped_ = false;
-    bool coasting_ = false;    // on the last stretch at full speed (auto_braking off)
-    bool slow_lane_ = false;   // far from the listener: moved every other step, velocities doubled
-    bool lane_phase_ = false;  // in the slow lane: sits this step out
+    bool coasting_ = false;  // on the last stretch at full speed (auto_braking off)
+    int lane_ = 1;           // moved every lane_ steps (far from the listener), velocities scaled by it
+    int lane_phase_ = 0;     // steps since the last move, in a slow lane
     glm::vec3 destination_{0};
     glm::vec3 asked_{0};  // the point last passed to set_destination
     unsigned int destination_ref_ = 0;

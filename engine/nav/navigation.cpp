@@ -18,6 +18,7 @@
 #include <DetourNavMeshQuery.h>
 #include <DetourObstacleAvoidance.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -30,16 +31,27 @@ constexpr int kQueryNodes = 4096;
 constexpr int kMaxPathPolys = 2048;
 constexpr int kMaxCorners = 512;
 constexpr float kPlaceExtents[3] = {5, 10, 5};
+// Half extents of the first, cheaper search for the mesh point nearest a point.
+constexpr float kNearExtents[3] = {1, 1, 1};
 // An agent this close to the end of its path (horizontally) has arrived.
 constexpr float kArriveDistance = 0.05f;
 // Obstacle avoidance quality of the agents: see set_avoidance_presets.
 constexpr unsigned char kAvoidance = 1;
 // Steps between two searches of one agent for a shortcut past its next corner.
 constexpr std::size_t kVisibilityPeriod = 8;
-// Agents farther than this (m, horizontally) from the scene's listener, and this far (m)
-// from their destination, move every other step by two steps' way.
+// Agents farther than these distances (m, horizontally) from the scene's listener, and
+// kDetailArrival (m) from their destination, move every second or every fourth step by
+// that many steps' way. An agent goes back to a faster lane kLaneMargin (m) nearer.
 constexpr float kDetailDistance = 40;
+constexpr float kFarDistance = 100;
+constexpr float kLaneMargin = 2;
 constexpr float kDetailArrival = 5;
+
+// The lane (steps between two moves) of an agent at `d` m from the listener, now in `lane`.
+int lane_at(float d, int lane) {
+    auto beyond = [&](float limit, int l) { return d > limit + (lane < l ? kLaneMargin : 0.0f); };
+    return beyond(kFarDistance, 4) ? 4 : beyond(kDetailDistance, 2) ? 2 : 1;
+}
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -239,7 +251,7 @@ bool Navigation::make_crowd(int capacity) {
     for (NavAgent* a : moving) {
         const dtCrowdAgent& was = *old->getAgent(a->crowd_index_);
         a->crowd_index_ = -1;
-        const bool was_slow = a->slow_lane_;
+        const int was_lane = a->lane_;
         if (!enter_crowd(*a, vec(was.npos))) continue;  // cannot fail: the new crowd is larger
         dtCrowdAgent& ag = *crowd_->getEditableAgent(a->crowd_index_);
         const bool on_path =
@@ -254,7 +266,7 @@ bool Navigation::make_crowd(int capacity) {
             dtVcopy(ag.dvel, was.dvel);
             dtVcopy(ag.nvel, was.nvel);
             ag.desiredSpeed = was.desiredSpeed;
-            a->slow_lane_ = was_slow;
+            a->lane_ = was_lane;
             a->coasting_ = a->coasting_ && was.targetState == DT_CROWDAGENT_TARGET_VELOCITY;
         } else if (a->has_destination_ && !a->stopped_) {
             request_target(*a);
@@ -331,6 +343,16 @@ bool Navigation::nearest(glm::vec3 pos, const float* half_extents, unsigned int&
     ref = 0;
     if (!query_) return false;
     float p[3];
+    // Most points asked about stand on the mesh: a small box finds them at a fraction of the
+    // cost of the whole search box, and whatever it finds is nearer than anything outside it.
+    const float near_box[3] = {std::min(half_extents[0], kNearExtents[0]), std::min(half_extents[1], kNearExtents[1]),
+                               std::min(half_extents[2], kNearExtents[2])};
+    if (dtStatusSucceed(query_->findNearestPoly(&pos.x, near_box, filter_, &ref, p)) && ref != 0 &&
+        glm::distance(vec(p), pos) <= std::min({near_box[0], near_box[1], near_box[2]})) {
+        out = vec(p);
+        return true;
+    }
+    ref = 0;
     if (dtStatusFailed(query_->findNearestPoly(&pos.x, half_extents, filter_, &ref, p)) || ref == 0) return false;
     out = vec(p);
     return true;
@@ -378,7 +400,7 @@ bool Navigation::enter_crowd(NavAgent& a, glm::vec3 p) {
     a.applied_[1] = a.acceleration;
     a.applied_[2] = a.radius;
     a.applied_[3] = a.height;
-    a.slow_lane_ = false;
+    a.lane_ = 1;
     return true;
 }
 
@@ -503,20 +525,20 @@ void Navigation::navigation_step(Scene&, float dt) {
         if (ag.nneis > 0 || ag.boundary.getSegmentCount() > 0) ag.params.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
         else ag.params.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OBSTACLE_AVOIDANCE);
         const glm::vec3 at = vec(ag.npos);
-        set_slow_lane(*a, ag,
-                      listener && !a->coasting_ && distance_2d(at, viewer) > kDetailDistance &&
-                          distance_2d(at, a->destination_) > kDetailArrival);
-        if (a->slow_lane_ && dt > 0) {
-            // Half of these agents sit this step out and the other half go twice as fast;
-            // the crowd keeps their velocities doubled while they are in the slow lane.
-            a->lane_phase_ = !a->lane_phase_;
-            if (a->lane_phase_) {
+        const bool detail = !listener || a->coasting_ || distance_2d(at, a->destination_) <= kDetailArrival;
+        set_lane(*a, ag, detail ? 1 : lane_at(distance_2d(at, viewer), a->lane_));
+        if (a->lane_ > 1 && dt > 0) {
+            // An agent in a slow lane sits out all but one of its lane's steps and then goes
+            // that many times as fast; the crowd keeps its velocities scaled by the lane.
+            if (++a->lane_phase_ >= a->lane_) a->lane_phase_ = 0;
+            if (a->lane_phase_ != 0) {
                 ag.active = false;
                 skipped_.push_back(a);
             } else {
-                // Doubled velocities changing over two steps' time: four times the acceleration.
-                ag.params.maxSpeed *= 2;
-                ag.params.maxAcceleration *= 4;
+                // Scaled velocities changing over the lane's time: the acceleration by its square.
+                const float k = static_cast<float>(a->lane_);
+                ag.params.maxSpeed *= k;
+                ag.params.maxAcceleration *= k * k;
                 doubled_.push_back(a);
             }
         }
@@ -534,16 +556,23 @@ void Navigation::navigation_step(Scene&, float dt) {
             ag.params.maxAcceleration = std::max(0.0f, a->acceleration);
         }
     }
-    for (NavAgent* a : movers_) place_object(*a, dt);
+    for (NavAgent* a : movers_) {
+        // An agent that sat the step out stands and faces as it did; one that made up for
+        // its lane's steps turns for all of them.
+        if (dt > 0 && a->lane_ > 1 && a->lane_phase_ != 0) continue;
+        place_object(*a, dt * static_cast<float>(a->lane_));
+    }
     // Those that arrived or whose path failed stand still from now on, out of the crowd.
     settle_queue();
 }
 
-void Navigation::set_slow_lane(NavAgent& a, dtCrowdAgent& ag, bool slow) {
-    if (a.slow_lane_ == slow) return;
-    a.slow_lane_ = slow;
-    // Velocities change scale with the lane, so the agent keeps its pace across the change.
-    const float k = slow ? 2.0f : 0.5f;
+void Navigation::set_lane(NavAgent& a, dtCrowdAgent& ag, int lane) {
+    if (a.lane_ == lane) return;
+    // Velocities change scale with the lane, so the agent keeps its pace across the change;
+    // it moves at once.
+    const float k = static_cast<float>(lane) / static_cast<float>(a.lane_);
+    a.lane_ = lane;
+    a.lane_phase_ = lane - 1;
     dtVscale(ag.vel, ag.vel, k);
     dtVscale(ag.nvel, ag.nvel, k);
     dtVscale(ag.dvel, ag.dvel, k);

@@ -14,7 +14,8 @@
 // when it is given a destination (or resumed) and leaves it on arrival or when stopped.
 // Standing agents are therefore not avoided by moving ones, and with nobody under way the
 // crowd does no work at all. Agents far from the scene's audio listener (the player's ears)
-// and from their destination move every other step, by two steps' way. The crowd has no fixed size: when more agents
+// and from their destination move every second step (beyond 40 m) or every fourth (beyond
+// 100 m), by that many steps' way. The crowd has no fixed size: when more agents
 // set off than it holds, it is made anew, large enough, and those under way move to it with their paths.
 #pragma once
 
@@ -126,8 +127,8 @@ private:
     void leave(NavAgent& agent);
     // Adds the agent to the crowd at `p` (a point of the mesh), without a target; false when full.
     bool enter_crowd(NavAgent& agent, glm::vec3 p);
-    // Moves the agent into or out of the slow lane of far agents, rescaling its velocities.
-    void set_slow_lane(NavAgent& agent, dtCrowdAgent& crowd_agent, bool slow);
+    // Moves the agent to the lane that moves every `lane` steps, rescaling its velocities.
+    void set_lane(NavAgent& agent, dtCrowdAgent& crowd_agent, int lane);
     // Shortens the paths of a slice of the agents under way where a later corner is in sight.
     void optimize_paths();
     // nearest() for a destination, remembering the last point asked for.
@@ -182,7 +183,7 @@ private:
     std::vector<NavAgent*> queue_;    // agents that may join or leave at the next step
     std::vector<NavAgent*> strays_;   // agents off the mesh, placed again when a script moves them
     std::vector<NavAgent*> skipped_;  // far agents sitting this step out
-    std::vector<NavAgent*> doubled_;  // far agents going twice as fast this step
+    std::vector<NavAgent*> doubled_;  // far agents making up for the steps they sat out
     std::vector<unsigned int> path_;  // scratch polygon path of the queries
     std::vector<float> straight_;     // scratch corners of the queries
     std::vector<glm::vec3> corners_;  // scratch corners of path_distance

@@ -288,34 +288,44 @@ TEST_F(NavAgents, KeepClearOfEachOther) {
     EXPECT_GT(closest, 0.8f);  // two radii are 1 m; the crowd lets them brush, never pass through
 }
 
-TEST_F(NavAgents, FarFromTheListenerMoveEveryOtherStepAndKeepThePaceOfNearOnes) {
+TEST_F(NavAgents, FarFromTheListenerMoveLessOftenAndKeepThePaceOfNearOnes) {
     auto s = std::make_unique<engine::Scene>("Wide");
     flat_ground(*s, 200);
-    s->create_object("Ears").add_component<engine::AudioListener>();  // at the corner (0, 0, 0)
-    add_agent(*s, {10, 0, 5}, "Near");
-    add_agent(*s, {150, 0, 5}, "Far");
+    auto& ears = s->create_object("Ears");
+    ears.transform().set_position({0, 0, 35});
+    ears.add_component<engine::AudioListener>();
+    // Running 60 m north side by side: within 40 m of the listener, 60 to 70 m, 150 m.
+    const float xs[] = {10, 60, 150};
+    for (float x : xs) add_agent(*s, {x, 0, 5}, ("Runner" + std::to_string(static_cast<int>(x))).c_str());
     start(std::move(s));
-    engine::NavAgent& near = agent("Near");
-    engine::NavAgent& far = agent("Far");
-    ASSERT_TRUE(near.set_destination({10, 0, 35}));
-    ASSERT_TRUE(far.set_destination({150, 0, 35}));
-    int near_moves = 0, far_moves = 0;
-    glm::vec3 near_was = near.transform().position(), far_was = far.transform().position();
+    std::vector<engine::NavAgent*> runners;
+    for (float x : xs) {
+        runners.push_back(&agent(("Runner" + std::to_string(static_cast<int>(x))).c_str()));
+        ASSERT_TRUE(runners.back()->set_destination({x, 0, 65}));
+    }
+    std::vector<int> moves(3, 0);
+    std::vector<glm::vec3> was;
+    for (auto* r : runners) was.push_back(r->transform().position());
     float widest = 0;
     const float took = run(
-        20, [&] { return !near.has_path() && !far.has_path(); },
+        30, [&] { return std::none_of(runners.begin(), runners.end(), [](auto* r) { return r->has_path(); }); },
         [&] {
-            near_moves += near.transform().position() != near_was;
-            far_moves += far.transform().position() != far_was;
-            near_was = near.transform().position();
-            far_was = far.transform().position();
-            if (near.has_path() && far.has_path()) widest = std::max(widest, std::abs(near_was.z - far_was.z));
-            ASSERT_LE(glm::length(far.velocity()), far.speed + 1e-3f);
+            for (std::size_t i = 0; i < 3; ++i) {
+                const glm::vec3 p = runners[i]->transform().position();
+                moves[i] += p != was[i];
+                was[i] = p;
+                ASSERT_LE(glm::length(runners[i]->velocity()), runners[i]->speed + 1e-3f);
+                if (runners[0]->has_path() && runners[i]->has_path())
+                    widest = std::max(widest, std::abs(was[0].z - p.z));
+            }
         });
-    ASSERT_GT(took, 0) << "not both arrived";
-    EXPECT_LT(widest, 0.3f);  // side by side all the way, the far one a step behind at most
-    EXPECT_LT(distance_2d(far.transform().position(), {150, 0, 35}), 0.1f);
-    EXPECT_LT(far_moves, near_moves * 2 / 3);  // it stood still every other step
+    ASSERT_GT(took, 0) << "not all arrived";
+    EXPECT_LT(widest, 0.5f);  // side by side all the way, the far ones a few steps behind at most
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_LT(distance_2d(runners[i]->transform().position(), {xs[i], 0, 65}), 0.1f) << xs[i];
+    // The far ones stood still on most steps (all but their last few metres).
+    EXPECT_LT(moves[1], moves[0] * 7 / 10);
+    EXPECT_LT(moves[2], moves[1] * 3 / 4);
 }
 
 }  // namespace
