@@ -65,6 +65,8 @@ struct ColliderRecord : Entry {
     bool stale = false;                        // a trigger whose bounds in the query world lag behind it
     btDbvtNode* sense = nullptr;               // its leaf in the sensing trees; none for the ground
     bool sense_moved = false;                  // its pairs with triggers are looked at again this step
+    std::size_t sense_slot = 0;                // in the sensing's moved list, while listed there
+    std::size_t stale_slot = 0;                // in the stale triggers, while stale
     ColliderRecord* next_on_object = nullptr;  // the next loose collider of the same object
     // Shape data that Bullet reads in place; destroyed after the shape.
     std::vector<float> heights;
@@ -354,8 +356,9 @@ struct PhysicsWorld::Impl {
     // colliders that did not move keep what they were.
     btDbvt trigger_trees[32], solid_trees[32];
     std::vector<ColliderRecord*> sense_moved;
-    bool sense_lost = false;                 // a leaf left the trees since the last reports
-    btCollisionObject scratch_m, scratch_o;  // a body's parts, posed for a contact test
+    bool sense_lost = false;                        // a leaf left the trees since the last reports
+    uint32_t trigger_layers = 0, solid_layers = 0;  // bits of the layers whose trees have leaves
+    btCollisionObject scratch_m, scratch_o;         // a body's parts, posed for a contact test
     // Queries that take triggers also look here: the triggers, in a tree that finds no pairs.
     // A trigger that moved has its bounds there put right only when such a query comes.
     std::unique_ptr<btNullPairCache> null_pairs;
@@ -421,6 +424,7 @@ struct PhysicsWorld::Impl {
         }
         sense_moved.clear();
         sense_lost = false;
+        trigger_layers = solid_layers = 0;
         trigger_world.reset();
         trigger_broadphase.reset();
         null_pairs.reset();
@@ -646,6 +650,7 @@ struct PhysicsWorld::Impl {
         if (r.kind == Kind::Trigger) {
             if (!r.stale) {
                 r.stale = true;
+                r.stale_slot = stale_triggers.size();
                 stale_triggers.push_back(&r);
             }
         } else {
@@ -767,22 +772,36 @@ struct PhysicsWorld::Impl {
         btDbvt& tree = (r.kind == Kind::Trigger ? trigger_trees : solid_trees)[r.layer];
         if (!r.sense || !r.sense->volume.Contain(v)) {
             v.Expand(btVector3(kLeafMargin, kLeafMargin, kLeafMargin));
-            if (r.sense) tree.update(r.sense, v);
-            else r.sense = tree.insert(v, &r);
+            if (r.sense) {
+                tree.update(r.sense, v);
+            } else {
+                r.sense = tree.insert(v, &r);
+                (r.kind == Kind::Trigger ? trigger_layers : solid_layers) |= 1u << r.layer;
+            }
         }
         if (!r.sense_moved) {
             r.sense_moved = true;
+            r.sense_slot = sense_moved.size();
             sense_moved.push_back(&r);
         }
     }
 
+    // Takes the record at `slot` out of `list` in one move, the last one taking its place.
+    static void unlist(std::vector<ColliderRecord*>& list, std::size_t slot, std::size_t ColliderRecord::*slot_of) {
+        list[slot] = list.back();
+        list[slot]->*slot_of = slot;
+        list.pop_back();
+    }
+
     void sense_untrack(ColliderRecord& r) {
         if (r.sense) {
-            (r.kind == Kind::Trigger ? trigger_trees : solid_trees)[r.layer].remove(r.sense);
+            btDbvt& tree = (r.kind == Kind::Trigger ? trigger_trees : solid_trees)[r.layer];
+            tree.remove(r.sense);
+            if (tree.m_leaves == 0) (r.kind == Kind::Trigger ? trigger_layers : solid_layers) &= ~(1u << r.layer);
             sense_lost = true;
         }
         r.sense = nullptr;
-        if (r.sense_moved) sense_moved.erase(std::find(sense_moved.begin(), sense_moved.end(), &r));
+        if (r.sense_moved) unlist(sense_moved, r.sense_slot, &ColliderRecord::sense_slot);
         r.sense_moved = false;
     }
 
@@ -812,7 +831,9 @@ struct PhysicsWorld::Impl {
         const btCollisionObject* om = sense_object(m, scratch_m);
         const btDbvtVolume v = btDbvtVolume::FromMM(m.lo, m.hi);
         const bool is_trigger = m.kind == Kind::Trigger;
-        for (uint32_t meets = matrix[m.layer]; meets; meets &= meets - 1) {
+        // The layers it meets whose trees have leaves to find.
+        for (uint32_t meets = matrix[m.layer] & (trigger_layers | (is_trigger ? solid_layers : 0)); meets;
+             meets &= meets - 1) {
             const int layer = __builtin_ctz(meets);
             if (trigger_trees[layer].m_root) trigger_trees[layer].collideTV(trigger_trees[layer].m_root, v, collect);
             if (is_trigger && solid_trees[layer].m_root)
@@ -960,7 +981,7 @@ struct PhysicsWorld::Impl {
         unwatch(*rec);
         if (rec->kind == Kind::Static) wake_bodies_paired_with(*rec->object);
         if (rec->kind == Kind::Character) world->forget(*static_cast<btRigidBody*>(rec->object.get()));
-        if (rec->stale) stale_triggers.erase(std::find(stale_triggers.begin(), stale_triggers.end(), rec));
+        if (rec->stale) unlist(stale_triggers, rec->stale_slot, &ColliderRecord::stale_slot);
         world_of(*rec).removeCollisionObject(rec->object.get());
         const std::size_t slot = rec->slot;
         if (slot + 1 != loose.size()) {
