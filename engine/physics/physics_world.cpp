@@ -8,6 +8,7 @@
 #include "engine/scene/scene_object.h"
 
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <LinearMath/btAabbUtil2.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -15,7 +16,6 @@
 #include <cassert>
 #include <cmath>
 #include <optional>
-#include <unordered_map>
 
 namespace engine {
 namespace {
@@ -45,6 +45,7 @@ struct BodyRecord;
 // What every Bullet object's user pointer points at.
 struct Entry {
     bool is_body = false;
+    bool kinematic_listed = false;  // a kinematic Bullet body whose velocity is taken at the next step
     // Colliders of one object, or of one rigid body, never pair with each other.
     const void* owner = nullptr;
 };
@@ -58,11 +59,15 @@ struct ColliderRecord : Entry {
     glm::vec3 dims{0};     // a character's radius and height the shape was built for
     glm::vec3 offset{0};   // the local point (before scale) the Bullet origin sits at
     BodyRecord* body = nullptr;
-    std::size_t slot = 0;         // in the loose list, or in the body's parts (= child index)
-    bool awake = false;           // a static collider in the world's awake list
-    btDbvtNode* sense = nullptr;  // its leaf in the sensing trees; none for the ground
-    btDbvtNode* rest = nullptr;   // a character's leaf in the tree of those at rest
-    bool sense_moved = false;     // its pairs with triggers are looked at again this step
+    std::size_t slot = 0;  // in the loose list, or in the body's parts (= child index)
+    // Its shape's bounds in the world where it was last placed, without margins.
+    btVector3 lo{0, 0, 0}, hi{0, 0, 0};
+    bool stale = false;                        // a trigger whose bounds in the query world lag behind it
+    btDbvtNode* sense = nullptr;               // its leaf in the sensing trees; none for the ground
+    btDbvtNode* rest = nullptr;                // a character's leaf in the tree of those at rest
+    bool sense_moved = false;                  // its pairs with triggers are looked at again this step
+    std::size_t sense_slot = 0;                // in the sensing's moved list, while listed there
+    std::size_t stale_slot = 0;                // in the stale triggers, while stale
     ColliderRecord* next_on_object = nullptr;  // the next loose collider of the same object
     // Shape data that Bullet reads in place; destroyed after the shape.
     std::vector<float> heights;
@@ -86,6 +91,66 @@ struct BodyRecord : Entry {
     glm::vec3 velocity_written{0}, angular_written{0};
     std::size_t slot = 0;
     bool sense_moved = false;  // moved by a script or rebuilt: its parts' leaves follow after the step
+};
+
+// The dynamics world with Bullet's per-object passes narrowed to what moves. Bullet's own
+// step visits every object each step: it re-fits the bounds of every awake one and takes
+// the velocity of every kinematic one. Here the sync fits what it moved as it moves it, the
+// step fits only the awake dynamic bodies, and only the kinematic bodies that moved since
+// their last step (or still have a velocity from it) have their velocity taken.
+class StepWorld : public btDiscreteDynamicsWorld {
+public:
+    StepWorld(btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s, btCollisionConfiguration* c,
+              const std::vector<std::unique_ptr<BodyRecord>>& bodies)
+        : btDiscreteDynamicsWorld(d, b, s, c), bodies_(bodies) {}
+
+    // A kinematic body was placed: its velocity comes from the move at the next step.
+    void kinematic_moved(btRigidBody& body) {
+        Entry& e = *static_cast<Entry*>(body.getUserPointer());
+        if (e.kinematic_listed) return;
+        e.kinematic_listed = true;
+        moving_.push_back(&body);
+    }
+    // The body leaves the world or stops being kinematic.
+    void forget(btRigidBody& body) {
+        Entry& e = *static_cast<Entry*>(body.getUserPointer());
+        if (!e.kinematic_listed) return;
+        e.kinematic_listed = false;
+        moving_.erase(std::find(moving_.begin(), moving_.end(), &body));
+    }
+    void forget_all() {
+        for (btRigidBody* b : moving_) static_cast<Entry*>(b->getUserPointer())->kinematic_listed = false;
+        moving_.clear();
+    }
+
+    // A step with no dynamic body awake and none in a pair with anything awake: Bullet
+    // would integrate, solve and move nothing. The kinematic velocities are taken as in
+    // a full step, and the broadphase settles the bounds the sync moved.
+    void rest_step(btScalar dt) {
+        saveKinematicState(dt);
+        computeOverlappingPairs();
+    }
+
+    void updateAabbs() override {
+        for (const auto& b : bodies_)
+            if (!b->kinematic && b->body->isActive()) updateSingleAabb(b->body.get());
+    }
+
+    void saveKinematicState(btScalar dt) override {
+        // One that stood still since its last step has no velocity now, and leaves the list.
+        std::size_t kept = 0;
+        for (btRigidBody* k : moving_) {
+            k->saveKinematicState(dt);
+            if (k->getLinearVelocity().isZero() && k->getAngularVelocity().isZero())
+                static_cast<Entry*>(k->getUserPointer())->kinematic_listed = false;
+            else moving_[kept++] = k;
+        }
+        moving_.resize(kept);
+    }
+
+private:
+    const std::vector<std::unique_ptr<BodyRecord>>& bodies_;
+    std::vector<btRigidBody*> moving_;  // kinematic bodies whose velocity is taken at the next step
 };
 
 // The collider a Bullet object carries; for a rigid body, its part `child` (the shape,
@@ -260,7 +325,7 @@ struct PhysicsWorld::Impl {
     std::unique_ptr<btCollisionDispatcher> dispatcher;
     std::unique_ptr<btDbvtBroadphase> broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
-    std::unique_ptr<btDiscreteDynamicsWorld> world;
+    std::unique_ptr<StepWorld> world;
     PairFilter filter;
 
     glm::vec3 gravity{0, -9.81f, 0};
@@ -275,17 +340,16 @@ struct PhysicsWorld::Impl {
     std::size_t part_count = 0;
     std::vector<Collider*> readd;  // scratch of the pre-step sync
     // The pre-step sync visits the loose colliders of the objects that moved (or changed
-    // layer) since the last step, which their scenes list; the characters, whose capsules
-    // scripts resize, every step; every loose collider only when a trigger switch changed.
-    std::unordered_map<const SceneObject*, ColliderRecord*> on_object;  // first loose collider of each
-    std::vector<std::pair<Scene*, std::size_t>> watched_scenes;         // with their loose colliders
-    std::vector<SceneObject*> moved;                                    // scratch of the sync
+    // layer) since the last step, which their scenes list (each object's physics handle is
+    // its first loose collider's record); the characters, whose capsules scripts resize,
+    // every step; every loose collider only when a trigger switch changed. A collider put
+    // where it already stands costs no more than the comparison.
+    std::vector<std::pair<Scene*, std::size_t>> watched_scenes;  // with their loose colliders
+    std::vector<SceneObject*> moved;                             // scratch of the sync
     std::vector<ColliderRecord*> characters;
     uint64_t trigger_switches = TriggerSwitch::changes();
-    // Static colliders and triggers woken for this step because they came or moved: Bullet
-    // looks at the pairs of awake objects only, and a pair of two sleeping ones keeps the
-    // contacts it had, which still hold since neither moved.
-    std::vector<ColliderRecord*> awake;
+    // Static colliders sleep in Bullet from the start, so that a step looks at the pairs of
+    // dynamic bodies only; one that comes, moves or goes wakes the bodies it pairs with.
     // Sensing: triggers stay out of the dynamics world, so that neither a walking animal nor
     // a ray ever meets a wide detection volume there. For trigger reports, every trigger and
     // every solid collider but the ground has a leaf in a tree of its layer, and a collider
@@ -293,10 +357,15 @@ struct PhysicsWorld::Impl {
     // colliders that did not move keep what they were.
     btDbvt trigger_trees[32], solid_trees[32];
     std::vector<ColliderRecord*> sense_moved;
+    bool sense_lost = false;                        // a leaf left the trees since the last reports
+    uint32_t trigger_layers = 0, solid_layers = 0;  // bits of the layers whose trees have leaves
+    btCollisionObject scratch_m, scratch_o;         // a body's parts, posed for a contact test
     // Queries that take triggers also look here: the triggers, in a tree that finds no pairs.
+    // A trigger that moved has its bounds there put right only when such a query comes.
     std::unique_ptr<btNullPairCache> null_pairs;
     std::unique_ptr<btDbvtBroadphase> trigger_broadphase;
     std::unique_ptr<btCollisionWorld> trigger_world;
+    std::vector<ColliderRecord*> stale_triggers;
     std::vector<TriggerPair> pairs, found, exits;  // trigger overlaps: last step's, this step's
     // Characters at rest: a leaf each over the room its next move would look at. A solid
     // collider that comes, goes or moves through that room takes the leaf away, and the
@@ -321,11 +390,8 @@ struct PhysicsWorld::Impl {
         // neighbours every few seconds instead of every step; the pairs are exact still.
         broadphase->setVelocityPrediction(0.25f);
         solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-        world =
-            std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
+        world = std::make_unique<StepWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get(), bodies);
         world->setGravity(to_bt(gravity));
-        // Static colliders sleep; only moved ones have their bounds refreshed, by the sync.
-        world->setForceUpdateAllAabbs(false);
         world->getPairCache()->setOverlapFilterCallback(&filter);
         null_pairs = std::make_unique<btNullPairCache>();
         trigger_broadphase = std::make_unique<btDbvtBroadphase>(null_pairs.get());
@@ -335,18 +401,19 @@ struct PhysicsWorld::Impl {
 
     // Takes every collider out and frees the Bullet world; `release` clears the components' handles.
     void clear(bool release = true) {
+        world->forget_all();
         for (auto& r : loose) {
             world_of(*r).removeCollisionObject(r->object.get());
             if (release) {
                 r->collider->physics_handle = nullptr;
                 r->collider->object().watch_moves(false);
+                r->collider->object().physics_handle = nullptr;
             }
         }
         loose.clear();
-        on_object.clear();
         watched_scenes.clear();
         characters.clear();
-        awake.clear();
+        stale_triggers.clear();
         for (auto& b : bodies) {
             world->removeRigidBody(b->body.get());
             if (!release) continue;
@@ -364,6 +431,8 @@ struct PhysicsWorld::Impl {
         }
         sense_moved.clear();
         resting.clear();
+        sense_lost = false;
+        trigger_layers = solid_layers = 0;
         trigger_world.reset();
         trigger_broadphase.reset();
         null_pairs.reset();
@@ -554,31 +623,111 @@ struct PhysicsWorld::Impl {
         }
         rec->object->setUserPointer(rec.get());
         rec->object->setUserIndex(static_cast<int>(1u << rec->layer));
+        rec->shape->getAabb(pose, rec->lo, rec->hi);
         if (rec->kind == Kind::Character) {
             world->addRigidBody(static_cast<btRigidBody*>(rec->object.get()), group_of(rec->layer),
                                 mask_of(rec->layer));
+            fit(*rec);
         } else if (rec->kind == Kind::Trigger) {
             trigger_world->addCollisionObject(rec->object.get(), group_of(rec->layer), mask_of(rec->layer));
         } else {
+            rec->object->setActivationState(ISLAND_SLEEPING);
             world->addCollisionObject(rec->object.get(), group_of(rec->layer), mask_of(rec->layer));
+            fit(*rec);
+            wake_bodies_paired_with(*rec->object);
         }
         if (rec->kind != Kind::Trigger) disturb_near(*rec->object);
         rec->slot = loose.size();
         c.physics_handle = rec.get();
-        // Awake for its first step, so that its pairs are looked at once.
-        if (rec->kind == Kind::Static) wake(*rec);
         sense_track(*rec);
         watch(*rec);
         loose.push_back(std::move(rec));
+    }
+
+    // The loose collider's bounds in the dynamics world's broadphase, with the margin Bullet
+    // gives every object for its contacts, from the record's bounds.
+    void fit(ColliderRecord& r) {
+        const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+        btBroadphaseProxy* proxy = r.object->getBroadphaseHandle();
+        btVector3 lo = proxy->m_aabbMin, hi = proxy->m_aabbMax;
+        broadphase->setAabb(proxy, r.lo - margin, r.hi + margin, dispatcher.get());
+        if (!resting.m_root) return;
+        // The characters at rest between where it was and where it is move again.
+        lo.setMin(proxy->m_aabbMin);
+        hi.setMax(proxy->m_aabbMax);
+        disturb(lo, hi);
+    }
+
+    // Puts a loose collider's Bullet object at `pose`: its bounds follow in the broadphase
+    // (a trigger's when a query needs them) and in the sensing trees.
+    void place(ColliderRecord& r, const btTransform& pose) {
+        r.object->setWorldTransform(pose);
+        r.shape->getAabb(pose, r.lo, r.hi);
+        if (r.kind == Kind::Trigger) {
+            if (!r.stale) {
+                r.stale = true;
+                r.stale_slot = stale_triggers.size();
+                stale_triggers.push_back(&r);
+            }
+        } else {
+            // A body asleep on or beside a static collider wakes when it moves away or in.
+            const bool is_static = r.kind == Kind::Static;
+            if (is_static) wake_bodies_paired_with(*r.object);
+            fit(r);
+            if (is_static) wake_bodies_paired_with(*r.object);
+            else world->kinematic_moved(*static_cast<btRigidBody*>(r.object.get()));
+        }
+        sense_track(r);
+    }
+
+    // The query world's bounds of the triggers that moved since the last query that took triggers.
+    void settle_triggers() {
+        for (ColliderRecord* r : stale_triggers) {
+            trigger_world->updateSingleAabb(r->object.get());
+            r->stale = false;
+        }
+        stale_triggers.clear();
+    }
+
+    // Wakes the dynamic bodies in a broadphase pair with `o`. Bullet wakes a sleeping body
+    // through bodies and kinematic objects only: one asleep on a collider that moves or
+    // goes would stay where it slept. Pairs have a dynamic body in them, so they are few.
+    void wake_bodies_paired_with(const btCollisionObject& o) {
+        btOverlappingPairCache& cache = *world->getPairCache();
+        const int n = cache.getNumOverlappingPairs();
+        if (n == 0) return;
+        const btBroadphaseProxy* h = o.getBroadphaseHandle();
+        const btBroadphasePair* p = cache.getOverlappingPairArrayPtr();
+        for (int i = 0; i < n; ++i) {
+            const btBroadphaseProxy* other =
+                p[i].m_pProxy0 == h ? p[i].m_pProxy1 : (p[i].m_pProxy1 == h ? p[i].m_pProxy0 : nullptr);
+            if (!other) continue;
+            auto* body = static_cast<btCollisionObject*>(other->m_clientObject);
+            if (!body->isStaticOrKinematicObject()) body->activate();
+        }
+    }
+
+    // Whether Bullet has anything to do this step: a dynamic body awake, or one in a pair
+    // with something awake (a character beside a sleeping body wakes it in the step).
+    bool simulating() const {
+        for (const auto& b : bodies)
+            if (!b->kinematic && b->body->isActive()) return true;
+        btOverlappingPairCache& cache = *world->getPairCache();
+        const int n = cache.getNumOverlappingPairs();
+        const btBroadphasePair* p = n ? cache.getOverlappingPairArrayPtr() : nullptr;
+        for (int i = 0; i < n; ++i)
+            if (static_cast<const btCollisionObject*>(p[i].m_pProxy0->m_clientObject)->isActive() ||
+                static_cast<const btCollisionObject*>(p[i].m_pProxy1->m_clientObject)->isActive())
+                return true;
+        return false;
     }
 
     // The loose collider's object lists itself when it moves; a character is looked at every step.
     void watch(ColliderRecord& r) {
         SceneObject& o = r.collider->object();
         o.watch_moves(true);
-        ColliderRecord*& first = on_object[&o];
-        r.next_on_object = first;
-        first = &r;
+        r.next_on_object = static_cast<ColliderRecord*>(o.physics_handle);
+        o.physics_handle = &r;
         Scene* scene = &o.scene();
         auto it = std::find_if(watched_scenes.begin(), watched_scenes.end(),
                                [scene](const auto& w) { return w.first == scene; });
@@ -590,14 +739,14 @@ struct PhysicsWorld::Impl {
     void unwatch(ColliderRecord& r) {
         SceneObject& o = r.collider->object();
         o.watch_moves(false);
-        auto at = on_object.find(&o);
-        assert(at != on_object.end() && "a loose collider's object is in the watch list");
-        for (ColliderRecord** link = &at->second; *link; link = &(*link)->next_on_object) {
+        auto* first = static_cast<ColliderRecord*>(o.physics_handle);
+        assert(first && "a loose collider's object leads to its records");
+        for (ColliderRecord** link = &first; *link; link = &(*link)->next_on_object) {
             if (*link != &r) continue;
             *link = r.next_on_object;
             break;
         }
-        if (!at->second) on_object.erase(at);
+        o.physics_handle = first;
         r.next_on_object = nullptr;
         Scene* scene = &o.scene();
         auto it = std::find_if(watched_scenes.begin(), watched_scenes.end(),
@@ -614,37 +763,61 @@ struct PhysicsWorld::Impl {
         return *world;
     }
 
-    // The collider's bounds and Bullet object; a body's part gets `scratch` posed in the world.
-    const btCollisionObject* sense_object(ColliderRecord& r, btCollisionObject& scratch) const {
+    // Where a body's part is in the world.
+    static btTransform part_pose(const ColliderRecord& r) {
+        return r.body->body->getWorldTransform() * r.body->compound->getChildTransform(static_cast<int>(r.slot));
+    }
+
+    // The collider's Bullet object; a body's part gets `scratch` posed in the world.
+    static const btCollisionObject* sense_object(const ColliderRecord& r, btCollisionObject& scratch) {
         if (r.kind != Kind::OfBody) return r.object.get();
-        const btRigidBody& body = *r.body->body;
         scratch.setCollisionShape(r.shape.get());
-        scratch.setWorldTransform(body.getWorldTransform() *
-                                  r.body->compound->getChildTransform(static_cast<int>(r.slot)));
+        scratch.setWorldTransform(part_pose(r));
         return &scratch;
     }
 
-    // Puts the collider's leaf where it is now and has its pairs looked at this step.
+    // Puts the collider's leaf where it is now (a loose one's bounds are the record's, as
+    // placed) and has its pairs looked at this step. A leaf is a little larger than its
+    // collider, so that a walking animal's leaf is put again every few steps instead of every
+    // step; the pairs are tested on the exact bounds.
     void sense_track(ColliderRecord& r) {
+        static constexpr btScalar kLeafMargin = 0.25f;  // m around the collider's bounds
         if (r.kind != Kind::Trigger && is_ground(&r)) return;
-        btCollisionObject scratch;
-        const btCollisionObject* o = sense_object(r, scratch);
-        btVector3 lo, hi;
-        o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
-        const btDbvtVolume v = btDbvtVolume::FromMM(lo, hi);
+        if (r.kind == Kind::OfBody) r.shape->getAabb(part_pose(r), r.lo, r.hi);
+        btDbvtVolume v = btDbvtVolume::FromMM(r.lo, r.hi);
         btDbvt& tree = (r.kind == Kind::Trigger ? trigger_trees : solid_trees)[r.layer];
-        if (r.sense) tree.update(r.sense, const_cast<btDbvtVolume&>(v));
-        else r.sense = tree.insert(v, &r);
+        if (!r.sense || !r.sense->volume.Contain(v)) {
+            v.Expand(btVector3(kLeafMargin, kLeafMargin, kLeafMargin));
+            if (r.sense) {
+                tree.update(r.sense, v);
+            } else {
+                r.sense = tree.insert(v, &r);
+                (r.kind == Kind::Trigger ? trigger_layers : solid_layers) |= 1u << r.layer;
+            }
+        }
         if (!r.sense_moved) {
             r.sense_moved = true;
+            r.sense_slot = sense_moved.size();
             sense_moved.push_back(&r);
         }
     }
 
+    // Takes the record at `slot` out of `list` in one move, the last one taking its place.
+    static void unlist(std::vector<ColliderRecord*>& list, std::size_t slot, std::size_t ColliderRecord::*slot_of) {
+        list[slot] = list.back();
+        list[slot]->*slot_of = slot;
+        list.pop_back();
+    }
+
     void sense_untrack(ColliderRecord& r) {
-        if (r.sense) (r.kind == Kind::Trigger ? trigger_trees : solid_trees)[r.layer].remove(r.sense);
+        if (r.sense) {
+            btDbvt& tree = (r.kind == Kind::Trigger ? trigger_trees : solid_trees)[r.layer];
+            tree.remove(r.sense);
+            if (tree.m_leaves == 0) (r.kind == Kind::Trigger ? trigger_layers : solid_layers) &= ~(1u << r.layer);
+            sense_lost = true;
+        }
         r.sense = nullptr;
-        if (r.sense_moved) sense_moved.erase(std::find(sense_moved.begin(), sense_moved.end(), &r));
+        if (r.sense_moved) unlist(sense_moved, r.sense_slot, &ColliderRecord::sense_slot);
         r.sense_moved = false;
     }
 
@@ -671,13 +844,12 @@ struct PhysicsWorld::Impl {
         static thread_local std::vector<ColliderRecord*> candidates;
         candidates.clear();
         collect.out = &candidates;
-        btCollisionObject scratch_m;
         const btCollisionObject* om = sense_object(m, scratch_m);
-        btVector3 lo, hi;
-        om->getCollisionShape()->getAabb(om->getWorldTransform(), lo, hi);
-        const btDbvtVolume v = btDbvtVolume::FromMM(lo, hi);
+        const btDbvtVolume v = btDbvtVolume::FromMM(m.lo, m.hi);
         const bool is_trigger = m.kind == Kind::Trigger;
-        for (uint32_t meets = matrix[m.layer]; meets; meets &= meets - 1) {
+        // The layers it meets whose trees have leaves to find.
+        for (uint32_t meets = matrix[m.layer] & (trigger_layers | (is_trigger ? solid_layers : 0)); meets;
+             meets &= meets - 1) {
             const int layer = __builtin_ctz(meets);
             if (trigger_trees[layer].m_root) trigger_trees[layer].collideTV(trigger_trees[layer].m_root, v, collect);
             if (is_trigger && solid_trees[layer].m_root)
@@ -685,7 +857,7 @@ struct PhysicsWorld::Impl {
         }
         for (ColliderRecord* o : candidates) {
             if (o == &m || o->owner == m.owner || !((matrix[o->layer] >> m.layer) & 1u)) continue;
-            btCollisionObject scratch_o;
+            if (!TestAabbAgainstAabb2(m.lo, m.hi, o->lo, o->hi)) continue;  // only near its loose leaf
             if (!touching(om, sense_object(*o, scratch_o), *world)) continue;
             Collider* ca = m.collider;
             Collider* cb = o->collider;
@@ -702,22 +874,6 @@ struct PhysicsWorld::Impl {
     static bool unmoved(const Collider* c) {
         const auto* r = static_cast<const ColliderRecord*>(c->physics_handle);
         return r && r->sense && !r->sense_moved;
-    }
-
-    // Static colliders sleep unless they came or moved since the last step: those are woken
-    // for one step.
-    void wake(ColliderRecord& r) {
-        if (r.awake) return;
-        r.awake = true;
-        r.object->forceActivationState(ACTIVE_TAG);
-        awake.push_back(&r);
-    }
-    void put_to_sleep_those_still() {
-        for (ColliderRecord* r : awake) {
-            r->awake = false;
-            r->object->forceActivationState(ISLAND_SLEEPING);
-        }
-        awake.clear();
     }
 
     void add_part(RigidBody& rb, std::unique_ptr<ColliderRecord> rec) {
@@ -748,6 +904,7 @@ struct PhysicsWorld::Impl {
         RigidBody& rb = *b.rb;
         if (b.body) {
             disturb_near(*b.body);
+            wake_bodies_paired_with(*b.body);
             world->removeRigidBody(b.body.get());
         }
         const btTransform pose = body_pose(rb);
@@ -803,6 +960,9 @@ struct PhysicsWorld::Impl {
         b.body->setUserPointer(&b);
         b.body->setUserIndex(static_cast<int>(bits));
         world->addRigidBody(b.body.get(), group_of(b.layer), mask_of(b.layer));
+        world->updateSingleAabb(b.body.get());
+        if (b.kinematic) world->kinematic_moved(*b.body);
+        else world->forget(*b.body);
         disturb_near(*b.body);
         for (auto& p : b.parts) p->version = p->collider->object().transform().version();
         b.sense_moved = true;
@@ -839,8 +999,10 @@ struct PhysicsWorld::Impl {
         unwatch(*rec);
         if (rec->kind != Kind::Trigger) disturb_near(*rec->object);
         rest_untrack(*rec);
+        if (rec->kind == Kind::Static) wake_bodies_paired_with(*rec->object);
+        if (rec->kind == Kind::Character) world->forget(*static_cast<btRigidBody*>(rec->object.get()));
+        if (rec->stale) unlist(stale_triggers, rec->stale_slot, &ColliderRecord::stale_slot);
         world_of(*rec).removeCollisionObject(rec->object.get());
-        if (rec->awake) awake.erase(std::find(awake.begin(), awake.end(), rec));
         const std::size_t slot = rec->slot;
         if (slot + 1 != loose.size()) {
             std::swap(loose[slot], loose.back());
@@ -851,6 +1013,8 @@ struct PhysicsWorld::Impl {
 
     void destroy_body(BodyRecord& b) {
         disturb_near(*b.body);
+        wake_bodies_paired_with(*b.body);
+        world->forget(*b.body);
         world->removeRigidBody(b.body.get());
         b.rb->physics_handle = nullptr;
         const std::size_t slot = b.slot;
@@ -892,12 +1056,9 @@ struct PhysicsWorld::Impl {
         for (ColliderRecord* r : characters) sync_loose(*r);
         for (auto& [scene, count] : watched_scenes) {
             scene->take_moved(moved);
-            for (SceneObject* o : moved) {
-                auto at = on_object.find(o);
-                if (at == on_object.end()) continue;
-                for (ColliderRecord* r = at->second; r; r = r->next_on_object)
+            for (SceneObject* o : moved)
+                for (auto* r = static_cast<ColliderRecord*>(o->physics_handle); r; r = r->next_on_object)
                     if (r->kind != Kind::Character) sync_loose(*r);
-            }
         }
         for (Collider* c : readd) {
             remove(*c);
@@ -936,6 +1097,8 @@ struct PhysicsWorld::Impl {
             if (!b.kinematic) {
                 b.body->setInterpolationWorldTransform(pose);
                 b.body->activate(true);
+            } else {
+                world->kinematic_moved(*b.body);
             }
             refit(*b.body);
             b.sense_moved = true;
@@ -1009,18 +1172,11 @@ struct PhysicsWorld::Impl {
             readd.push_back(&c);
             return;
         }
-        r.object->setWorldTransform(pose_of(r));
-        if (r.kind == Kind::Trigger) {
-            trigger_world->updateSingleAabb(r.object.get());
-        } else {
-            refit(*r.object);
-            if (r.kind == Kind::Static) wake(r);
-        }
-        sense_track(r);
+        const btTransform pose = pose_of(r);
+        if (!(pose == r.object->getWorldTransform())) place(r, pose);
     }
 
     void after_step() {
-        put_to_sleep_those_still();
         for (auto& bp : bodies) {
             BodyRecord& b = *bp;
             RigidBody& rb = *b.rb;
@@ -1120,7 +1276,10 @@ struct PhysicsWorld::Impl {
         }
     }
 
-    void report_triggers() {
+    // This step's pairs: the last step's between colliders that did not move, and those of
+    // the moved ones found anew; the pairs that ended go to `exits`.
+    void settle_pairs() {
+        sense_lost = false;
         found.clear();
         for (const TriggerPair& p : pairs)
             if (unmoved(p.trigger) && unmoved(p.other)) found.push_back(p);
@@ -1131,13 +1290,18 @@ struct PhysicsWorld::Impl {
         found.erase(std::unique(found.begin(), found.end(),
                                 [](const TriggerPair& x, const TriggerPair& y) { return x.key == y.key; }),
                     found.end());
-        exits.clear();
         std::size_t j = 0;
         for (const TriggerPair& p : pairs) {
             while (j < found.size() && found[j].key < p.key) ++j;
             if (j == found.size() || found[j].key != p.key) exits.push_back(p);
         }
         std::swap(pairs, found);
+    }
+
+    void report_triggers() {
+        exits.clear();
+        // With nothing moved and nothing gone, every pair of the last step still stands.
+        if (!sense_moved.empty() || sense_lost) settle_pairs();
         // The lists are settled before any component hears of them: a handler may enable,
         // disable or destroy colliders, which shows at the next step.
         for (const TriggerPair& p : exits) {
@@ -1236,7 +1400,8 @@ void PhysicsWorld::scene_ending(Scene& scene) {
 
 void PhysicsWorld::physics_step(Scene&, float dt) {
     impl_->before_step();
-    impl_->world->stepSimulation(dt, 0);  // one step of exactly dt
+    if (impl_->simulating()) impl_->world->stepSimulation(dt, 0);  // one step of exactly dt
+    else impl_->world->rest_step(dt);
     impl_->after_step();
 }
 
@@ -1280,6 +1445,7 @@ bool PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 direction, float max_dist
     NearestRay cb(from, to, layer_mask, hit_triggers);
     impl_->world->rayTest(from, to, cb);
     if (hit_triggers) {
+        impl_->settle_triggers();
         NearestRay in_triggers(from, to, layer_mask, true);
         impl_->trigger_world->rayTest(from, to, in_triggers);
         if (in_triggers.record && (!cb.record || in_triggers.m_closestHitFraction < cb.m_closestHitFraction)) {
@@ -1307,6 +1473,7 @@ void PhysicsWorld::raycast_all(glm::vec3 origin, glm::vec3 direction, float max_
     AllRays cb(from, to, length, layer_mask, hit_triggers, out);
     impl_->world->rayTest(from, to, cb);
     if (hit_triggers) {
+        impl_->settle_triggers();
         AllRays in_triggers(from, to, length, layer_mask, true, out);
         impl_->trigger_world->rayTest(from, to, in_triggers);
     }
@@ -1325,6 +1492,7 @@ void PhysicsWorld::sphere_cast_all(glm::vec3 origin, float radius, glm::vec3 dir
     AllSweeps cb(length, layer_mask, hit_triggers, out);
     impl_->world->convexSweepTest(&sphere, from, to, cb);
     if (hit_triggers) {
+        impl_->settle_triggers();
         AllSweeps in_triggers(length, layer_mask, true, out);
         impl_->trigger_world->convexSweepTest(&sphere, from, to, in_triggers);
     }
@@ -1345,7 +1513,10 @@ void PhysicsWorld::overlap_sphere(glm::vec3 center, float radius, uint32_t layer
     probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), to_bt(center)));
     Overlaps cb(&probe, layer_mask, hit_triggers, out);
     impl_->world->contactTest(&probe, cb);
-    if (hit_triggers) impl_->trigger_world->contactTest(&probe, cb);
+    if (hit_triggers) {
+        impl_->settle_triggers();
+        impl_->trigger_world->contactTest(&probe, cb);
+    }
 }
 
 std::size_t PhysicsWorld::collider_count() const { return impl_->loose.size() + impl_->part_count; }
@@ -1372,9 +1543,7 @@ void PhysicsWorld::place_character(CharacterBody& c) {
     const btTransform pose = Impl::pose_of(*r);
     // Where it already is (a move that found it in place): its pairs and bounds still hold.
     if (pose.getOrigin() == r->object->getWorldTransform().getOrigin()) return;
-    r->object->setWorldTransform(pose);
-    impl_->refit(*r->object);
-    impl_->sense_track(*r);
+    impl_->place(*r, pose);
 }
 
 void PhysicsWorld::rest_character(CharacterBody& c, glm::vec3 room_min, glm::vec3 room_max) {

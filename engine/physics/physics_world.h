@@ -6,6 +6,11 @@
 //
 // Queries (rays, sphere casts, overlaps) see the world as of the last physics step, plus
 // colliders enabled since; a script's move reaches the world at the start of the next step.
+//
+// A step costs what moved, not what exists: the sync visits the objects that moved, Bullet
+// integrates and solves only while a dynamic body is awake (or touches something awake),
+// and trigger reports test only the colliders that moved. A body asleep on a static
+// collider wakes when the collider moves, goes, or comes into it.
 #pragma once
 
 #include "engine/scene/engine.h"

@@ -188,6 +188,9 @@ public:
     // service visits the objects that moved instead of comparing every one each step.
     void watch_moves(bool on);
     bool moves_watched() const { return move_watchers_ > 0; }
+    // The physics world's first record of the object's colliders, so that a moved object
+    // leads to them without a lookup; nullptr when it has none there.
+    void* physics_handle = nullptr;
 
 private:
     friend class Scene;

@@ -1,10 +1,12 @@
 #include "tests/engine/physics/physics_test_scene.h"
 
+#include "engine/physics/character_body.h"
 #include "engine/scene/scene_object.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -135,6 +137,107 @@ TEST(PhysicsBodies, CollidersBelowABodyMoveWithItAndAreHitThemselves) {
     EXPECT_EQ(b.world().body_count(), 0u);
     EXPECT_EQ(b.world().collider_count(), 3u);
     EXPECT_EQ(b.first({0.5f, 5, 0}, {0, -1, 0}), "Mast");
+}
+
+// A 1.8 m character standing with its feet at `feet`.
+engine::CharacterBody& standing_character(SceneBuilder& b, glm::vec3 feet) {
+    auto& c = b.object("Walker", feet).add_component<engine::CharacterBody>();
+    c.radius = 0.4f;
+    c.height = 1.8f;
+    c.center = {0, 0.9f, 0};
+    return c;
+}
+
+// Bodies meet characters as solids: a rolling ball stops at one, a sleeping crate is
+// woken and pushed by one a script moves through it, and one that walks is stopped by it.
+TEST(PhysicsBodies, CharactersStopRollingBodiesAndPushSleepingOnesTheyAreMovedInto) {
+    SceneBuilder b;
+    b.box("Floor", {0, -0.5f, 0}, {20, 1, 20});
+    auto& ball = b.sphere("Ball", {0, 0.5f, 6}, 0.5f).object().add_component<engine::RigidBody>();
+    ball.velocity = {3, 0, 0};
+    standing_character(b, {3, 0, 6});
+    b.box("Crate", {0, 0.5f, 0}, {1, 1, 1}).object().add_component<engine::RigidBody>();
+    b.start();
+    b.step(100);
+    EXPECT_NEAR(b.find("Ball").transform().position().x, 3 - 0.4f - 0.5f, 0.05f) << "stopped by the character";
+    EXPECT_NEAR(ball.velocity.x, 0, 0.05f);
+
+    engine::SceneObject& walker = b.find("Walker");
+    walker.transform().set_position({-3, 0, 0});
+    b.step(3000);  // the crate has long been asleep
+    EXPECT_NEAR(b.find("Crate").transform().position().x, 0, 1e-3f);
+    for (int i = 0; i < 60; ++i) {
+        walker.transform().set_position({-3 + 0.05f * static_cast<float>(i), 0, 0});
+        b.step();
+    }
+    EXPECT_GT(b.find("Crate").transform().position().x, 0.5f) << "pushed along";
+
+    // Walking into it by its moves, the character stops at it and the crate stays.
+    b.step(200);  // the crate slides to a stop
+    walker.transform().set_position({-3, 0, 3});
+    b.find("Crate").transform().set_position({0, 0.5f, 3});
+    b.step(200);
+    auto& body = *walker.get_component<engine::CharacterBody>();
+    for (int i = 0; i < 60; ++i) {
+        body.move({0.05f, -0.01f, 0});
+        b.step();
+    }
+    EXPECT_NEAR(b.find("Crate").transform().position().x, 0, 0.01f);
+    EXPECT_NEAR(walker.transform().position().x, -0.5f - 0.4f - body.skin, 0.01f);
+}
+
+// A crate asleep on a shelf after thousands of still steps falls when the shelf moves
+// away or goes, and is pushed out when a wall is put into it.
+TEST(PhysicsBodies, ABodyAsleepOnAColliderThatMovesOrGoesWakes) {
+    struct Case {
+        const char* what;
+        std::function<void(SceneBuilder&)> act;
+        glm::vec3 crate;  // where the crate ends
+        float tolerance;
+    };
+    const Case cases[] = {
+        {"the shelf moved away",
+         [](SceneBuilder& b) {
+             b.find("Shelf").transform().set_position({10, 1.5f, 10});
+         },
+         {0, 0.5f, 0},
+         0.02f},
+        {"the shelf disabled",
+         [](SceneBuilder& b) { b.find("Shelf").get_component<engine::BoxCollider>()->set_enabled(false); },
+         {0, 0.5f, 0},
+         0.02f},
+        {"the shelf destroyed",
+         [](SceneBuilder& b) { b.engine().scene().destroy(b.find("Shelf")); },
+         {0, 0.5f, 0},
+         0.02f},
+        {"a wall put 0.3 m into the crate's side",
+         [](SceneBuilder& b) {
+             engine::SceneObject& wall = b.engine().scene().create_object("Wall");
+             wall.transform().set_position({-0.7f, 3, 0});
+             wall.add_component<engine::BoxCollider>().size = {1, 2, 4};
+         },
+         {0.3f, 2.5f, 0},
+         0.05f},
+    };
+    for (const Case& c : cases) {
+        SceneBuilder b;
+        b.box("Floor", {0, -0.5f, 0}, {20, 1, 20});
+        b.box("Shelf", {0, 1.5f, 0}, {2, 1, 2});
+        b.box("Crate", {0, 2.5f, 0}, {1, 1, 1}).object().add_component<engine::RigidBody>();
+        b.start();
+        b.step(3000);
+        engine::SceneObject& crate = b.find("Crate");
+        ASSERT_NEAR(crate.transform().position().y, 2.5f, 0.02f) << c.what;
+        c.act(b);
+        b.step(150);
+        const glm::vec3 at = crate.transform().position();
+        if (c.crate.x == 0) {
+            EXPECT_NEAR(at.y, c.crate.y, c.tolerance) << c.what;
+        } else {
+            EXPECT_GT(at.x, c.crate.x - c.tolerance) << c.what << ": pushed clear of the wall";
+            EXPECT_NEAR(at.y, c.crate.y, c.tolerance) << c.what << ": still on the shelf";
+        }
+    }
 }
 
 // The terrain from above: the ray meets the ground at height_at everywhere, at the

@@ -245,7 +245,10 @@ TEST(TriggerReports, AColliderMovedByAnObjectAboveItOrByANewParentIsReportedWher
     const Calls exit{"Zone exit Body", "Body exit Zone"};
     check(b, {
                  {"the herd moved onto the zone",
-                  [&](SceneBuilder&) { herd.transform().set_position({0.3f, 0, 0}); }, stay},
+                  [&](SceneBuilder&) {
+                      herd.transform().set_position({0.3f, 0, 0});
+                  },
+                  stay},
                  {"the herd's pose read, then moved off",
                   [&](SceneBuilder&) {
                       (void)herd.transform().position();
@@ -259,10 +262,52 @@ TEST(TriggerReports, AColliderMovedByAnObjectAboveItOrByANewParentIsReportedWher
                       deer.transform().set_local_position({0, 0, 0});
                   },
                   stay},
-                 {"the herd moved: the deer is no longer under it", [&](SceneBuilder&) {
+                 {"the herd moved: the deer is no longer under it",
+                  [&](SceneBuilder&) {
                       herd.transform().set_position({0, 0, 0});
-                  }, stay},
+                  },
+                  stay},
              });
+}
+
+}  // namespace
+
+namespace {
+
+// After thousands of still steps, every step still reports the standing overlap, and a
+// trigger or a solid that starts to move is reported where it goes.
+TEST(TriggerReports, CollidersThatMoveAfterALongRestAreReportedWhereTheyGo) {
+    SceneBuilder b;
+    zone_and_mover(b);
+    move_in(b);
+    b.step(3000);
+    check(b, {
+                 {"nothing for 3,000 steps", nothing, kStay},
+                 {"nothing", nothing, kStay},
+                 {"the zone itself moved away",
+                  [](SceneBuilder& s) {
+                      s.find("Zone").transform().set_position({0, 0, 20});
+                  },
+                  kExit},
+                 {"nothing", nothing, {}},
+                 {"the zone back over the mover",
+                  [](SceneBuilder& s) {
+                      s.find("Zone").transform().set_position({0.4f, 0, 0});
+                  },
+                  kStay},
+             });
+    move_out(b);
+    b.step(3000);
+    check(b, {
+                 {"the mover in after 3,000 steps apart", move_in, kStay},
+                 {"the mover out again", move_out, kExit},
+             });
+    // Queries that take triggers see the zone where it moved.
+    engine::RaycastHit hit;
+    ASSERT_TRUE(engine::physics::raycast({0.4f, 5, 0}, {0, -1, 0}, 10, engine::physics::kAllLayers, hit, true));
+    EXPECT_EQ(hit.object->name(), "Zone");
+    EXPECT_NEAR(hit.distance, 4, 1e-3f);
+    EXPECT_FALSE(engine::physics::raycast({0, 5, 20}, {0, -1, 0}, 10, engine::physics::kAllLayers, hit, true));
 }
 
 }  // namespace

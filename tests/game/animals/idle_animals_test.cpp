@@ -1,7 +1,10 @@
-// The shipped hunting ground: its waiting animals sleep, and the player stepping inside
-// one's detection volume wakes it as before.
+// The shipped hunting ground: its waiting animals sleep, the player stepping inside one's
+// detection volume wakes it as before, and after a long rest the physics world still
+// finds them and their volumes where they are.
 #include "engine/log/log.h"
 #include "engine/nav/navigation.h"
+#include "engine/physics/colliders.h"
+#include "engine/physics/physics_world.h"
 #include "engine/scene/engine.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
@@ -13,27 +16,46 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <cmath>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-TEST(IdleAnimals, WaitingAnimalsSleepAndThePlayerInsideADeersVolumeWakesItToRunOff) {
-    engine::log::set_terminal(false);
-    const auto cache = std::filesystem::temp_directory_path() / ("hunt_idle_" + std::to_string(::getpid()));
-    _Constants::reset_for_tests();
-    _Constants::level = 10;
+// Level 10's hunting ground as shipped, the player unhurt and past the objective dialogue.
+class IdleAnimals : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::log::set_terminal(false);
+        _Constants::reset_for_tests();
+        _Constants::level = 10;
+        e_ = std::make_unique<engine::Engine>(HUNT_ASSETS);
+        e_->service<engine::Navigation>()->set_cache_dir(cache_);
+        e_->load_scene("GamePlay");
+        e_->frame(kFrame);
+        e_->scene().find_component<kit::PlayerBody>()->invulnerable = true;
+        e_->time().time_scale = 1;  // past the objective dialogue
+    }
+    void TearDown() override {
+        e_.reset();
+        std::filesystem::remove_all(cache_);
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) e_->frame(kFrame);
+    }
+    engine::Scene& scene() { return e_->scene(); }
+
+    std::filesystem::path cache_ = std::filesystem::temp_directory_path() / ("hunt_idle_" + std::to_string(::getpid()));
+    std::unique_ptr<engine::Engine> e_;
+};
+
+TEST_F(IdleAnimals, WaitingAnimalsSleepAndThePlayerInsideADeersVolumeWakesItToRunOff) {
     {
-        engine::Engine e(HUNT_ASSETS);
-        e.service<engine::Navigation>()->set_cache_dir(cache);
-        e.load_scene("GamePlay");
-        e.frame(kFrame);
-        engine::Scene& scene = e.scene();
-        scene.find_component<kit::PlayerBody>()->invulnerable = true;
-        e.time().time_scale = 1;  // past the objective dialogue
-        for (int i = 0; i < 5; ++i) e.frame(kFrame);
+        engine::Scene& scene = this->scene();
+        frames(5);
 
         std::vector<AnimalAiCollider*> animals;
         scene.find_components(animals);
@@ -53,13 +75,71 @@ TEST(IdleAnimals, WaitingAnimalsSleepAndThePlayerInsideADeersVolumeWakesItToRunO
         // The player beside it: the next step's report sets its flag, and it runs.
         const glm::vec3 before = deer->transform().position();
         scene.find("FPS Player")->transform().set_position(before + glm::vec3(2, 0, 0));
-        for (int i = 0; i < 10; ++i) e.frame(kFrame);
+        frames(10);
         EXPECT_TRUE(deer->follow);
         EXPECT_FALSE(deer->is_sleeping());
         EXPECT_FALSE(deer->get_component<AnimalVoice>()->is_sleeping());
         EXPECT_GT(glm::distance(deer->transform().position(), before), 0.3f);
     }
-    std::filesystem::remove_all(cache);
+}
+
+// How far down from `from` the ray first meets a collider of `object`, or -1.
+float distance_down_to(glm::vec3 from, const engine::SceneObject& object, uint32_t mask, bool triggers) {
+    for (const engine::RaycastHit& h : engine::physics::raycast_all(from, {0, -1, 0}, 100, mask, triggers))
+        if (h.object == &object) return h.distance;
+    return -1;
+}
+
+// After a long rest with nothing moving, queries still find an idle deer's body and volume;
+// the volume reports the player stepping in, follows the deer as it runs and reports the
+// player leaving.
+TEST_F(IdleAnimals, AfterALongRestADeerIsFoundWhereItStandsAndItsVolumeFollowsItWhenItRuns) {
+    {
+        engine::Scene& scene = this->scene();
+        frames(1800);  // half a minute of rest
+
+        std::vector<AnimalAiCollider*> animals;
+        scene.find_components(animals);
+        AnimalAiCollider* deer = nullptr;
+        for (AnimalAiCollider* a : animals)
+            if (!a->AttackAbleAnimal && !a->follow && !a->hitted && !deer) deer = a;
+        ASSERT_NE(deer, nullptr);
+        engine::SceneObject* volume = nullptr;
+        for (engine::SceneObject* c : deer->object().children())
+            if (c->name() == "Detection") volume = c;
+        ASSERT_NE(volume, nullptr);
+        const uint32_t senses = 1u << volume->layer();
+
+        // Straight down onto the body's and the volume's tops.
+        auto top = [](const engine::Collider& c) {
+            glm::vec3 lo, hi;
+            c.world_bounds(lo, hi);
+            return glm::vec3((lo.x + hi.x) / 2, hi.y, (lo.z + hi.z) / 2);
+        };
+        const auto& body = *deer->get_component<engine::CapsuleCollider>();
+        const auto& sphere = *volume->get_component<engine::SphereCollider>();
+        const glm::vec3 before = deer->transform().position();
+        EXPECT_NEAR(
+            distance_down_to(top(body) + glm::vec3(0, 10, 0), deer->object(), engine::physics::kAllLayers, false), 10,
+            0.02f);
+        EXPECT_NEAR(distance_down_to(top(sphere) + glm::vec3(0, 10, 0), *volume, senses, true), 10, 0.02f);
+
+        scene.find("FPS Player")->transform().set_position(before + glm::vec3(2, 0, 0));
+        frames(120);
+        EXPECT_TRUE(deer->follow);
+        const glm::vec3 now = deer->transform().position();
+        ASSERT_GT(glm::distance(now, before), 3.0f) << "it ran";
+        EXPECT_GT(glm::distance(top(sphere), top(body)), 0.0f);
+        EXPECT_NEAR(distance_down_to(top(sphere) + glm::vec3(0, 10, 0), *volume, senses, true), 10, 0.02f)
+            << "the volume went with it";
+        const float at_old_top =
+            distance_down_to(top(sphere) + glm::vec3(0, 10, 0) + (before - now), *volume, senses, true);
+        EXPECT_GT(std::abs(at_old_top - 10), 0.1f) << "and is not where it was";
+
+        scene.find("FPS Player")->transform().set_position(now + glm::vec3(0, 0, 120));
+        frames(3);
+        EXPECT_FALSE(deer->follow) << "the player left its volume";
+    }
 }
 
 }  // namespace
