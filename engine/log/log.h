@@ -23,17 +23,31 @@ struct Line {
 
 void write(Level level, std::string_view text);
 
+namespace detail {
+// A line without arguments is written as it stands: nothing to format, nothing allocated
+// (behaviour code logs fixed lines every step).
+template <typename... Args>
+void write_formatted(Level level, fmt::format_string<Args...> f, Args&&... args) {
+    if constexpr (sizeof...(Args) == 0) {
+        const fmt::string_view text = f;
+        write(level, std::string_view(text.data(), text.size()));
+    } else {
+        write(level, fmt::format(f, std::forward<Args>(args)...));
+    }
+}
+}  // namespace detail
+
 template <typename... Args>
 void info(fmt::format_string<Args...> f, Args&&... args) {
-    write(Level::Info, fmt::format(f, std::forward<Args>(args)...));
+    detail::write_formatted<Args...>(Level::Info, f, std::forward<Args>(args)...);
 }
 template <typename... Args>
 void warn(fmt::format_string<Args...> f, Args&&... args) {
-    write(Level::Warning, fmt::format(f, std::forward<Args>(args)...));
+    detail::write_formatted<Args...>(Level::Warning, f, std::forward<Args>(args)...);
 }
 template <typename... Args>
 void error(fmt::format_string<Args...> f, Args&&... args) {
-    write(Level::Error, fmt::format(f, std::forward<Args>(args)...));
+    detail::write_formatted<Args...>(Level::Error, f, std::forward<Args>(args)...);
 }
 
 // Also writes every line to this file (appended to it); an empty path stops it.

@@ -312,6 +312,8 @@ struct Overlaps : btCollisionWorld::ContactResultCallback {
 };
 
 constexpr float kLongRay = 1000;  // m; rays longer than this are cut at the world's bounds
+constexpr float kFirstStretch = 16;     // m; the first stretch of a ray looked along (see raycast)
+constexpr float kStretchOverlap = 0.01f;  // m; each later stretch starts this far back
 
 PhysicsWorld* g_world = nullptr;
 PhysicsWorld::Impl* g_impl = nullptr;
@@ -1442,25 +1444,44 @@ bool PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 direction, float max_dist
     btVector3 from, to;
     float length;
     if (!impl_->ray_ends(origin, direction, max_distance, from, to, length)) return false;
-    NearestRay cb(from, to, layer_mask, hit_triggers);
-    impl_->world->rayTest(from, to, cb);
+    // Bullet's broadphase walks a ray's whole length whatever it hits on the way, past every
+    // collider box the line crosses: a long ray is cast in stretches, each four times the last,
+    // nearest first, and the first stretch that hits holds the nearest hit. Each stretch
+    // starts a little before the last one ended, so a surface on the seam is not missed.
+    const btVector3 dir = (to - from) / length;
+    const ColliderRecord* record = nullptr;
+    btVector3 point(0, 0, 0), normal(0, 0, 0);
+    float distance = 0;
+    auto keep = [&](const NearestRay& cb, float begin, float end) {
+        record = cb.record;
+        point = cb.m_hitPointWorld;
+        normal = cb.m_hitNormalWorld;
+        distance = begin + cb.m_closestHitFraction * (end - begin);
+    };
+    for (float begin = 0, end = std::min(length, kFirstStretch);; end = std::min(length, end * 4)) {
+        const btVector3 a = from + dir * begin, b = from + dir * end;
+        NearestRay cb(a, b, layer_mask, hit_triggers);
+        impl_->world->rayTest(a, b, cb);
+        if (cb.record) {
+            keep(cb, begin, end);
+            break;
+        }
+        if (end >= length) break;
+        begin = end - kStretchOverlap;
+    }
     if (hit_triggers) {
         impl_->settle_triggers();
         NearestRay in_triggers(from, to, layer_mask, true);
         impl_->trigger_world->rayTest(from, to, in_triggers);
-        if (in_triggers.record && (!cb.record || in_triggers.m_closestHitFraction < cb.m_closestHitFraction)) {
-            cb.record = in_triggers.record;
-            cb.m_hitPointWorld = in_triggers.m_hitPointWorld;
-            cb.m_hitNormalWorld = in_triggers.m_hitNormalWorld;
-            cb.m_closestHitFraction = in_triggers.m_closestHitFraction;
-        }
+        if (in_triggers.record && (!record || in_triggers.m_closestHitFraction * length < distance))
+            keep(in_triggers, 0, length);
     }
-    if (!cb.record) return false;
-    out.collider = cb.record->collider;
-    out.object = &cb.record->collider->object();
-    out.point = to_glm(cb.m_hitPointWorld);
-    out.normal = unit(to_glm(cb.m_hitNormalWorld));
-    out.distance = cb.m_closestHitFraction * length;
+    if (!record) return false;
+    out.collider = record->collider;
+    out.object = &record->collider->object();
+    out.point = to_glm(point);
+    out.normal = unit(to_glm(normal));
+    out.distance = distance;
     return true;
 }
 

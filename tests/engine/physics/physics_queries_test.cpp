@@ -109,6 +109,57 @@ TEST(PhysicsQueries, RaysFindTheFirstColliderTheirMaskAndLengthAllow) {
     }
 }
 
+// A long ray is looked along in stretches, nearest first (16 m, then four times as far
+// each time): whatever the stretch a surface falls in, or on the seam between two, the
+// ray finds the nearest one at its true distance.
+TEST(PhysicsQueries, ALongRayFindsTheNearestHitWhereverItLies) {
+    SceneBuilder b;
+    // Each lane along +x from (0, 1, z); a box's near face at `at` metres.
+    auto wall = [&](const char* name, float z, float at, float depth = 1) {
+        return &b.box(name, {at + depth / 2, 1, z}, {depth, 1, 1});
+    };
+    wall("InTheFirst", 0, 7);
+    wall("OnTheFirstSeam", 3, 16);
+    wall("AcrossTheFirstSeam", 6, 15.5f, 2);
+    wall("InTheSecond", 9, 40);
+    wall("JustBeforeTheSecondSeam", 12, 63.995f);
+    wall("Nearer", 15, 100);
+    wall("Farther", 15, 120);
+    wall("FarOut", 18, 900);
+    wall("Behind", 21, 300);
+    wall("ZoneInFront", 21, 250)->is_trigger = true;
+    b.start();
+    const struct {
+        float z;
+        float max_distance;
+        bool triggers;
+        const char* expected;
+        float distance;
+    } cases[] = {
+        {0, 1000, false, "InTheFirst", 7},
+        {3, 1000, false, "OnTheFirstSeam", 16},
+        {6, 1000, false, "AcrossTheFirstSeam", 15.5f},
+        {9, 1000, false, "InTheSecond", 40},
+        {12, 1000, false, "JustBeforeTheSecondSeam", 63.995f},
+        {15, 1000, false, "Nearer", 100},
+        {18, 1000, false, "FarOut", 900},
+        {18, 899, false, "", 0},
+        {21, 1000, false, "Behind", 300},
+        {21, 1000, true, "ZoneInFront", 250},
+        {24, 1000, false, "", 0},
+    };
+    for (const auto& c : cases) {
+        float distance = -1;
+        EXPECT_EQ(b.first({0, 1, c.z}, {1, 0, 0}, c.max_distance, physics::kAllLayers, c.triggers, &distance),
+                  c.expected)
+            << "lane " << c.z;
+        // A fraction of a ray a kilometre long is good to a few millimetres.
+        if (*c.expected) {
+            EXPECT_NEAR(distance, c.distance, 5e-3f) << c.expected;
+        }
+    }
+}
+
 TEST(PhysicsQueries, AHitGivesThePointTheOutwardNormalAndTheCollider) {
     SceneBuilder b;
     build(b);
