@@ -391,6 +391,10 @@ struct PhysicsWorld::Impl {
         // its size, so that a walking animal's wide detection volume is tested against its
         // neighbours every few seconds instead of every step; the pairs are exact still.
         broadphase->setVelocityPrediction(0.25f);
+        // Bullet re-balances 1 % of the tree of colliders at rest every step: with 10,000
+        // idle animals that is 200 walks down the tree a step for nothing. One a step keeps
+        // it improving; colliders that come to rest go in at a good place anyway.
+        broadphase->m_fupdates = 0;
         solver = std::make_unique<btSequentialImpulseConstraintSolver>();
         world = std::make_unique<StepWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get(), bodies);
         world->setGravity(to_bt(gravity));
