@@ -8,13 +8,22 @@
 #include "engine/scene/component.h"
 #include "engine/scene/type_registry.h"
 
+class AnimalAiCollider;
+
 class PlayerDetection : public engine::Component {
 public:
     void on_trigger_stay(engine::Collider& other) override;
     void on_trigger_exit(engine::Collider& other) override;
 
 private:
+    // The AnimalAiCollider of the animal the volume belongs to, found once and again only
+    // when the volume changes parent or that component is destroyed: the player standing
+    // in a herd's volumes asks every physics step.
+    AnimalAiCollider* animal();
+
     bool once = false;  // this volume has already raised the alert
+    AnimalAiCollider* animal_ = nullptr;
+    const engine::SceneObject* found_under_ = nullptr;  // the volume's parent when animal_ was found
 };
 
 HUNT_COMPONENT(PlayerDetection);
