@@ -5,8 +5,13 @@
 // an animal idles until the player is inside one of its volumes. In "chase" mode every
 // animal has been shot, so every one heads for the player.
 //
-//   hunt_peer_workload MODE N FRAMES            prints the mean cost of a 60 fps frame
-//   hunt_peer_workload MODE N 0 --export FILE   writes the level data for the peer's project
+//   hunt_peer_workload MODE N FRAMES [--reach M]            prints the mean cost of a 60 fps frame
+//   hunt_peer_workload MODE N 0 [--reach M] --export FILE   writes the level data for the peer's project
+//
+// With --reach M, the animals past the first M stand where none of their volumes comes
+// near the player's spawn point (placed again until so): the first M are the same as
+// without it, so "react 10000 --reach 1000" is the 1,000-animal workload with 9,000 more
+// animals that stay idle, the measure of what an idle animal costs.
 //
 // Physics runs at 60 Hz, one step a frame, as in the peer.
 #include "engine/log/log.h"
@@ -49,6 +54,19 @@ nlohmann::json vec(glm::vec3 v) { return {v.x, v.y, v.z}; }
 bool under_animal(const engine::SceneObject& o) {
     for (const engine::SceneObject* p = &o; p; p = p->parent())
         if (p->compare_tag("Animal")) return true;
+    return false;
+}
+
+// Whether one of the animal's trigger volumes comes within `margin` of `point`.
+bool volumes_reach(const engine::SceneObject& animal, glm::vec3 point, float margin) {
+    for (const engine::SceneObject* v : animal.children()) {
+        auto* sphere = v->get_component<engine::SphereCollider>();
+        if (!sphere || !sphere->is_trigger) continue;
+        const engine::Transform& t = v->transform();
+        const glm::vec3 s = t.lossy_scale();
+        const float radius = sphere->radius * std::max({s.x, s.y, s.z});
+        if (glm::distance(t.transform_point(sphere->center), point) < radius + margin) return true;
+    }
     return false;
 }
 
@@ -125,14 +143,23 @@ nlohmann::json level_data(engine::Scene& scene, const std::vector<engine::SceneO
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4 || (std::string(argv[1]) != "react" && std::string(argv[1]) != "chase")) {
-        std::fprintf(stderr, "usage: %s react|chase ANIMALS FRAMES [--export FILE]\n", argv[0]);
+    const auto usage = [&] {
+        std::fprintf(stderr, "usage: %s react|chase ANIMALS FRAMES [--reach M] [--export FILE]\n", argv[0]);
         return 2;
-    }
+    };
+    if (argc < 4 || (std::string(argv[1]) != "react" && std::string(argv[1]) != "chase")) return usage();
     const bool chase = std::string(argv[1]) == "chase";
     const int count = std::atoi(argv[2]);
     const int frames = std::atoi(argv[3]);
-    const std::string export_file = argc >= 6 && std::string(argv[4]) == "--export" ? argv[5] : "";
+    std::string export_file;
+    int reach = count;  // the animals that may stand where they sense the player
+    for (int i = 4; i < argc; i += 2) {
+        const std::string option = argv[i];
+        if (i + 1 >= argc) return usage();
+        if (option == "--export") export_file = argv[i + 1];
+        else if (option == "--reach") reach = std::atoi(argv[i + 1]);
+        else return usage();
+    }
 
     engine::log::set_terminal(false);
     _Constants::reset_for_tests();
@@ -165,17 +192,24 @@ int main(int argc, char** argv) {
 
     glm::vec3 lo, hi;
     ground->world_bounds(lo, hi);
+    const glm::vec3 spawn = scene.find("FPS Player")->transform().position();
+    constexpr float kReachMargin = 3;  // m; the player's capsule and a step or two
     engine::Random rng(17);
     std::vector<engine::SceneObject*> animals;
     for (int i = 0; i < count; ++i) {
         const std::string species = kSpecies[i % 7];
-        const float x = rng.range(lo.x + 5, hi.x - 5), z = rng.range(lo.z + 5, hi.z - 5);
-        const glm::vec3 at{x, ground->height_at({x, 0, z}), z};
-        const glm::quat facing = engine::math::euler({0, rng.range(0.0f, 360.0f), 0});
-        engine::SceneObject* a = e.loader().instantiate(scene, "animals/" + species, at, facing);
-        if (!a) {
-            std::fprintf(stderr, "no template animals/%s\n", species.c_str());
-            return 1;
+        engine::SceneObject* a = nullptr;
+        for (;;) {
+            const float x = rng.range(lo.x + 5, hi.x - 5), z = rng.range(lo.z + 5, hi.z - 5);
+            const glm::vec3 at{x, ground->height_at({x, 0, z}), z};
+            const glm::quat facing = engine::math::euler({0, rng.range(0.0f, 360.0f), 0});
+            a = e.loader().instantiate(scene, "animals/" + species, at, facing);
+            if (!a) {
+                std::fprintf(stderr, "no template animals/%s\n", species.c_str());
+                return 1;
+            }
+            if (i < reach || !volumes_reach(*a, spawn, kReachMargin)) break;
+            scene.destroy_now(*a);
         }
         a->set_name(species);
         if (chase) a->get_component<AnimalAiCollider>()->hitted = true;
