@@ -3,6 +3,7 @@
 #include "engine/log/log.h"
 #include "engine/physics/character_body.h"
 #include "engine/physics/colliders.h"
+#include "engine/physics/primitive_rays.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
@@ -218,13 +219,53 @@ struct TriggerPair {
 
 // --- query callbacks ----------------------------------------------------------------------
 
+// Sphere, capsule and box colliders are hit here, exactly, instead of by Bullet's
+// iterative convex cast (most of a ray's cost among a herd's capsules): the hit goes to
+// `cb` as Bullet's own test would give it. False leaves the object to Bullet's test.
+bool take_primitive_hit(btCollisionWorld::RayResultCallback& cb, const btCollisionObject* o, const btVector3& from,
+                        const btVector3& to) {
+    const btCollisionShape* shape = o->getCollisionShape();
+    if (shape->getLocalScaling() != btVector3(1, 1, 1)) return false;
+    const btTransform& pose = o->getWorldTransform();
+    const glm::vec3 f = to_glm(pose.invXform(from)), d = to_glm(pose.invXform(to)) - f;
+    std::optional<physics::RayEntry> hit;
+    switch (shape->getShapeType()) {
+        case SPHERE_SHAPE_PROXYTYPE:
+            hit = physics::ray_enters_sphere(f, d, static_cast<const btSphereShape*>(shape)->getRadius());
+            break;
+        case CAPSULE_SHAPE_PROXYTYPE: {
+            const auto* capsule = static_cast<const btCapsuleShape*>(shape);
+            hit = physics::ray_enters_capsule(f, d, capsule->getUpAxis(), capsule->getRadius(),
+                                              capsule->getHalfHeight());
+            break;
+        }
+        case BOX_SHAPE_PROXYTYPE:
+            hit = physics::ray_enters_box(f, d, to_glm(static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin()));
+            break;
+        default:
+            return false;
+    }
+    if (hit && hit->fraction < cb.m_closestHitFraction) {
+        btVector3 normal = pose.getBasis() * to_bt(hit->normal);
+        btCollisionWorld::LocalRayResult r(o, nullptr, normal, hit->fraction);
+        cb.addSingleResult(r, true);
+    }
+    return true;
+}
+
 struct NearestRay : btCollisionWorld::ClosestRayResultCallback {
     uint32_t mask;
     bool triggers;
     const ColliderRecord* record = nullptr;
     NearestRay(const btVector3& from, const btVector3& to, uint32_t m, bool t)
         : ClosestRayResultCallback(from, to), mask(m), triggers(t) {}
-    bool needsCollision(btBroadphaseProxy* proxy) const override { return query_accepts(proxy, mask, triggers); }
+    // Bullet asks this of every collider the ray's box walk meets, before its own test.
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return query_accepts(proxy, mask, triggers) &&
+               !take_primitive_hit(const_cast<NearestRay&>(*this),
+                                   static_cast<const btCollisionObject*>(proxy->m_clientObject), m_rayFromWorld,
+                                   m_rayToWorld);
+    }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
         const ColliderRecord* rec =
             resolve(r.m_collisionObject, nullptr, r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1, mask);
@@ -258,7 +299,11 @@ struct AllRays : btCollisionWorld::RayResultCallback {
     std::vector<RaycastHit>& out;
     AllRays(const btVector3& f, const btVector3& t, float len, uint32_t m, bool tr, std::vector<RaycastHit>& o)
         : from(f), to(t), length(len), mask(m), triggers(tr), out(o) {}
-    bool needsCollision(btBroadphaseProxy* proxy) const override { return query_accepts(proxy, mask, triggers); }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return query_accepts(proxy, mask, triggers) &&
+               !take_primitive_hit(const_cast<AllRays&>(*this),
+                                   static_cast<const btCollisionObject*>(proxy->m_clientObject), from, to);
+    }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
         const ColliderRecord* rec =
             resolve(r.m_collisionObject, nullptr, r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1, mask);
