@@ -235,15 +235,15 @@ bool take_primitive_hit(btCollisionWorld::RayResultCallback& cb, const btCollisi
             break;
         case CAPSULE_SHAPE_PROXYTYPE: {
             const auto* capsule = static_cast<const btCapsuleShape*>(shape);
-            hit = physics::ray_enters_capsule(f, d, capsule->getUpAxis(), capsule->getRadius(),
-                                              capsule->getHalfHeight());
+            hit =
+                physics::ray_enters_capsule(f, d, capsule->getUpAxis(), capsule->getRadius(), capsule->getHalfHeight());
             break;
         }
         case BOX_SHAPE_PROXYTYPE:
-            hit = physics::ray_enters_box(f, d, to_glm(static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin()));
+            hit = physics::ray_enters_box(f, d,
+                                          to_glm(static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin()));
             break;
-        default:
-            return false;
+        default: return false;
     }
     if (hit && hit->fraction < cb.m_closestHitFraction) {
         btVector3 normal = pose.getBasis() * to_bt(hit->normal);
@@ -356,8 +356,8 @@ struct Overlaps : btCollisionWorld::ContactResultCallback {
     }
 };
 
-constexpr float kLongRay = 1000;  // m; rays longer than this are cut at the world's bounds
-constexpr float kFirstStretch = 16;     // m; the first stretch of a ray looked along (see raycast)
+constexpr float kLongRay = 1000;          // m; rays longer than this are cut at the world's bounds
+constexpr float kFirstStretch = 16;       // m; the first stretch of a ray looked along (see raycast)
 constexpr float kStretchOverlap = 0.01f;  // m; each later stretch starts this far back
 
 PhysicsWorld* g_world = nullptr;

@@ -30,8 +30,7 @@ std::optional<RayEntry> ray_enters_sphere(glm::vec3 from, glm::vec3 delta, float
     return RayEntry{*t, (from + *t * delta) / radius};
 }
 
-std::optional<RayEntry> ray_enters_capsule(glm::vec3 from, glm::vec3 delta, int axis, float radius,
-                                           float half_height) {
+std::optional<RayEntry> ray_enters_capsule(glm::vec3 from, glm::vec3 delta, int axis, float radius, float half_height) {
     assert(axis >= 0 && axis < 3 && "a capsule lies along x, y or z");
     // Inside when nearer the segment than the radius.
     glm::vec3 nearest(0);

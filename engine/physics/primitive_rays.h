@@ -18,8 +18,7 @@ struct RayEntry {
 
 std::optional<RayEntry> ray_enters_sphere(glm::vec3 from, glm::vec3 delta, float radius);
 // A capsule whose segment runs from -half_height to +half_height along `axis` (0 x, 1 y, 2 z).
-std::optional<RayEntry> ray_enters_capsule(glm::vec3 from, glm::vec3 delta, int axis, float radius,
-                                           float half_height);
+std::optional<RayEntry> ray_enters_capsule(glm::vec3 from, glm::vec3 delta, int axis, float radius, float half_height);
 std::optional<RayEntry> ray_enters_box(glm::vec3 from, glm::vec3 delta, glm::vec3 half_extents);
 
 }  // namespace engine::physics

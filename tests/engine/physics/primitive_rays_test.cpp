@@ -3,8 +3,8 @@
 #include "engine/random/random.h"
 
 #include <btBulletCollisionCommon.h>
-#include <glm/geometric.hpp>
 #include <gtest/gtest.h>
+#include <glm/geometric.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -32,14 +32,22 @@ TEST(PrimitiveRays, EnterWhereTheShapeBeginsAndNeverFromInside) {
         {"sphere, heading away", physics::ray_enters_sphere({-5, 0, 0}, {-10, 0, 0}, 1), -1, {}},
         {"sphere, from inside", physics::ray_enters_sphere({0.2f, 0, 0}, {10, 0, 0}, 1), -1, {}},
         {"capsule, side", physics::ray_enters_capsule({-5, 0.3f, 0}, {10, 0, 0}, 1, 0.5f, 1), 0.45f, {-1, 0, 0}},
-        {"capsule, side off centre", physics::ray_enters_capsule({-5, 0.3f, 0.3f}, {10, 0, 0}, 1, 0.5f, 1), 0.46f,
+        {"capsule, side off centre",
+         physics::ray_enters_capsule({-5, 0.3f, 0.3f}, {10, 0, 0}, 1, 0.5f, 1),
+         0.46f,
          {-0.8f, 0, 0.6f}},
-        {"capsule, top end", physics::ray_enters_capsule({-5, 1.3f, 0}, {10, 0, 0}, 1, 0.5f, 1), 0.46f,
+        {"capsule, top end",
+         physics::ray_enters_capsule({-5, 1.3f, 0}, {10, 0, 0}, 1, 0.5f, 1),
+         0.46f,
          {-0.8f, 0.6f, 0}},
         {"capsule, down its axis", physics::ray_enters_capsule({0, 5, 0}, {0, -10, 0}, 1, 0.5f, 1), 0.35f, {0, 1, 0}},
-        {"capsule along x, its end", physics::ray_enters_capsule({-5, 0, 0}, {10, 0, 0}, 0, 0.5f, 1), 0.35f,
+        {"capsule along x, its end",
+         physics::ray_enters_capsule({-5, 0, 0}, {10, 0, 0}, 0, 0.5f, 1),
+         0.35f,
          {-1, 0, 0}},
-        {"capsule along z, its side", physics::ray_enters_capsule({-5, 0, 0.9f}, {10, 0, 0}, 2, 0.5f, 1), 0.45f,
+        {"capsule along z, its side",
+         physics::ray_enters_capsule({-5, 0, 0.9f}, {10, 0, 0}, 2, 0.5f, 1),
+         0.45f,
          {-1, 0, 0}},
         {"capsule, over the top", physics::ray_enters_capsule({-5, 1.6f, 0}, {10, 0, 0}, 1, 0.5f, 1), -1, {}},
         {"capsule, from inside an end", physics::ray_enters_capsule({0, 1.2f, 0}, {10, 0, 0}, 1, 0.5f, 1), -1, {}},
@@ -104,10 +112,10 @@ TEST(PrimitiveRays, HitTheSurfaceFirstAndAgreeWithBullet) {
     for (std::size_t k = 0; k < shapes.size(); ++k) {
         const Shape& shape = shapes[k];
         for (int i = 0; i < 400; ++i) {
-            const glm::vec3 dir = glm::normalize(glm::vec3(rng.range(-1.0f, 1.0f), rng.range(-1.0f, 1.0f),
-                                                           rng.range(-1.0f, 1.0f)));
-            const glm::vec3 from = -dir * 6.0f + glm::vec3(rng.range(-1.5f, 1.5f), rng.range(-1.5f, 1.5f),
-                                                            rng.range(-1.5f, 1.5f));
+            const glm::vec3 dir =
+                glm::normalize(glm::vec3(rng.range(-1.0f, 1.0f), rng.range(-1.0f, 1.0f), rng.range(-1.0f, 1.0f)));
+            const glm::vec3 from =
+                -dir * 6.0f + glm::vec3(rng.range(-1.5f, 1.5f), rng.range(-1.5f, 1.5f), rng.range(-1.5f, 1.5f));
             const glm::vec3 delta = dir * rng.range(3.0f, 12.0f);
             const std::optional<physics::RayEntry> ours = shape.ray(from, delta);
             const float end = ours ? ours->fraction : 1.0f;
