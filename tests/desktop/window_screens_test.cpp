@@ -73,21 +73,38 @@ struct WindowScreens : ::testing::Test {
         if (!dir.empty()) fs::remove_all(dir, ec);
     }
 
-    // Runs the game in a window on a virtual screen; its exit code, its output in `said`.
-    int hunt(const std::string& args, std::string* said = nullptr, const fs::path& data = HUNT_ASSETS) {
-        const fs::path out = dir / "out.txt";
+    // Runs a command on a virtual screen; the command's exit code, or -1 with xvfb-run's
+    // own status in `said` when it never ran. The code is written from inside the screen,
+    // since xvfb-run can fail on its own way out (its temporary folder) after a clean run.
+    int on_screen(const std::string& command, std::string* said = nullptr) {
+        const fs::path out = dir / "out.txt", code = dir / "code.txt";
+        fs::remove(code);
         // In sanitized builds the display libraries (D-Bus, Mesa) keep allocations to the
         // end of the process, which the leak checker would call leaks; the game's own code
         // is checked for leaks by the headless tests.
-        const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1280x720x24' '" +
-                                std::string(HUNT_BINARY) + "' --data '" + data.string() + "' --prefs '" +
-                                (dir / "prefs.sqlite").string() + "' " + args + " >'" + out.string() + "' 2>&1";
+        const std::string cmd =
+            "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1280x720x24' sh -c '\"$0\" \"$@\"; echo $? >\"" +
+            code.string() + "\"' " + command + " >'" + out.string() + "' 2>&1";
         const int status = std::system(cmd.c_str());
-        if (said) {
+        std::string text;
+        {
             std::ifstream in(out);
-            said->assign(std::istreambuf_iterator<char>(in), {});
+            text.assign(std::istreambuf_iterator<char>(in), {});
         }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        int result = -1;
+        if (std::ifstream in(code); !(in >> result)) {
+            result = -1;
+            text += "\n(xvfb-run status " + std::to_string(status) + ", the command did not run)";
+        }
+        if (said) *said = text;
+        return result;
+    }
+
+    // Runs the game in a window on a virtual screen; its exit code, its output in `said`.
+    int hunt(const std::string& args, std::string* said = nullptr, const fs::path& data = HUNT_ASSETS) {
+        return on_screen("'" + std::string(HUNT_BINARY) + "' --data '" + data.string() + "' --prefs '" +
+                             (dir / "prefs.sqlite").string() + "' " + args,
+                         said);
     }
 
     fs::path script(const std::string& name, const std::string& text) {
@@ -303,15 +320,13 @@ namespace {
 TEST_F(WindowScreens, ALevelThatLosesTheFocusPausesLetsGoOfTheStickAndStaysPausedWhenItComesBack) {
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool on this machine";
     const fs::path desktop = fs::path(HUNT_TEST_DATA).parent_path() / "desktop";
-    const fs::path out = dir / "out.txt";
-    const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1280x720x24' '" +
-                            (desktop / "focus_in_the_window.sh").string() + "' '" + HUNT_BINARY + "' '" + HUNT_ASSETS +
-                            "' '" + (dir / "prefs.sqlite").string() + "' '" +
-                            (desktop / "focus_loss_pauses.hunt").string() + "' '" + out.string() + "'";
-    const int status = std::system(cmd.c_str());
-    std::ifstream in(out);
-    const std::string said(std::istreambuf_iterator<char>(in), {});
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+    std::string said;
+    EXPECT_EQ(on_screen("'" + (desktop / "focus_in_the_window.sh").string() + "' '" + HUNT_BINARY + "' '" +
+                            HUNT_ASSETS + "' '" + (dir / "prefs.sqlite").string() + "' '" +
+                            (desktop / "focus_loss_pauses.hunt").string() + "' '" + (dir / "focus.txt").string() + "'",
+                        &said),
+              0)
+        << said << std::ifstream(dir / "focus.txt").rdbuf();
 }
 
 // The shipped deer and poacher, skinned, close up in the window: standing in their idle
