@@ -3,7 +3,7 @@
 #include "engine/log/log.h"
 #include "engine/physics/character_body.h"
 #include "engine/physics/colliders.h"
-#include "engine/physics/primitive_rays.h"
+#include "engine/physics/primitive_shapes.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
@@ -872,7 +872,26 @@ struct PhysicsWorld::Impl {
         r.sense_moved = false;
     }
 
+    // A sphere or capsule collider as its core segment in the world; nothing for other shapes.
+    static std::optional<physics::RoundShape> round_shape(const btCollisionObject& o) {
+        const btCollisionShape* shape = o.getCollisionShape();
+        if (shape->getLocalScaling() != btVector3(1, 1, 1)) return std::nullopt;
+        const btTransform& pose = o.getWorldTransform();
+        const glm::vec3 centre = to_glm(pose.getOrigin());
+        if (shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE)
+            return physics::RoundShape{centre, centre, static_cast<const btSphereShape*>(shape)->getRadius()};
+        if (shape->getShapeType() != CAPSULE_SHAPE_PROXYTYPE) return std::nullopt;
+        const auto* capsule = static_cast<const btCapsuleShape*>(shape);
+        const glm::vec3 half = to_glm(pose.getBasis().getColumn(capsule->getUpAxis()) * capsule->getHalfHeight());
+        return physics::RoundShape{centre - half, centre + half, capsule->getRadius()};
+    }
+
     static bool touching(const btCollisionObject* a, const btCollisionObject* b, btCollisionWorld& w) {
+        // Spheres and capsules (the animals' volumes, their bodies and the player's) are
+        // measured exactly, without Bullet's iterative contact search.
+        if (const auto ra = round_shape(*a)) {
+            if (const auto rb = round_shape(*b)) return physics::round_shapes_touch(*ra, *rb);
+        }
         struct Touch : btCollisionWorld::ContactResultCallback {
             bool hit = false;
             btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,

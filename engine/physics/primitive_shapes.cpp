@@ -1,4 +1,4 @@
-#include "engine/physics/primitive_rays.h"
+#include "engine/physics/primitive_shapes.h"
 
 #include <glm/geometric.hpp>
 
@@ -78,6 +78,42 @@ std::optional<RayEntry> ray_enters_box(glm::vec3 from, glm::vec3 delta, glm::vec
     glm::vec3 normal(0);
     normal[face] = delta[face] > 0 ? -1.0f : 1.0f;
     return RayEntry{enter, normal};
+}
+
+float segment_distance_squared(glm::vec3 p0, glm::vec3 p1, glm::vec3 q0, glm::vec3 q1) {
+    // The nearest points are p0 + s d1 and q0 + t d2 for s and t in [0, 1]: the unclamped
+    // solution for s, then t for that s, then s again wherever t had to be clamped.
+    constexpr float kPoint = 1e-12f;
+    const glm::vec3 d1 = p1 - p0, d2 = q1 - q0, r = p0 - q0;
+    const float a = glm::dot(d1, d1), e = glm::dot(d2, d2), f = glm::dot(d2, r);
+    float s = 0, t = 0;
+    if (a <= kPoint && e <= kPoint) return glm::dot(r, r);
+    if (a <= kPoint) {
+        t = std::clamp(f / e, 0.0f, 1.0f);
+    } else {
+        const float c = glm::dot(d1, r);
+        if (e <= kPoint) {
+            s = std::clamp(-c / a, 0.0f, 1.0f);
+        } else {
+            const float b = glm::dot(d1, d2), denom = a * e - b * b;
+            s = denom > 0 ? std::clamp((b * f - c * e) / denom, 0.0f, 1.0f) : 0.0f;  // parallel: any s
+            t = (b * s + f) / e;
+            if (t < 0) {
+                t = 0;
+                s = std::clamp(-c / a, 0.0f, 1.0f);
+            } else if (t > 1) {
+                t = 1;
+                s = std::clamp((b - c) / a, 0.0f, 1.0f);
+            }
+        }
+    }
+    const glm::vec3 gap = p0 + d1 * s - (q0 + d2 * t);
+    return glm::dot(gap, gap);
+}
+
+bool round_shapes_touch(const RoundShape& s, const RoundShape& t) {
+    const float reach = s.radius + t.radius;
+    return segment_distance_squared(s.a, s.b, t.a, t.b) <= reach * reach;
 }
 
 }  // namespace engine::physics

@@ -1,4 +1,4 @@
-#include "engine/physics/primitive_rays.h"
+#include "engine/physics/primitive_shapes.h"
 
 #include "engine/random/random.h"
 
@@ -18,7 +18,7 @@ namespace {
 namespace physics = engine::physics;
 
 // Hand-worked entries and misses, one table for the three shapes; rays along +x unless said.
-TEST(PrimitiveRays, EnterWhereTheShapeBeginsAndNeverFromInside) {
+TEST(PrimitiveShapes, RaysEnterWhereTheShapeBeginsAndNeverFromInside) {
     const struct {
         const char* what;
         std::optional<physics::RayEntry> got;
@@ -74,7 +74,7 @@ TEST(PrimitiveRays, EnterWhereTheShapeBeginsAndNeverFromInside) {
 // the surface with its normal pointing out, and nothing of the ray before it (or of a
 // missing ray) is inside. Bullet's own convex cast, which stops within some millimetres of
 // a surface, finds the same hits but for the odd ray that grazes one.
-TEST(PrimitiveRays, HitTheSurfaceFirstAndAgreeWithBullet) {
+TEST(PrimitiveShapes, RaysHitTheSurfaceFirstAndAgreeWithBullet) {
     struct Shape {
         std::unique_ptr<btConvexShape> bullet;
         std::function<std::optional<physics::RayEntry>(glm::vec3, glm::vec3)> ray;
@@ -146,6 +146,85 @@ TEST(PrimitiveRays, HitTheSurfaceFirstAndAgreeWithBullet) {
     EXPECT_GT(hits, 300);
     EXPECT_GT(misses, 300);
     EXPECT_LE(disagreements, 20);  // of 2,000
+}
+
+TEST(PrimitiveShapes, SegmentsAreAsFarApartAsTheirNearestPoints) {
+    const struct {
+        const char* what;
+        glm::vec3 p0, p1, q0, q1;
+        float distance;
+    } cases[] = {
+        {"two points", {0, 0, 0}, {0, 0, 0}, {3, 4, 0}, {3, 4, 0}, 5},
+        {"a point over a segment's middle", {0, 2, 0}, {0, 2, 0}, {-1, 0, 0}, {1, 0, 0}, 2},
+        {"a point past a segment's end", {3, 0, 0}, {3, 0, 0}, {-1, 0, 0}, {1, 0, 0}, 2},
+        {"crossing at a distance", {-1, 0, 0}, {1, 0, 0}, {0, -1, 1.5f}, {0, 1, 1.5f}, 1.5f},
+        {"crossing", {-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, 0},
+        {"parallel, side by side", {0, 0, 0}, {2, 0, 0}, {1, 1, 0}, {3, 1, 0}, 1},
+        {"parallel, end to end", {0, 0, 0}, {2, 0, 0}, {3, 0, 0}, {5, 0, 0}, 1},
+        {"skew, nearest at the ends", {0, 0, 0}, {1, 0, 0}, {2, 1, 0}, {2, 3, 0}, std::sqrt(2.0f)},
+        {"a T, stem's end short of the bar", {0, 0, 0}, {0, 2, 0}, {-1, 3, 0}, {1, 3, 0}, 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NEAR(std::sqrt(physics::segment_distance_squared(c.p0, c.p1, c.q0, c.q1)), c.distance, 1e-5f) << c.what;
+        EXPECT_NEAR(std::sqrt(physics::segment_distance_squared(c.q1, c.q0, c.p1, c.p0)), c.distance, 1e-5f)
+            << c.what << ", the other way round";
+    }
+}
+
+// Seeded spheres and capsules posed anywhere, against Bullet's contact test: the same
+// answer wherever the two are not within a millimetre of touching.
+TEST(PrimitiveShapes, RoundShapesTouchWhereBulletFindsContact) {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher(&config);
+    btDbvtBroadphase broadphase;
+    btCollisionWorld world(&dispatcher, &broadphase, &config);
+    engine::Random rng(11);
+    auto pose = [&] {
+        btTransform t;
+        t.setOrigin(btVector3(rng.range(-1.5f, 1.5f), rng.range(-1.5f, 1.5f), rng.range(-1.5f, 1.5f)));
+        t.setRotation(btQuaternion(btVector3(rng.range(-1.0f, 1.0f), rng.range(-1.0f, 1.0f), rng.range(0.1f, 1.0f)),
+                                   rng.range(0.0f, 6.28f)));
+        return t;
+    };
+    auto round = [](const btConvexShape& shape, const btTransform& t) {
+        const glm::vec3 c(t.getOrigin().x(), t.getOrigin().y(), t.getOrigin().z());
+        if (shape.getShapeType() == SPHERE_SHAPE_PROXYTYPE)
+            return physics::RoundShape{c, c, static_cast<const btSphereShape&>(shape).getRadius()};
+        const auto& capsule = static_cast<const btCapsuleShape&>(shape);
+        const btVector3 h = t.getBasis().getColumn(capsule.getUpAxis()) * capsule.getHalfHeight();
+        const glm::vec3 half(h.x(), h.y(), h.z());
+        return physics::RoundShape{c - half, c + half, capsule.getRadius()};
+    };
+    btSphereShape sphere(0.6f);
+    btCapsuleShape upright(0.3f, 1.4f);
+    btCapsuleShapeX lying(0.5f, 0.8f);
+    const btConvexShape* shapes[] = {&sphere, &upright, &lying};
+    int touching = 0, apart = 0;
+    for (int i = 0; i < 600; ++i) {
+        const btConvexShape* sa = shapes[i % 3];
+        const btConvexShape* sb = shapes[(i / 3) % 3];
+        btCollisionObject a, b;
+        a.setCollisionShape(const_cast<btConvexShape*>(sa));
+        b.setCollisionShape(const_cast<btConvexShape*>(sb));
+        a.setWorldTransform(pose());
+        b.setWorldTransform(pose());
+        const physics::RoundShape ra = round(*sa, a.getWorldTransform()), rb = round(*sb, b.getWorldTransform());
+        const float gap = std::sqrt(physics::segment_distance_squared(ra.a, ra.b, rb.a, rb.b)) - ra.radius - rb.radius;
+        if (std::abs(gap) < 1e-3f) continue;
+        struct Touch : btCollisionWorld::ContactResultCallback {
+            bool hit = false;
+            btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                                     const btCollisionObjectWrapper*, int, int) override {
+                hit = hit || cp.getDistance() <= 0;
+                return 0;
+            }
+        } bullet;
+        world.contactPairTest(&a, &b, bullet);
+        EXPECT_EQ(physics::round_shapes_touch(ra, rb), bullet.hit) << "pair " << i << ", " << gap << " m apart";
+        ++(bullet.hit ? touching : apart);
+    }
+    EXPECT_GT(touching, 50);
+    EXPECT_GT(apart, 100);
 }
 
 }  // namespace
