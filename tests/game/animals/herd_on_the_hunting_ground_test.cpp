@@ -1,6 +1,8 @@
 // The shipped hunting ground with a herd larger than a fixed crowd could hold: idle
 // animals stay out of the navigation crowd, and every shot one still gets a path to the
 // player.
+#include "tests/game/animals/hunting_ground.h"
+
 #include "engine/log/log.h"
 #include "engine/nav/nav_agent.h"
 #include "engine/nav/navigation.h"
@@ -25,48 +27,22 @@
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using hunting_ground::kFrame;
 
-// Level 10's hunting ground as shipped, its own herd and poachers taken away, the player
-// invulnerable and the objective dialogue waved away.
-class HerdOnTheHuntingGround : public ::testing::Test {
+// The hunting ground with its own herd and poachers taken away.
+class HerdOnTheHuntingGround : public hunting_ground::HuntingGround {
 protected:
     void SetUp() override {
-        engine::log::set_terminal(false);
-        _Constants::reset_for_tests();
-        _Constants::level = 10;
-        engine_ = std::make_unique<engine::Engine>(HUNT_ASSETS);
-        nav = engine_->service<engine::Navigation>();
-        nav->set_cache_dir(cache);
-        e().load_scene("GamePlay");
-        e().frame(kFrame);
-        scene = &e().scene();
-        scene->find("Level10Animals")->set_active(false);
-        // The poacher its spawner has already made lives at the scene's root: it goes too.
-        std::vector<kit::NpcSpawner*> spawners;
-        scene->find_components(spawners, true);
-        for (kit::NpcSpawner* spawner : spawners)
-            for (kit::NpcBrain* npc : std::vector<kit::NpcBrain*>(spawner->alive())) scene->destroy(npc->object());
-        scene->find_component<kit::PlayerBody>()->invulnerable = true;
-        e().time().time_scale = 1;
-        player = scene->find("FPS Player");
-        ground = scene->find_component<engine::TerrainCollider>();
+        HuntingGround::SetUp();
+        clear_herd();
+        nav = e().service<engine::Navigation>();
+        player = scene().find("FPS Player");
+        ground = scene().find_component<engine::TerrainCollider>();
     }
-    void TearDown() override {
-        engine_.reset();
-        std::filesystem::remove_all(cache);
-    }
-    engine::Engine& e() { return *engine_; }
 
-    const std::filesystem::path cache =
-        std::filesystem::temp_directory_path() / ("hunt_herd_" + std::to_string(::getpid()));
     engine::Navigation* nav = nullptr;
-    engine::Scene* scene = nullptr;
     engine::SceneObject* player = nullptr;
     engine::TerrainCollider* ground = nullptr;
-
-private:
-    std::unique_ptr<engine::Engine> engine_;
 };
 
 TEST_F(HerdOnTheHuntingGround, IdleAnimalsLeaveTheCrowdAndEveryShotOneOfMoreThanAThousandHeadsForThePlayer) {
@@ -80,7 +56,7 @@ TEST_F(HerdOnTheHuntingGround, IdleAnimalsLeaveTheCrowdAndEveryShotOneOfMoreThan
         const float x = rng.range(-185.0f, 185.0f), z = rng.range(-185.0f, 185.0f);
         const float d = glm::distance(glm::vec2(x, z), glm::vec2(player.x, player.z));
         if (d < 60 || d > 150) continue;
-        engine::SceneObject* deer = e().loader().instantiate(*scene, "animals/deer");
+        engine::SceneObject* deer = e().loader().instantiate(scene(), "animals/deer");
         ASSERT_NE(deer, nullptr);
         deer->transform().set_position({x, ground->height_at({x, 0, z}), z});
         herd.push_back(deer);
@@ -131,13 +107,13 @@ TEST_F(HerdOnTheHuntingGround, IdleAnimalsCostTheCrowdNothingAndAFarShotWolfRuns
                                       glm::vec2(player->transform().position().x, player->transform().position().z));
         glm::vec3 on_mesh;
         if (d < 70 || d > 90 || !nav->sample_position(at, 0.5f, on_mesh)) continue;
-        engine::SceneObject* a = e().loader().instantiate(*scene, n == 0 ? "animals/wolf" : "animals/deer");
+        engine::SceneObject* a = e().loader().instantiate(scene(), n == 0 ? "animals/wolf" : "animals/deer");
         ASSERT_NE(a, nullptr);
         a->transform().set_position(at);
         if (n++ == 0) wolf = a;
     }
     // The poacher walking its round is the only other agent of the level.
-    while (engine::SceneObject* poacher = scene->find("Poacher")) poacher->set_active(false);
+    while (engine::SceneObject* poacher = scene().find("Poacher")) poacher->set_active(false);
     for (int i = 0; i < 10; ++i) e().frame(kFrame);
     ASSERT_TRUE(wolf->get_component<engine::NavAgent>()->is_on_nav_mesh());
     EXPECT_EQ(nav->crowd_agent_count(), 0);

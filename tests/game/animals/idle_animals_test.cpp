@@ -1,6 +1,8 @@
 // The shipped hunting ground: its waiting animals sleep, the player stepping inside one's
 // detection volume wakes it as before, and after a long rest the physics world still
 // finds them and their volumes where they are.
+#include "tests/game/animals/hunting_ground.h"
+
 #include "engine/log/log.h"
 #include "engine/nav/navigation.h"
 #include "engine/physics/colliders.h"
@@ -23,34 +25,8 @@
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
-
-// Level 10's hunting ground as shipped, the player unhurt and past the objective dialogue.
-class IdleAnimals : public ::testing::Test {
-protected:
-    void SetUp() override {
-        engine::log::set_terminal(false);
-        _Constants::reset_for_tests();
-        _Constants::level = 10;
-        e_ = std::make_unique<engine::Engine>(HUNT_ASSETS);
-        e_->service<engine::Navigation>()->set_cache_dir(cache_);
-        e_->load_scene("GamePlay");
-        e_->frame(kFrame);
-        e_->scene().find_component<kit::PlayerBody>()->invulnerable = true;
-        e_->time().time_scale = 1;  // past the objective dialogue
-    }
-    void TearDown() override {
-        e_.reset();
-        std::filesystem::remove_all(cache_);
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) e_->frame(kFrame);
-    }
-    engine::Scene& scene() { return e_->scene(); }
-
-    std::filesystem::path cache_ = std::filesystem::temp_directory_path() / ("hunt_idle_" + std::to_string(::getpid()));
-    std::unique_ptr<engine::Engine> e_;
-};
+// The hunting ground as shipped, its herd and poachers in place.
+using IdleAnimals = hunting_ground::HuntingGround;
 
 TEST_F(IdleAnimals, WaitingAnimalsSleepAndThePlayerInsideADeersVolumeWakesItToRunOff) {
     {
