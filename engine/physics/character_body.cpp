@@ -220,7 +220,7 @@ uint8_t CharacterBody::move(glm::vec3 displacement) {
         displacement = glm::vec3(0);  // stays: a NaN would spread to its transform and the world's bounds
     }
     Transform& t = transform();
-    PhysicsWorld* w = PhysicsWorld::current();
+    PhysicsWorld* w = Engine::exists() ? Engine::current().service<PhysicsWorld>() : nullptr;
     btCollisionObject* self = w && is_enabled() ? w->bullet_object(*this) : nullptr;
     const bool staying = asks_to_stay(displacement);
     resting_ = false;

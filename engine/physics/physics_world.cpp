@@ -42,7 +42,6 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProx
 
 namespace {
 
-PhysicsWorld* g_world = nullptr;
 PhysicsWorld::Impl* g_impl = nullptr;
 
 }  // namespace
@@ -141,8 +140,7 @@ void body_changed(RigidBody& rb) {
 }  // namespace
 
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {
-    assert(!g_world && "only one physics world runs at a time");
-    g_world = this;
+    assert(!g_impl && "only one physics world runs at a time");
     g_impl = impl_.get();
     ColliderEvents::enabled = &collider_enabled;
     ColliderEvents::disabled = &collider_disabled;
@@ -155,11 +153,8 @@ PhysicsWorld::~PhysicsWorld() {
     ColliderEvents::disabled = nullptr;
     RigidBodyEvents::enabled = nullptr;
     RigidBodyEvents::disabled = nullptr;
-    g_world = nullptr;
     g_impl = nullptr;
 }
-
-PhysicsWorld* PhysicsWorld::current() { return g_world; }
 
 void PhysicsWorld::scene_started(Scene& scene) {
     impl_->ignored_scene = nullptr;
@@ -235,10 +230,13 @@ btCollisionObject* PhysicsWorld::bullet_object(const Collider& c) const {
 
 namespace physics {
 
+namespace {
 PhysicsWorld& world() {
-    assert(g_world && "physics queries need a running engine");
-    return *g_world;
+    PhysicsWorld* w = Engine::current().service<PhysicsWorld>();
+    assert(w && "physics queries need a running engine");
+    return *w;
 }
+}  // namespace
 
 bool raycast(glm::vec3 origin, glm::vec3 direction, float max_distance, uint32_t layer_mask, RaycastHit& out,
              bool hit_triggers) {

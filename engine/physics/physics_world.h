@@ -7,6 +7,9 @@
 // Queries (rays, sphere casts, overlaps) see the world as of the last physics step, plus
 // colliders enabled since; a script's move reaches the world at the start of the next step.
 //
+// A component reaches the world as it reaches every engine service:
+// `Engine::current().service<PhysicsWorld>()`; the queries' short forms below go that way.
+//
 // A step costs what moved, not what exists: the sync visits the objects that moved, Bullet
 // integrates and solves only while a dynamic body is awake (or touches something awake),
 // and trigger reports test only the colliders that moved. A body asleep on a static
@@ -52,9 +55,6 @@ public:
     PhysicsWorld(const PhysicsWorld&) = delete;
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
     ~PhysicsWorld() override;
-
-    // The running engine's physics world; nullptr when there is none.
-    static PhysicsWorld* current();
 
     void scene_started(Scene&) override;
     void scene_ending(Scene&) override;
@@ -118,9 +118,8 @@ private:
 
 HUNT_SERVICE(PhysicsWorld, 100);
 
-// The current engine's physics world, for components.
+// The current engine's physics world's queries, for components.
 namespace physics {
-PhysicsWorld& world();
 bool raycast(glm::vec3 origin, glm::vec3 direction, float max_distance, uint32_t layer_mask, RaycastHit& out,
              bool hit_triggers = false);
 void raycast_all(glm::vec3 origin, glm::vec3 direction, float max_distance, uint32_t layer_mask,

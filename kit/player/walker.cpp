@@ -78,7 +78,7 @@ bool Walker::set_stance(Stance s) {
 }
 
 bool Walker::room_to_rise(float to_height) {
-    engine::PhysicsWorld* world = engine::PhysicsWorld::current();
+    engine::PhysicsWorld* world = engine::Engine::current().service<engine::PhysicsWorld>();
     if (!world || !body_->is_enabled()) return true;
     const engine::Transform& t = main_object->transform();
     const glm::vec3 feet = t.position() + body_->center - glm::vec3(0, 0.5f * body_->height, 0);
