@@ -11,7 +11,6 @@
 #include <cassert>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 namespace engine::synth {
@@ -493,8 +492,13 @@ Buffer forest_ambience(uint64_t seed) {
 namespace engine {
 namespace {
 
+// The registered recipes, and their names in the same order.
 std::vector<ClipRecipe>& recipes() {
     static std::vector<ClipRecipe> list;
+    return list;
+}
+std::vector<std::string>& names() {
+    static std::vector<std::string> list;
     return list;
 }
 
@@ -509,21 +513,15 @@ uint64_t seed_of(std::string_view name) {
 
 bool register_clip_recipes(std::span<const ClipRecipe> added) {
     for (const ClipRecipe& r : added) {
-        for ([[maybe_unused]] const ClipRecipe& held : recipes())
-            assert(std::strcmp(held.name, r.name) != 0 && "a clip recipe of this name is registered already");
+        assert(std::find(names().begin(), names().end(), r.name) == names().end() &&
+               "a clip recipe of this name is registered already");
         recipes().push_back(r);
+        names().emplace_back(r.name);
     }
     return true;
 }
 
-const std::vector<std::string>& synthesised_clip_names() {
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> out;
-        for (const ClipRecipe& r : recipes()) out.emplace_back(r.name);
-        return out;
-    }();
-    return names;
-}
+const std::vector<std::string>& synthesised_clip_names() { return names(); }
 
 std::unique_ptr<AudioClip> synthesise_clip(std::string_view name) {
     for (const ClipRecipe& r : recipes())
