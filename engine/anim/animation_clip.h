@@ -1,6 +1,6 @@
 // Animation clips: named assets with a length, a wrap mode, a layer, a playback speed and
 // the procedural pose a front end draws for them. They come from <data>/clips.json,
-//   {"clips": [{"name": "deer_idle", "length": 2.0, "wrap": "Loop", "kind": "Idle"}, ...]}
+//   {"clips": [{"name": "animal_idle", "length": 2.0, "wrap": "Loop", "kind": "Idle"}, ...]}
 // ("layer" and "speed" are optional too), or from code with AnimationClip::make.
 #pragma once
 

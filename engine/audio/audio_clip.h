@@ -1,7 +1,6 @@
-// Audio clips: mono sound held in memory as float samples. The game's clips are
-// synthesised when an engine starts (gunshots, reloads, animal calls, growls and cries,
-// footsteps, thuds, UI sounds and the forest ambience); a file in the data folder's sounds/
-// with a clip's name replaces the synthesised one.
+// Audio clips: mono sound held in memory as float samples. The clips whose recipes the
+// game registers (clip_synth.h) are synthesised when an engine starts; a file in the data
+// folder's sounds/ with a clip's name replaces the synthesised one.
 #pragma once
 
 #include "engine/assets/assets.h"
@@ -29,7 +28,7 @@ public:
     float length() const;
 };
 
-// The names of the clips synthesised at start-up, in a fixed order.
+// The names of the clips synthesised at start-up, in the order their recipes were registered.
 const std::vector<std::string>& synthesised_clip_names();
 // Synthesises the named clip afresh, the same samples every time; nullptr for an unknown name.
 std::unique_ptr<AudioClip> synthesise_clip(std::string_view name);

@@ -1,23 +1,26 @@
-// The game's sounds, made from noise, filters, swept tones and harmonics. Every clip has
-// its own seed (from its name), so it comes out the same on every run and machine.
+// The synthesiser's shapes of sound, and the clips registered to be made with them. Every
+// clip has its own seed (from its name), so it comes out the same on every run and machine.
+#include "engine/audio/clip_synth.h"
+
 #include "engine/audio/audio_clip.h"
 
 #include "engine/random/random.h"
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
-namespace engine {
+namespace engine::synth {
 namespace {
 
 constexpr float kRate = static_cast<float>(AudioClip::kFrequency);
 constexpr float kPi = 3.14159265358979f;
 constexpr float kTwoPi = 2 * kPi;
 
-using Buffer = std::vector<float>;
+using Buffer = Samples;
 
 int samples_for(float seconds) { return std::max(1, static_cast<int>(std::lround(seconds * kRate))); }
 float time_at(int i) { return static_cast<float>(i) / kRate; }
@@ -167,17 +170,9 @@ void finish(Buffer& b, float peak, bool fade_end = true) {
     }
 }
 
-// --- gunshots ---------------------------------------------------------------------------
+}  // namespace
 
-struct Shot {
-    float length;
-    float crack_gain, crack_decay;                    // the supersonic snap
-    float body_gain, body_decay, body_hz;             // the muzzle blast
-    float boom_gain, boom_decay, boom_from, boom_to;  // the low thump, swept down
-    float tail_gain, tail_decay, tail_hz;             // the rumble rolling away
-    float echo_delay, echo_gain;                      // one reflection off the hills
-    float drive;                                      // how hard the sum is rounded off
-};
+// --- gunshots ---------------------------------------------------------------------------
 
 Buffer gunshot(const Shot& p, uint64_t seed) {
     Buffer b(static_cast<size_t>(samples_for(p.length)));
@@ -208,11 +203,9 @@ Buffer gunshot(const Shot& p, uint64_t seed) {
     return b;
 }
 
-// --- animal voices ----------------------------------------------------------------------
+// --- cries ------------------------------------------------------------------------------
 
-struct Key {
-    float t, hz;
-};
+namespace {
 
 // The pitch at `t` along keyframes, straight lines between them.
 float contour(const std::vector<Key>& keys, float t) {
@@ -225,18 +218,7 @@ float contour(const std::vector<Key>& keys, float t) {
     return keys.back().hz;
 }
 
-// A cry, bellow or growl: a buzzing voice with breath in it, shaped by two formants.
-struct Cry {
-    float length;
-    std::vector<Key> pitch;
-    float vibrato_hz, vibrato_depth;  // depth as a fraction of the pitch
-    float formant1, formant2, formant_q;
-    float rasp;                   // 0 a clean voice .. 1 all breath
-    float pulse_hz, pulse_depth;  // amplitude pulses: grunts when slow, a growl's roughness when fast
-    float attack, release;        // s
-    float bite_at = -1;           // s, when the jaws snap shut; < 0 for no bite
-    float bite_gain = 0;
-};
+}  // namespace
 
 Buffer cry(const Cry& p, uint64_t seed) {
     // Pitch and loudness move slowly: they are worked out once per block and the
@@ -284,9 +266,7 @@ Buffer cry(const Cry& p, uint64_t seed) {
 
 // --- footsteps --------------------------------------------------------------------------
 
-// A step in grass: a heel and then a toe of crunching blades, over a soft thump. A running
-// step is shorter, lands harder and crunches more.
-Buffer footstep(int variant, uint64_t seed, bool running = false) {
+Buffer footstep(int variant, uint64_t seed, bool running) {
     Noise noise(seed);
     Buffer b(static_cast<size_t>(samples_for(running ? 0.18f : 0.24f)));
     struct Grain {
@@ -324,6 +304,8 @@ Buffer footstep(int variant, uint64_t seed, bool running = false) {
 
 // --- mechanics --------------------------------------------------------------------------
 
+namespace {
+
 // Adds a metal impact at `at` s: a hard tick of noise and two ringing partials.
 void impact(Buffer& b, Noise& noise, float at, float gain, float tick_decay, float ring1, float ring2,
             float ring_decay) {
@@ -352,11 +334,7 @@ void scrape(Buffer& b, Noise& noise, float from, float to, float gain, float hz)
     }
 }
 
-// A reload as a list of moves: metal impacts and scrapes at their times.
-struct Move {
-    enum Kind { Impact, Scrape } kind;
-    float at, to_or_tick, gain, hz1, hz2, ring;  // a scrape uses at, to, gain, hz1
-};
+}  // namespace
 
 Buffer mechanism(float length, const std::vector<Move>& moves, uint64_t seed) {
     Noise noise(seed);
@@ -369,53 +347,14 @@ Buffer mechanism(float length, const std::vector<Move>& moves, uint64_t seed) {
     return b;
 }
 
-constexpr Move::Kind I = Move::Impact, S = Move::Scrape;
-
-// A rifle's magazine change and charging handle (also the NPCs' reload).
-const std::vector<Move> kRifleReload{
-    {I, 0.04f, 0.006f, 0.5f, 2900, 4300, 0.010f},                                         // the catch
-    {S, 0.08f, 0.30f, 0.25f, 1800, 0, 0},                                                 // the magazine slides out
-    {I, 0.32f, 0.010f, 0.35f, 1200, 2100, 0.020f}, {S, 0.45f, 0.58f, 0.25f, 2100, 0, 0},  // and the new one in
-    {I, 0.60f, 0.008f, 1.00f, 1500, 2600, 0.025f},                                        // seated
-    {I, 0.78f, 0.005f, 0.60f, 3200, 5100, 0.012f},                                        // handle back
-    {I, 0.90f, 0.006f, 0.90f, 2400, 3900, 0.020f},                                        // and home
-};
-// A bolt action: the bolt lifted and drawn back, a round pressed in, pushed home and locked.
-const std::vector<Move> kSniperReload{
-    {I, 0.05f, 0.004f, 0.7f, 3600, 5400, 0.012f},                                        // bolt up
-    {S, 0.10f, 0.32f, 0.35f, 2400, 0, 0},                                                // drawn back
-    {I, 0.33f, 0.006f, 0.9f, 2600, 4100, 0.018f},                                        // at its stop; the case flies
-    {I, 0.55f, 0.010f, 0.4f, 1100, 1900, 0.030f},                                        // a round into the magazine
-    {I, 0.75f, 0.010f, 0.4f, 1150, 2000, 0.030f}, {S, 0.95f, 1.12f, 0.35f, 2200, 0, 0},  // forward
-    {I, 1.13f, 0.006f, 1.0f, 2300, 3800, 0.022f},                                        // home
-    {I, 1.25f, 0.004f, 0.7f, 3400, 5200, 0.012f},                                        // and down
-};
-// Shells pushed one by one into the tube, then the pump racked.
-const std::vector<Move> kShotgunReload{
-    {I, 0.05f, 0.012f, 0.6f, 900, 1500, 0.035f},  {S, 0.06f, 0.16f, 0.15f, 1500, 0, 0},
-    {I, 0.30f, 0.012f, 0.6f, 950, 1550, 0.035f},  {S, 0.31f, 0.41f, 0.15f, 1500, 0, 0},
-    {I, 0.55f, 0.012f, 0.6f, 920, 1520, 0.035f},  {S, 0.56f, 0.66f, 0.15f, 1500, 0, 0},
-    {S, 0.85f, 0.97f, 0.45f, 1300, 0, 0},                                                // pump back
-    {I, 0.98f, 0.008f, 1.0f, 1300, 2300, 0.030f}, {S, 1.03f, 1.13f, 0.45f, 1500, 0, 0},  // and forward
-    {I, 1.14f, 0.008f, 1.0f, 1700, 2900, 0.025f},
-};
-// A pistol's magazine dropped and slapped home, the slide let go.
-const std::vector<Move> kPistolReload{
-    {I, 0.03f, 0.004f, 0.6f, 3800, 5600, 0.008f},  // the release
-    {S, 0.05f, 0.17f, 0.2f, 2300, 0, 0},          {S, 0.35f, 0.45f, 0.2f, 2500, 0, 0},
-    {I, 0.46f, 0.007f, 1.0f, 1900, 3100, 0.018f},  // slapped home
-    {I, 0.70f, 0.005f, 0.9f, 3300, 5000, 0.014f},  // the slide forward
-};
-
-// The hammer or striker falling on nothing; `hz` sets how small and tinny the gun sounds.
 Buffer empty_click(float hz, uint64_t seed) {
+    constexpr Move::Kind I = Move::Impact;
     return mechanism(
         0.12f,
         {{I, 0.000f, 0.003f, 1.0f, hz, hz * 1.53f, 0.008f}, {I, 0.012f, 0.002f, 0.4f, hz * 0.76f, hz * 1.2f, 0.006f}},
         seed);
 }
 
-// A bullet striking an animal, or a body hitting the ground: a dull, short low thump.
 Buffer thud(uint64_t seed) {
     Noise noise(seed);
     Buffer b(static_cast<size_t>(samples_for(0.25f)));
@@ -431,7 +370,7 @@ Buffer thud(uint64_t seed) {
     return b;
 }
 
-// --- interface --------------------------------------------------------------------------
+// --- interface and jingles --------------------------------------------------------------
 
 Buffer button_click(uint64_t seed) {
     Noise noise(seed);
@@ -444,6 +383,8 @@ Buffer button_click(uint64_t seed) {
     finish(b, 0.45f);
     return b;
 }
+
+namespace {
 
 // Adds a bell-like note: a few partials, the higher ones dying sooner, cut off at `length`.
 void note(Buffer& b, float at, float hz, float length, float gain, float decay) {
@@ -460,43 +401,27 @@ void note(Buffer& b, float at, float hz, float length, float gain, float decay) 
     }
 }
 
-Buffer alert(uint64_t) {
-    Buffer b(static_cast<size_t>(samples_for(0.56f)));
-    note(b, 0.00f, 880, 0.22f, 1.0f, 0.5f);
-    note(b, 0.25f, 1320, 0.30f, 1.0f, 0.5f);
-    finish(b, 0.6f);
+}  // namespace
+
+Buffer chime(float length, std::initializer_list<Note> notes, float peak) {
+    Buffer b(static_cast<size_t>(samples_for(length)));
+    for (const Note& n : notes) note(b, n.at, n.hz, n.length, n.gain, n.decay);
+    finish(b, peak);
     return b;
 }
 
-Buffer level_complete(uint64_t) {
-    Buffer b(static_cast<size_t>(samples_for(1.7f)));
-    note(b, 0.00f, 523.25f, 0.25f, 0.8f, 0.30f);  // C, E, G, and the C above, held
-    note(b, 0.13f, 659.25f, 0.25f, 0.8f, 0.30f);
-    note(b, 0.26f, 783.99f, 0.30f, 0.8f, 0.30f);
-    note(b, 0.39f, 1046.50f, 1.30f, 1.0f, 0.50f);
-    note(b, 0.39f, 2093.00f, 0.90f, 0.2f, 0.30f);
-    finish(b, 0.7f);
-    return b;
-}
-
-// A muted horn going down by half-steps, the filter opening on each note ("wah").
-Buffer level_failed(uint64_t) {
-    struct Step {
-        float at, hz, length;
-    };
-    constexpr std::array<Step, 4> kSteps{
-        {{0.00f, 392.00f, 0.30f}, {0.32f, 369.99f, 0.30f}, {0.64f, 349.23f, 0.30f}, {0.96f, 329.63f, 0.85f}}};
-    Buffer b(static_cast<size_t>(samples_for(1.9f)));
+Buffer muted_horn(float length, std::initializer_list<HornNote> notes) {
+    Buffer b(static_cast<size_t>(samples_for(length)));
     Oscillator horn, vibrato;
     Svf mute(600, 2.0f);
     for (int i = 0; i < static_cast<int>(b.size()); ++i) {
         const float t = time_at(i);
         float x = 0;
-        for (size_t s = 0; s < kSteps.size(); ++s) {
-            const Step& step = kSteps[s];
+        for (size_t s = 0; s < notes.size(); ++s) {
+            const HornNote& step = notes.begin()[s];
             const float u = t - step.at;
             if (u < 0 || u >= step.length) continue;
-            const bool last = s + 1 == kSteps.size();
+            const bool last = s + 1 == notes.size();
             const float hz = step.hz * (1 + (last ? 0.015f * vibrato.sine(5.5f) : 0.0f));
             const float open = std::sin(kPi * std::min(u / std::min(step.length, 0.35f), 1.0f));
             if (i % 16 == 0) mute.set(500 + 1800 * open, 2.0f);
@@ -511,10 +436,9 @@ Buffer level_failed(uint64_t) {
 
 // --- ambience ---------------------------------------------------------------------------
 
-// Wind in the trees, rustling leaves and a few birds, four seconds that loop seamlessly:
-// the slow swells repeat exactly over the loop, and the noise's end is cross-faded into
+// The slow swells repeat exactly over the loop, and the noise's end is cross-faded into
 // its start.
-Buffer ambience_forest(uint64_t seed) {
+Buffer forest_ambience(uint64_t seed) {
     constexpr float kLoop = 4.0f, kFade = 0.3f;
     const int n = samples_for(kLoop), fade = samples_for(kFade);
     Buffer a(static_cast<size_t>(n + fade));
@@ -563,117 +487,18 @@ Buffer ambience_forest(uint64_t seed) {
     return a;
 }
 
-// --- the list ---------------------------------------------------------------------------
+}  // namespace engine::synth
 
-struct Recipe {
-    const char* name;
-    Buffer (*make)(uint64_t seed);
-};
+namespace engine {
+namespace {
 
-// Animal voices: {length, pitch keys, vibrato Hz, depth, formant 1, 2, Q, rasp, pulse Hz,
-// depth, attack, release, bite at, bite gain}.
-const Cry kDeer{0.8f, {{0, 520}, {0.12f, 640}, {0.5f, 480}, {0.8f, 300}}, 7, 0.02f, 900, 2200, 4, 0.15f, 0, 0, 0.03f,
-                0.3f};
-const Cry kFox{
-    0.65f, {{0, 800}, {0.1f, 1300}, {0.35f, 1100}, {0.65f, 600}}, 12, 0.03f, 1500, 3000, 4, 0.35f, 0, 0, 0.01f, 0.25f};
-const Cry kHippo{1.3f, {{0, 95}, {0.3f, 110}, {1.3f, 60}}, 3, 0.02f, 300, 700, 3, 0.3f, 7, 0.6f, 0.05f, 0.4f};
-const Cry kWolf{1.0f, {{0, 900}, {0.08f, 700}, {0.3f, 750}, {1.0f, 380}}, 5, 0.03f, 800, 1800, 4, 0.1f, 0, 0, 0.01f,
-                0.4f};
-const Cry kBear{1.2f, {{0, 140}, {0.25f, 120}, {1.2f, 70}}, 4, 0.02f, 400, 1000, 3, 0.5f, 30, 0.4f, 0.04f, 0.45f};
-const Cry kGorilla{1.1f, {{0, 260}, {0.4f, 220}, {1.1f, 120}}, 4, 0.02f, 500, 1200, 3.5f, 0.25f, 4, 0.7f, 0.03f, 0.35f};
-const Cry kCheetah{0.6f, {{0, 1100}, {0.15f, 900}, {0.6f, 500}}, 20, 0.04f, 1600, 3200, 4, 0.2f, 0, 0, 0.01f, 0.25f};
-// Calls when an animal notices the player: a deer's alarm bark, a fox's yelp, a wolf's
-// short howl, a bear's huff, a hippo's honking grunts, a gorilla's hoots, a cheetah's chirp.
-const Cry kDeerCall{0.35f, {{0, 700}, {0.05f, 900}, {0.35f, 420}}, 0, 0, 1100, 2600, 3, 0.45f, 0, 0, 0.005f, 0.15f};
-const Cry kFoxCall{0.4f, {{0, 1200}, {0.06f, 1700}, {0.4f, 900}}, 15, 0.04f, 1700, 3300, 4, 0.3f, 9, 0.6f, 0.005f,
-                   0.1f};
-const Cry kWolfCall{
-    1.6f, {{0, 420}, {0.3f, 620}, {1.1f, 600}, {1.6f, 420}}, 5, 0.015f, 700, 1600, 5, 0.08f, 0, 0, 0.15f, 0.5f};
-const Cry kBearCall{0.7f, {{0, 160}, {0.2f, 190}, {0.7f, 110}}, 3, 0.02f, 420, 1000, 3, 0.65f, 9, 0.6f, 0.02f, 0.25f};
-const Cry kHippoCall{1.2f, {{0, 120}, {0.6f, 150}, {1.2f, 90}}, 2, 0.02f, 350, 800, 3, 0.3f, 4, 0.85f, 0.03f, 0.2f};
-const Cry kGorillaCall{0.9f, {{0, 330}, {0.45f, 420}, {0.9f, 360}}, 4, 0.02f, 600, 1200, 4, 0.2f, 5, 0.8f, 0.02f, 0.2f};
-const Cry kCheetahCall{0.35f, {{0, 1500}, {0.08f, 1900}, {0.35f, 1300}}, 25, 0.05f, 2000, 3600, 5, 0.15f, 0, 0, 0.005f,
-                       0.12f};
-// Growls while a predator chases: low, rough and pulsing.
-const Cry kWolfGrowl{1.2f, {{0, 120}, {0.6f, 140}, {1.2f, 110}}, 4, 0.02f, 450, 1300, 3, 0.55f, 32, 0.6f, 0.08f, 0.3f};
-const Cry kBearGrowl{1.5f, {{0, 85}, {0.7f, 100}, {1.5f, 75}}, 3, 0.02f, 330, 850, 3, 0.65f, 26, 0.6f, 0.1f, 0.4f};
-const Cry kGorillaGrowl{1.1f, {{0, 140}, {0.5f, 170}, {1.1f, 120}}, 4, 0.02f, 520, 1200, 3, 0.5f, 20, 0.6f, 0.08f,
-                        0.3f};
-const Cry kCheetahGrowl{1.0f, {{0, 180}, {0.5f, 200}, {1.0f, 170}}, 6, 0.03f, 1200, 2800, 2.5f, 0.75f, 40, 0.55f, 0.06f,
-                        0.3f};
-const Cry kWolfBite{
-    0.7f, {{0, 150}, {0.5f, 180}, {0.7f, 130}}, 6, 0.02f, 500, 1400, 3, 0.55f, 28, 0.5f, 0.05f, 0.12f, 0.5f, 0.3f};
-const Cry kBearBite{
-    1.0f, {{0, 100}, {0.4f, 130}, {1.0f, 80}}, 4, 0.02f, 350, 900, 3, 0.6f, 22, 0.5f, 0.08f, 0.2f, 0.75f, 0.3f};
-const Cry kGorillaBite{
-    0.8f, {{0, 170}, {0.3f, 220}, {0.8f, 140}}, 5, 0.02f, 600, 1300, 3, 0.45f, 18, 0.45f, 0.04f, 0.15f, 0.6f, 0.25f};
-const Cry kCheetahBite{0.55f, {{0, 220}, {0.55f, 260}}, 8, 0.03f, 2000, 4000, 2, 0.8f, 35, 0.5f, 0.02f, 0.1f, 0.42f,
-                       0.3f};
-
-// Gunshots: {length, crack gain, decay, body gain, decay, Hz, boom gain, decay, from, to,
-// tail gain, decay, Hz, echo delay, gain, drive}.
-constexpr Shot kSniper{1.4f, 1.0f, 0.004f, 1.2f,  0.06f, 2500,  0.9f,  0.12f,
-                       160,  45,   1.5f,   0.35f, 900,   0.23f, 0.35f, 1.5f};
-constexpr Shot kRifle{0.8f, 1.0f, 0.003f, 1.0f, 0.045f, 3000,  0.6f,  0.08f,
-                      190,  60,   1.0f,   0.2f, 1100,   0.15f, 0.25f, 1.5f};
-constexpr Shot kShotgun{1.0f, 0.8f, 0.005f, 1.6f,  0.09f, 1800,  1.0f, 0.14f,
-                        130,  40,   1.4f,   0.28f, 800,   0.19f, 0.3f, 1.5f};
-constexpr Shot kPistol{0.5f, 1.1f, 0.0025f, 0.9f, 0.03f, 3500, 0.45f, 0.05f, 240, 80, 0.6f, 0.12f, 1300, 0, 0, 1.5f};
-constexpr Shot kSmg{0.32f, 1.1f, 0.002f, 0.8f, 0.022f, 4000, 0.35f, 0.035f, 260, 90, 0.4f, 0.08f, 1500, 0, 0, 1.5f};
-
-const std::vector<Recipe>& recipes() {
-    static const std::vector<Recipe> list{
-        {"shot_sniper", [](uint64_t s) { return gunshot(kSniper, s); }},
-        {"shot_rifle", [](uint64_t s) { return gunshot(kRifle, s); }},
-        {"shot_shotgun", [](uint64_t s) { return gunshot(kShotgun, s); }},
-        {"shot_pistol", [](uint64_t s) { return gunshot(kPistol, s); }},
-        {"shot_smg", [](uint64_t s) { return gunshot(kSmg, s); }},
-        {"death_deer", [](uint64_t s) { return cry(kDeer, s); }},
-        {"death_fox", [](uint64_t s) { return cry(kFox, s); }},
-        {"death_hippo", [](uint64_t s) { return cry(kHippo, s); }},
-        {"death_wolf", [](uint64_t s) { return cry(kWolf, s); }},
-        {"death_bear", [](uint64_t s) { return cry(kBear, s); }},
-        {"death_gorilla", [](uint64_t s) { return cry(kGorilla, s); }},
-        {"death_cheetah", [](uint64_t s) { return cry(kCheetah, s); }},
-        {"call_deer", [](uint64_t s) { return cry(kDeerCall, s); }},
-        {"call_fox", [](uint64_t s) { return cry(kFoxCall, s); }},
-        {"call_wolf", [](uint64_t s) { return cry(kWolfCall, s); }},
-        {"call_bear", [](uint64_t s) { return cry(kBearCall, s); }},
-        {"call_hippo", [](uint64_t s) { return cry(kHippoCall, s); }},
-        {"call_gorilla", [](uint64_t s) { return cry(kGorillaCall, s); }},
-        {"call_cheetah", [](uint64_t s) { return cry(kCheetahCall, s); }},
-        {"growl_wolf", [](uint64_t s) { return cry(kWolfGrowl, s); }},
-        {"growl_bear", [](uint64_t s) { return cry(kBearGrowl, s); }},
-        {"growl_gorilla", [](uint64_t s) { return cry(kGorillaGrowl, s); }},
-        {"growl_cheetah", [](uint64_t s) { return cry(kCheetahGrowl, s); }},
-        {"attack_wolf", [](uint64_t s) { return cry(kWolfBite, s); }},
-        {"attack_bear", [](uint64_t s) { return cry(kBearBite, s); }},
-        {"attack_gorilla", [](uint64_t s) { return cry(kGorillaBite, s); }},
-        {"attack_cheetah", [](uint64_t s) { return cry(kCheetahBite, s); }},
-        {"footstep_grass_1", [](uint64_t s) { return footstep(0, s); }},
-        {"footstep_grass_2", [](uint64_t s) { return footstep(1, s); }},
-        {"footstep_grass_3", [](uint64_t s) { return footstep(2, s); }},
-        {"footstep_grass_4", [](uint64_t s) { return footstep(3, s); }},
-        {"reload", [](uint64_t s) { return mechanism(1.05f, kRifleReload, s); }},
-        {"reload_rifle", [](uint64_t s) { return mechanism(1.05f, kRifleReload, s); }},
-        {"reload_sniper", [](uint64_t s) { return mechanism(1.4f, kSniperReload, s); }},
-        {"reload_shotgun", [](uint64_t s) { return mechanism(1.3f, kShotgunReload, s); }},
-        {"reload_pistol", [](uint64_t s) { return mechanism(0.85f, kPistolReload, s); }},
-        {"empty_click", [](uint64_t s) { return empty_click(3400, s); }},
-        {"empty_sniper", [](uint64_t s) { return empty_click(2600, s); }},
-        {"empty_rifle", [](uint64_t s) { return empty_click(3100, s); }},
-        {"empty_shotgun", [](uint64_t s) { return empty_click(2200, s); }},
-        {"empty_pistol", [](uint64_t s) { return empty_click(4200, s); }},
-        {"hit_flesh", thud},
-        {"footstep_run_1", [](uint64_t s) { return footstep(0, s, true); }},
-        {"footstep_run_2", [](uint64_t s) { return footstep(1, s, true); }},
-        {"footstep_run_3", [](uint64_t s) { return footstep(2, s, true); }},
-        {"button_click", button_click},
-        {"alert", alert},
-        {"level_complete", level_complete},
-        {"level_failed", level_failed},
-        {"ambience_forest", ambience_forest},
-    };
+// The registered recipes, and their names in the same order.
+std::vector<ClipRecipe>& recipes() {
+    static std::vector<ClipRecipe> list;
+    return list;
+}
+std::vector<std::string>& names() {
+    static std::vector<std::string> list;
     return list;
 }
 
@@ -686,17 +511,20 @@ uint64_t seed_of(std::string_view name) {
 
 }  // namespace
 
-const std::vector<std::string>& synthesised_clip_names() {
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> out;
-        for (const Recipe& r : recipes()) out.emplace_back(r.name);
-        return out;
-    }();
-    return names;
+bool register_clip_recipes(std::span<const ClipRecipe> added) {
+    for (const ClipRecipe& r : added) {
+        assert(std::find(names().begin(), names().end(), r.name) == names().end() &&
+               "a clip recipe of this name is registered already");
+        recipes().push_back(r);
+        names().emplace_back(r.name);
+    }
+    return true;
 }
 
+const std::vector<std::string>& synthesised_clip_names() { return names(); }
+
 std::unique_ptr<AudioClip> synthesise_clip(std::string_view name) {
-    for (const Recipe& r : recipes())
+    for (const ClipRecipe& r : recipes())
         if (name == r.name) return std::make_unique<AudioClip>(std::string(name), r.make(seed_of(name)));
     return nullptr;
 }

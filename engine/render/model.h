@@ -13,9 +13,8 @@ namespace engine {
 
 class Model : public Component {
 public:
-    // Generated mesh by name: "box", "sphere", "capsule", "tree", "rock", "post", the animal
-    // species ("deer", "fox", "hippo", "wolf", "bear", "gorilla", "cheetah"), "poacher",
-    // "ranger", and the gun models ("sniper", "rifle", "smg", "shotgun", "pistol").
+    // Generated mesh by name: "box", "sphere", "capsule", "tree", "rock", "post", and the
+    // game's animals, people and guns, each by its own name (the front end's mesh list).
     // A front end draws the model file of that name when it has one (assets/models/), and a
     // name it knows neither way as a box.
     std::string mesh = "box";

@@ -338,7 +338,7 @@ struct RefTraits<C*, std::enable_if_t<std::is_base_of_v<Component, C>>> {
 }  // namespace engine
 
 // Names an enum's members (in order, values 0, 1, 2...) for scene data and the harness.
-// Use at namespace scope outside any namespace: HUNT_ENUM(GunType, Pistol, Sniper, Rifle).
+// Use at namespace scope outside any namespace: HUNT_ENUM(Weather, Clear, Rain, Fog).
 #define HUNT_ENUM(Enum, ...)                                                                    \
     template <>                                                                                 \
     struct engine::EnumNames<Enum> {                                                            \

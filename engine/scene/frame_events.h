@@ -40,7 +40,7 @@ enum class HitKind : uint8_t { Surface, Flesh };
 struct ShotFired {
     const SceneObject* shooter = nullptr;  // the gun's object (the player's), or the NPC
     glm::vec3 origin{0};                   // world space, where the shot left
-    glm::vec3 direction{0, 0, 1};          // unit; a shotgun's pellets spread around it
+    glm::vec3 direction{0, 0, 1};          // unit; a scattering shot's pellets spread around it
 };
 
 struct BulletHit {

@@ -6,7 +6,7 @@
 //      "parent": "rig", "position": [0, 1, 0], "rotation": [0, 90, 0], "scale": [1, 1, 1],
 //      "components": [{"type": "TimeManager", "enabled": true, "fields": {"levelTime": 60,
 //                      "timeText": "hud_time"}}]},
-//     {"id": "deer1", "template": "animals/deer", "position": [10, 0, 4],
+//     {"id": "animal1", "template": "animals/grazer", "position": [10, 0, 4],
 //      "overrides": {"AnimalDamage": {"life": 4}},
 //      "children": {"mesh": {"active": false}}}
 //   ], "layers": {"10": "Terrain", "19": "NPC", "21": "Senses"},
@@ -18,7 +18,7 @@
 // need only the player, say). Ids are unique in a file; references name an id (a string,
 // or {"ref": id}). A template
 // (assets/templates/<path>.json, same layout, first object the root) is instantiated
-// with its objects' ids prefixed by the instance's id ("deer1/mesh"); references inside
+// with its objects' ids prefixed by the instance's id ("animal1/mesh"); references inside
 // it resolve among its own objects first. Position, rotation (Euler degrees) and scale
 // are local to the parent.
 //
