@@ -49,6 +49,7 @@ public:
     int run();
 
 private:
+    // Starting, a frame, the settings and closing (front_end.cpp).
     // The window, the world renderer and the UI on them; false, with the reason in `error`.
     bool open_window(bool hidden, bool multisample, std::string* error);
     // False when another game holds the store: the player is told so, in the window too.
@@ -57,30 +58,21 @@ private:
     void frame(float dt);
     // What follows each engine frame: feedback, input upkeep and the UI over the world.
     void after_engine_frame();
-    // The game's UI over the world: the aim, the stick and compass, the widgets, feedback,
-    // the shop's figures, an advertisement, a notice and the settings panel.
-    void draw_ui(double now);
-    // The fire, zoom, run and jump buttons on screen, in pixels: the held gun keeps off them.
-    void update_gun_clearance();
-    // A frame around the button the controller's focus is on.
-    void mark_focus(const engine::Button& b);
-    // A short message over everything when a link could not be opened.
-    void collect_notice(double now, glm::vec2 screen);
     // The player's edited settings stored and put into effect.
     void apply(const PlayerSettings& edited);
-    // F11 and Alt+Enter flip fullscreen and keep the choice.
-    static bool toggles_fullscreen(const SDL_Event& e);
     // The master volume, the audio device closed at 0 and opened again above it.
     void set_sound(int volume);
     // True, saying why, when the last scene load failed.
     bool load_failed();
-    // Runs the script (if any) at the fixed frame time; its exit code. In the window every
-    // frame of it is shown; off screen only the frames after it are drawn.
-    int run_script(float frame_time, bool shown);
-    // The --screenshot mode: the script, then the frames drawn off screen and written as a PNG.
-    int screenshot();
+    // Everything closed in the order the GL objects need: the engine, the UI, the world
+    // renderer, then the context and the window.
+    void shut_down();
+
+    // The window's events (window_events.cpp).
     // Drains the window's events; false when the window was closed.
     bool pump_events();
+    // F11 and Alt+Enter flip fullscreen and keep the choice.
+    static bool toggles_fullscreen(const SDL_Event& e);
     // The settings panel opened or closed: the game's input stops or comes back, and the
     // level pauses while the panel is open.
     void panel_changed();
@@ -98,13 +90,28 @@ private:
     bool to_ad(const SDL_Event& e, glm::vec2 win);
     // A press on the settings opener.
     bool opens_panel(const SDL_Event& e, glm::vec2 win) const;
+
+    // The UI pass (window_ui.cpp).
+    // The game's UI over the world: the aim, the stick and compass, the widgets, feedback,
+    // the shop's figures, an advertisement, a notice and the settings panel.
+    void draw_ui(double now);
+    // The fire, zoom, run and jump buttons on screen, in pixels: the held gun keeps off them.
+    void update_gun_clearance();
+    // A frame around the button the controller's focus is on.
+    void mark_focus(const engine::Button& b);
+    // A short message over everything when a link could not be opened.
+    void collect_notice(double now, glm::vec2 screen);
+
+    // The modes (window_modes.cpp).
+    // Runs the script (if any) at the fixed frame time; its exit code. In the window every
+    // frame of it is shown; off screen only the frames after it are drawn.
+    int run_script(float frame_time, bool shown);
+    // The --screenshot mode: the script, then the frames drawn off screen and written as a PNG.
+    int screenshot();
     // Play in the window until it closes (the bot's or a script's play when one is given).
     int play();
     // The --bench-frames mode: level 10 timed frame by frame, and where the time goes.
     int bench();
-    // Everything closed in the order the GL objects need: the engine, the UI, the world
-    // renderer, then the context and the window.
-    void shut_down();
 
     frontend::Session session_;
     const frontend::Options& options_;

@@ -19,88 +19,6 @@
 
 namespace desktop {
 
-void WorldRenderer::Impl::set_lit_uniforms(const ViewSetup& v, float fog_density) {
-    glUseProgram(lit);
-    glUniformMatrix4fv(u.view_projection, 1, GL_FALSE, glm::value_ptr(v.view_projection));
-    glUniform3fv(u.eye, 1, glm::value_ptr(v.eye));
-    glUniform3fv(u.sun_direction, 1, glm::value_ptr(kSunDirection));
-    glUniform3fv(u.sun_color, 1, glm::value_ptr(kSunColor));
-    glUniform3fv(u.sky_ambient, 1, glm::value_ptr(kSkyAmbient));
-    glUniform3fv(u.ground_ambient, 1, glm::value_ptr(kGroundAmbient));
-    glUniform3fv(u.fog_color, 1, glm::value_ptr(kHorizon));
-    glUniform1f(u.fog_density, fog_density);
-    glUniform1i(u.posed, 0);
-    glUniform1i(u.unlit, 0);
-    if (build & kShadow) {
-        // The map in texture unit 1: unit 0 is the UI's.
-        const glm::mat4 to_map =
-            glm::translate(glm::mat4(1), glm::vec3(0.5f)) * glm::scale(glm::mat4(1), glm::vec3(0.5f));
-        glUniformMatrix4fv(u.shadow_matrix, 1, GL_FALSE, glm::value_ptr(to_map * shadow.light));
-        glUniform3fv(u.shadow_centre, 1, glm::value_ptr(shadow.centre));
-        glUniform1f(u.shadow_reach, kShadowReach);
-        glUniform1i(u.shadow_map, 1);
-        glUniform1f(u.shadow_texel, 0.75f / static_cast<float>(kShadowTexels));
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, shadow.depth);
-        glActiveTexture(GL_TEXTURE0);
-    }
-}
-
-void WorldRenderer::Impl::draw_models(const ViewSetup& view, std::size_t first) {
-    skinned_draws.clear();
-    for (std::size_t i = 0; i < list.posed.size(); ++i) {
-        const PosedDraw& d = list.posed[i];
-        const int detail = detail_for(d.instance.model, view, pixels_per_radian);
-        const GpuMesh& m = mesh(d.mesh, detail);
-        if (detail <= kSkinnedDetail && m.skin_vbo && model_skeleton(d.mesh)) {
-            skinned_draws.emplace_back(i, detail);
-            continue;
-        }
-        lit_for(glm::distance(glm::vec3(d.instance.model[3]), view.eye));
-        glUniform1i(u.posed, 1);
-        glUniformMatrix4fv(u.parts, PartCount, GL_FALSE, glm::value_ptr(d.parts[0]));
-        cull_back_faces(!mirrors(d.instance.model));
-        draw_instances(m, first + i, 1);
-    }
-    glUniform1i(u.posed, 0);
-    for (const auto& [i, detail] : skinned_draws) {
-        const PosedDraw& d = list.posed[i];
-        lit_for(glm::distance(glm::vec3(d.instance.model[3]), view.eye), kSkin);
-        const Skeleton& sk = *model_skeleton(d.mesh);
-        pose_skin(sk, d.size, d.pose, palette);
-        glUniformMatrix4fv(u.parts, static_cast<GLsizei>(sk.joints.size()), GL_FALSE, glm::value_ptr(palette[0]));
-        cull_back_faces(!mirrors(d.instance.model));
-        draw_instances(mesh(d.mesh, detail), first + i, 1);
-    }
-    cull_back_faces(false);
-    stats.skinned += static_cast<int>(skinned_draws.size());
-}
-
-// The dome round the eye, drawn after the world so it fills only what nothing covers.
-void WorldRenderer::Impl::draw_sky(const ViewSetup& v, std::size_t first) {
-    set_lit_uniforms(v, 0);
-    glUniform1i(u.unlit, 1);
-    draw_instances(sky, first, 1);
-}
-
-// The engine's debug shapes (sight lines, hearing ranges), hidden by what stands in front.
-void WorldRenderer::Impl::draw_debug(const ViewSetup& v) {
-    collect_debug_lines(lines);
-    if (lines.empty()) return;
-    glBindVertexArray(line_vao);
-    glBindBuffer(GL_ARRAY_BUFFER, line_vbo);
-    const std::size_t bytes = lines.size() * sizeof(LineVertex);
-    if (bytes > line_capacity) {
-        line_capacity = bytes * 2;
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(line_capacity), nullptr, GL_DYNAMIC_DRAW);
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), lines.data());
-    glUseProgram(line);
-    glUniformMatrix4fv(line_view_projection, 1, GL_FALSE, glm::value_ptr(v.view_projection));
-    glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(lines.size()));
-    ++stats.draw_calls;
-}
-
 void WorldRenderer::Impl::draw(engine::Scene& scene, glm::ivec2 viewport) {
     begin_frame(viewport);
     const ViewSetup view = camera_view(scene, viewport);
@@ -217,17 +135,6 @@ WorldRenderer::Impl::FrameInstances WorldRenderer::Impl::lay_out_instances(const
     return at;
 }
 
-void WorldRenderer::Impl::lit_for(float distance, int more) {
-    // What lies beyond the shadow map's reach takes the build without shadows, which
-    // spares its pixels the map's look-ups.
-    const float shaded = kShadowReach * (1 + kShadowAhead);  // m from the eye
-    const int bits = (frame_shadows && distance < shaded ? kShadow : 0) | more;
-    if (bits != build) {
-        use_lit(bits);
-        set_lit_uniforms(*frame_view, kFogDensity);
-    }
-}
-
 void WorldRenderer::Impl::draw_world(const ViewSetup& view, const FrameInstances& at) {
     use_lit(frame_shadows ? kShadow : 0);
     set_lit_uniforms(view, kFogDensity);
@@ -258,6 +165,99 @@ void WorldRenderer::Impl::draw_world(const ViewSetup& view, const FrameInstances
     cull_back_faces(true);
     draw_instances(clouds, at.sky + 1, 1);
     cull_back_faces(false);
+}
+
+void WorldRenderer::Impl::lit_for(float distance, int more) {
+    // What lies beyond the shadow map's reach takes the build without shadows, which
+    // spares its pixels the map's look-ups.
+    const float shaded = kShadowReach * (1 + kShadowAhead);  // m from the eye
+    const int bits = (frame_shadows && distance < shaded ? kShadow : 0) | more;
+    if (bits != build) {
+        use_lit(bits);
+        set_lit_uniforms(*frame_view, kFogDensity);
+    }
+}
+
+void WorldRenderer::Impl::set_lit_uniforms(const ViewSetup& v, float fog_density) {
+    glUseProgram(lit);
+    glUniformMatrix4fv(u.view_projection, 1, GL_FALSE, glm::value_ptr(v.view_projection));
+    glUniform3fv(u.eye, 1, glm::value_ptr(v.eye));
+    glUniform3fv(u.sun_direction, 1, glm::value_ptr(kSunDirection));
+    glUniform3fv(u.sun_color, 1, glm::value_ptr(kSunColor));
+    glUniform3fv(u.sky_ambient, 1, glm::value_ptr(kSkyAmbient));
+    glUniform3fv(u.ground_ambient, 1, glm::value_ptr(kGroundAmbient));
+    glUniform3fv(u.fog_color, 1, glm::value_ptr(kHorizon));
+    glUniform1f(u.fog_density, fog_density);
+    glUniform1i(u.posed, 0);
+    glUniform1i(u.unlit, 0);
+    if (build & kShadow) {
+        // The map in texture unit 1: unit 0 is the UI's.
+        const glm::mat4 to_map =
+            glm::translate(glm::mat4(1), glm::vec3(0.5f)) * glm::scale(glm::mat4(1), glm::vec3(0.5f));
+        glUniformMatrix4fv(u.shadow_matrix, 1, GL_FALSE, glm::value_ptr(to_map * shadow.light));
+        glUniform3fv(u.shadow_centre, 1, glm::value_ptr(shadow.centre));
+        glUniform1f(u.shadow_reach, kShadowReach);
+        glUniform1i(u.shadow_map, 1);
+        glUniform1f(u.shadow_texel, 0.75f / static_cast<float>(kShadowTexels));
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, shadow.depth);
+        glActiveTexture(GL_TEXTURE0);
+    }
+}
+
+void WorldRenderer::Impl::draw_models(const ViewSetup& view, std::size_t first) {
+    skinned_draws.clear();
+    for (std::size_t i = 0; i < list.posed.size(); ++i) {
+        const PosedDraw& d = list.posed[i];
+        const int detail = detail_for(d.instance.model, view, pixels_per_radian);
+        const GpuMesh& m = mesh(d.mesh, detail);
+        if (detail <= kSkinnedDetail && m.skin_vbo && model_skeleton(d.mesh)) {
+            skinned_draws.emplace_back(i, detail);
+            continue;
+        }
+        lit_for(glm::distance(glm::vec3(d.instance.model[3]), view.eye));
+        glUniform1i(u.posed, 1);
+        glUniformMatrix4fv(u.parts, PartCount, GL_FALSE, glm::value_ptr(d.parts[0]));
+        cull_back_faces(!mirrors(d.instance.model));
+        draw_instances(m, first + i, 1);
+    }
+    glUniform1i(u.posed, 0);
+    for (const auto& [i, detail] : skinned_draws) {
+        const PosedDraw& d = list.posed[i];
+        lit_for(glm::distance(glm::vec3(d.instance.model[3]), view.eye), kSkin);
+        const Skeleton& sk = *model_skeleton(d.mesh);
+        pose_skin(sk, d.size, d.pose, palette);
+        glUniformMatrix4fv(u.parts, static_cast<GLsizei>(sk.joints.size()), GL_FALSE, glm::value_ptr(palette[0]));
+        cull_back_faces(!mirrors(d.instance.model));
+        draw_instances(mesh(d.mesh, detail), first + i, 1);
+    }
+    cull_back_faces(false);
+    stats.skinned += static_cast<int>(skinned_draws.size());
+}
+
+// The dome round the eye, drawn after the world so it fills only what nothing covers.
+void WorldRenderer::Impl::draw_sky(const ViewSetup& v, std::size_t first) {
+    set_lit_uniforms(v, 0);
+    glUniform1i(u.unlit, 1);
+    draw_instances(sky, first, 1);
+}
+
+// The engine's debug shapes (sight lines, hearing ranges), hidden by what stands in front.
+void WorldRenderer::Impl::draw_debug(const ViewSetup& v) {
+    collect_debug_lines(lines);
+    if (lines.empty()) return;
+    glBindVertexArray(line_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, line_vbo);
+    const std::size_t bytes = lines.size() * sizeof(LineVertex);
+    if (bytes > line_capacity) {
+        line_capacity = bytes * 2;
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(line_capacity), nullptr, GL_DYNAMIC_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), lines.data());
+    glUseProgram(line);
+    glUniformMatrix4fv(line_view_projection, 1, GL_FALSE, glm::value_ptr(v.view_projection));
+    glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(lines.size()));
+    ++stats.draw_calls;
 }
 
 void WorldRenderer::Impl::draw_marks(const ViewSetup& view, const FrameInstances& at) {
