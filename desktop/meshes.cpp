@@ -18,13 +18,8 @@ constexpr float kPi = 3.14159265358979f;
 
 // Colours: the a channel says how much the Model colour tints a vertex.
 constexpr glm::vec4 kTinted{1, 1, 1, 1};
-constexpr glm::vec4 kBlack{0.05f, 0.05f, 0.05f, 0};
-constexpr glm::vec4 kHoof{0.16f, 0.13f, 0.11f, 0};
-constexpr glm::vec4 kCream{0.92f, 0.88f, 0.78f, 0};
-constexpr glm::vec4 kAntler{0.78f, 0.68f, 0.52f, 0};
-constexpr glm::vec4 kSkin{0.86f, 0.66f, 0.52f, 0};
-constexpr glm::vec4 kMetal{0.27f, 0.28f, 0.30f, 0};
-constexpr glm::vec4 kBark{0.36f, 0.25f, 0.16f, 0};
+// The marker's: a loud magenta no scene would choose, so a model that failed to load shows.
+constexpr glm::vec4 kMissing{1.0f, 0.0f, 0.85f, 0};
 
 // Tints a vertex colour: a lighter or darker shade of whatever the Model colour is.
 glm::vec4 shade(float k) { return {k, k, k, 1}; }
@@ -35,11 +30,7 @@ class Builder {
 public:
     explicit Builder(MeshData& mesh) : mesh_(mesh) {}
 
-    void set_transform(const glm::mat4& m) { xf_ = m; }
-    void reset_transform() { xf_ = glm::mat4(1); }
-
     void triangle(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 inside, glm::vec4 color, int part) {
-        a = point(a), b = point(b), c = point(c), inside = point(inside);
         glm::vec3 n = glm::cross(b - a, c - a);
         float len = glm::length(n);
         // Degenerate (the rows at an ellipsoid's poles): no area, and no trustworthy normal.
@@ -123,245 +114,8 @@ public:
     }
 
 private:
-    glm::vec3 point(glm::vec3 p) const { return glm::vec3(xf_ * glm::vec4(p, 1)); }
-
     MeshData& mesh_;
-    glm::mat4 xf_{1};
 };
-
-// Proportions of a four-legged animal in the unit box.
-struct Quadruped {
-    float leg_top = 0.45f;  // height the legs reach into the body
-    float body_bottom = 0.4f, body_top = 0.75f;
-    float body_back = -0.4f, body_front = 0.3f;
-    float body_half_width = 0.4f;
-    float leg_half = 0.06f;    // half thickness of a leg
-    float front_leg_top = -1;  // longer front legs (gorilla arms); -1: as leg_top
-    glm::vec3 neck_base{0, 0.65f, 0.25f}, head{0, 0.82f, 0.36f};
-    glm::vec3 head_radius{0.16f, 0.1f, 0.14f};
-    float tail_length = 0.15f, tail_radius = 0.03f, tail_droop = 0.5f;
-    glm::vec4 tail_color = kTinted;
-};
-
-RigLayout quadruped_layout(const Quadruped& q) {
-    RigLayout r;
-    r.rig = Rig::Quadruped;
-    float x = q.body_half_width - q.leg_half * 1.5f;
-    float front_top = q.front_leg_top > 0 ? q.front_leg_top : q.leg_top;
-    float zf = q.body_front - q.leg_half * 2, zb = q.body_back + q.leg_half * 2;
-    r.pivot[PartBody] = {0, (q.body_bottom + q.body_top) * 0.5f, (q.body_back + q.body_front) * 0.5f};
-    r.pivot[PartHead] = q.neck_base;
-    r.pivot[PartLegFrontLeft] = {-x, front_top, zf};
-    r.pivot[PartLegFrontRight] = {x, front_top, zf};
-    r.pivot[PartLegBackLeft] = {-x, q.leg_top, zb};
-    r.pivot[PartLegBackRight] = {x, q.leg_top, zb};
-    // The tail leaves the rump a little above the body's middle, on its surface.
-    r.pivot[PartTail] = {0, (q.body_bottom + q.body_top) * 0.5f + (q.body_top - q.body_bottom) * 0.2f,
-                         q.body_back + 0.02f};
-    r.pivot[PartGun] = r.pivot[PartBody];
-    r.leg_length = q.leg_top;
-    return r;
-}
-
-// Body, neck, head, four legs with hooves or paws and a tail; species add their marks.
-void build_quadruped(Builder& b, const Quadruped& q) {
-    RigLayout r = quadruped_layout(q);
-    glm::vec3 body_c = r.pivot[PartBody];
-    glm::vec3 body_r{q.body_half_width, (q.body_top - q.body_bottom) * 0.5f, (q.body_front - q.body_back) * 0.5f};
-    b.ellipsoid(body_c, body_r, kTinted, PartBody, 8, 5);
-    // Belly a shade lighter.
-    b.ellipsoid(body_c - glm::vec3(0, body_r.y * 0.35f, 0), body_r * glm::vec3(0.8f, 0.7f, 0.85f), shade(1.25f),
-                PartBody, 6, 4);
-    // Neck and head move together.
-    b.frustum(q.neck_base, q.head, q.head_radius.x * 0.7f, q.head_radius.x * 0.55f, kTinted, PartHead);
-    b.ellipsoid(q.head, q.head_radius, kTinted, PartHead, 6, 4);
-    glm::vec3 eye = q.head + glm::vec3(q.head_radius.x * 0.7f, q.head_radius.y * 0.3f, q.head_radius.z * 0.35f);
-    b.box(eye, glm::vec3(0.02f, 0.02f, 0.02f), kBlack, PartHead);
-    b.box(eye * glm::vec3(-1, 1, 1), glm::vec3(0.02f, 0.02f, 0.02f), kBlack, PartHead);
-    b.box(q.head + glm::vec3(0, 0, q.head_radius.z * 0.95f), glm::vec3(0.025f, 0.02f, 0.02f), kBlack, PartHead);
-    // Legs hang from their pivots to the ground.
-    for (int leg = PartLegFrontLeft; leg <= PartLegBackRight; ++leg) {
-        glm::vec3 p = r.pivot[leg];
-        float w = q.leg_half * (leg <= PartLegFrontRight ? 1.0f : 1.15f);
-        b.box({p.x, p.y * 0.5f + 0.02f, p.z}, {w, p.y * 0.5f - 0.02f, w}, kTinted, leg);
-        b.box({p.x, 0.02f, p.z + 0.005f}, {w * 1.1f, 0.02f, w * 1.2f}, kHoof, leg);
-    }
-    // The tail leaves the rump and droops.
-    glm::vec3 root = r.pivot[PartTail];
-    glm::vec3 tip = root + glm::vec3(0, -q.tail_length * q.tail_droop, -q.tail_length);
-    b.frustum(root, tip, q.tail_radius, q.tail_radius * 0.4f, q.tail_color, PartTail, 5);
-}
-
-void pointed_ears(Builder& b, const Quadruped& q, float height, glm::vec4 color) {
-    for (float s : {-1.0f, 1.0f}) {
-        glm::vec3 base =
-            q.head + glm::vec3(s * q.head_radius.x * 0.55f, q.head_radius.y * 0.7f, -q.head_radius.z * 0.3f);
-        b.frustum(base, base + glm::vec3(s * 0.01f, height, -0.01f), q.head_radius.x * 0.3f, 0, color, PartHead, 4);
-    }
-}
-
-void round_ears(Builder& b, const Quadruped& q, float r) {
-    for (float s : {-1.0f, 1.0f})
-        b.ellipsoid(q.head + glm::vec3(s * q.head_radius.x * 0.7f, q.head_radius.y * 0.85f, -q.head_radius.z * 0.35f),
-                    glm::vec3(r, r, r * 0.6f), shade(0.8f), PartHead, 5, 3);
-}
-
-void snout(Builder& b, const Quadruped& q, float length, float radius, glm::vec4 color) {
-    glm::vec3 base = q.head + glm::vec3(0, -q.head_radius.y * 0.2f, q.head_radius.z * 0.6f);
-    b.frustum(base, base + glm::vec3(0, -length * 0.15f, length), radius, radius * 0.55f, color, PartHead, 6);
-}
-
-Quadruped deer_shape() {
-    Quadruped q;
-    q.leg_top = 0.5f, q.body_bottom = 0.45f, q.body_top = 0.72f;
-    q.body_back = -0.38f, q.body_front = 0.22f, q.body_half_width = 0.38f, q.leg_half = 0.045f;
-    q.neck_base = {0, 0.66f, 0.16f}, q.head = {0, 0.86f, 0.32f}, q.head_radius = {0.14f, 0.07f, 0.12f};
-    q.tail_length = 0.06f, q.tail_radius = 0.035f, q.tail_droop = 0.3f, q.tail_color = kCream;
-    return q;
-}
-
-Quadruped fox_shape() {
-    Quadruped q;
-    q.leg_top = 0.38f, q.body_bottom = 0.34f, q.body_top = 0.66f;
-    q.body_back = -0.22f, q.body_front = 0.22f, q.body_half_width = 0.4f, q.leg_half = 0.06f;
-    q.neck_base = {0, 0.58f, 0.18f}, q.head = {0, 0.72f, 0.3f}, q.head_radius = {0.24f, 0.12f, 0.1f};
-    q.tail_length = 0.28f, q.tail_radius = 0.09f, q.tail_droop = 0.6f;
-    return q;
-}
-
-Quadruped wolf_shape() {
-    Quadruped q;
-    q.leg_top = 0.45f, q.body_bottom = 0.4f, q.body_top = 0.72f;
-    q.body_back = -0.3f, q.body_front = 0.22f, q.body_half_width = 0.42f, q.leg_half = 0.065f;
-    q.neck_base = {0, 0.64f, 0.18f}, q.head = {0, 0.78f, 0.3f}, q.head_radius = {0.24f, 0.1f, 0.1f};
-    q.tail_length = 0.2f, q.tail_radius = 0.06f, q.tail_droop = 1.0f;
-    return q;
-}
-
-Quadruped cheetah_shape() {
-    Quadruped q;
-    q.leg_top = 0.5f, q.body_bottom = 0.46f, q.body_top = 0.72f;
-    q.body_back = -0.28f, q.body_front = 0.2f, q.body_half_width = 0.36f, q.leg_half = 0.045f;
-    q.neck_base = {0, 0.66f, 0.16f}, q.head = {0, 0.76f, 0.28f}, q.head_radius = {0.2f, 0.08f, 0.08f};
-    q.tail_length = 0.22f, q.tail_radius = 0.03f, q.tail_droop = 1.3f;
-    return q;
-}
-
-Quadruped bear_shape() {
-    Quadruped q;
-    q.leg_top = 0.38f, q.body_bottom = 0.28f, q.body_top = 0.82f;
-    q.body_back = -0.38f, q.body_front = 0.25f, q.body_half_width = 0.46f, q.leg_half = 0.1f;
-    q.neck_base = {0, 0.6f, 0.22f}, q.head = {0, 0.66f, 0.36f}, q.head_radius = {0.2f, 0.13f, 0.12f};
-    q.tail_length = 0.04f, q.tail_radius = 0.05f, q.tail_droop = 0.2f;
-    return q;
-}
-
-Quadruped hippo_shape() {
-    Quadruped q;
-    q.leg_top = 0.3f, q.body_bottom = 0.2f, q.body_top = 0.78f;
-    q.body_back = -0.42f, q.body_front = 0.2f, q.body_half_width = 0.48f, q.leg_half = 0.1f;
-    q.neck_base = {0, 0.52f, 0.18f}, q.head = {0, 0.58f, 0.32f}, q.head_radius = {0.3f, 0.16f, 0.12f};
-    q.tail_length = 0.05f, q.tail_radius = 0.025f, q.tail_droop = 1.0f;
-    return q;
-}
-
-Quadruped gorilla_shape() {
-    Quadruped q;
-    q.leg_top = 0.42f, q.front_leg_top = 0.72f;
-    q.body_bottom = 0.4f, q.body_top = 0.85f;
-    q.body_back = -0.3f, q.body_front = 0.2f, q.body_half_width = 0.42f, q.leg_half = 0.09f;
-    q.neck_base = {0, 0.82f, 0.14f}, q.head = {0, 0.9f, 0.26f}, q.head_radius = {0.2f, 0.1f, 0.12f};
-    q.tail_length = 0.0f;
-    return q;
-}
-
-// Standing characters: legs, torso, arms, head, a hat, and a rifle in the right hand.
-RigLayout biped_layout() {
-    RigLayout r;
-    r.rig = Rig::Biped;
-    r.pivot[PartBody] = {0, 0.5f, 0};
-    r.pivot[PartHead] = {0, 0.8f, 0};
-    r.pivot[PartArmLeft] = {-0.36f, 0.78f, 0};
-    r.pivot[PartArmRight] = {0.36f, 0.78f, 0};
-    r.pivot[PartLegLeft] = {-0.16f, 0.5f, 0};
-    r.pivot[PartLegRight] = {0.16f, 0.5f, 0};
-    r.pivot[PartTail] = {0, 0.5f, 0};
-    r.pivot[PartGun] = r.pivot[PartArmRight];
-    r.leg_length = 0.5f;
-    return r;
-}
-
-void build_biped(Builder& b, bool wide_hat) {
-    glm::vec4 trousers = shade(0.7f), boots{0.2f, 0.15f, 0.1f, 0};
-    for (int leg : {PartLegLeft, PartLegRight}) {
-        float x = leg == PartLegLeft ? -0.16f : 0.16f;
-        b.box({x, 0.27f, 0}, {0.11f, 0.23f, 0.2f}, trousers, leg);
-        b.box({x, 0.03f, 0.06f}, {0.12f, 0.03f, 0.3f}, boots, leg);
-    }
-    b.box({0, 0.65f, 0}, {0.3f, 0.16f, 0.25f}, kTinted, PartBody);
-    b.box({0, 0.53f, 0}, {0.31f, 0.03f, 0.26f}, boots, PartBody);  // belt
-    for (int arm : {PartArmLeft, PartArmRight}) {
-        float x = arm == PartArmLeft ? -0.38f : 0.38f;
-        b.box({x, 0.64f, 0}, {0.08f, 0.14f, 0.16f}, kTinted, arm);
-        b.box({x, 0.48f, 0}, {0.07f, 0.03f, 0.13f}, kSkin, arm);  // hand
-    }
-    b.box({0, 0.89f, 0}, {0.14f, 0.07f, 0.24f}, kSkin, PartHead);
-    b.box({0.06f, 0.9f, 0.245f}, {0.02f, 0.01f, 0.01f}, kBlack, PartHead);
-    b.box({-0.06f, 0.9f, 0.245f}, {0.02f, 0.01f, 0.01f}, kBlack, PartHead);
-    glm::vec4 hat = shade(0.55f);
-    b.box({0, 0.965f, 0}, {wide_hat ? 0.26f : 0.18f, 0.006f, wide_hat ? 0.45f : 0.3f}, hat, PartHead);
-    b.box({0, 0.985f, 0}, {0.15f, 0.015f, 0.26f}, hat, PartHead);
-    // The rifle hangs from the right hand, muzzle down, and comes up with the arm.
-    b.box({0.38f, 0.36f, 0.1f}, {0.02f, 0.2f, 0.04f}, kMetal, PartGun);
-    b.box({0.38f, 0.52f, 0.08f}, {0.025f, 0.06f, 0.07f}, kBark, PartGun);
-}
-
-// Guns, muzzle along +z.
-void build_gun(Builder& b, std::string_view name) {
-    glm::vec4 wood = kTinted, metal = kMetal;
-    if (name == "pistol") {
-        b.box({0, 0.72f, 0.05f}, {0.3f, 0.2f, 0.45f}, metal, 0);    // slide
-        b.box({0, 0.35f, -0.28f}, {0.28f, 0.35f, 0.16f}, wood, 0);  // grip
-        b.box({0, 0.45f, -0.05f}, {0.08f, 0.08f, 0.1f}, metal, 0);  // trigger guard
-        return;
-    }
-    const bool sniper = name == "sniper", smg = name == "smg", shotgun = name == "shotgun";
-    float barrel_r = sniper ? 0.09f : shotgun ? 0.14f : 0.11f;
-    float receiver_front = smg ? 0.15f : 0.05f;
-    b.box({0, 0.55f, -0.1f}, {0.3f, 0.14f, 0.18f + receiver_front}, metal, 0);  // receiver
-    b.frustum({0, 0.58f, receiver_front}, {0, 0.58f, 0.5f}, barrel_r, barrel_r * 0.9f, metal, 0, 6);
-    if (shotgun) b.box({0, 0.44f, 0.2f}, {0.22f, 0.06f, 0.18f}, wood, 0);                      // pump
-    b.box({0, 0.48f, -0.38f}, {0.24f, 0.16f, 0.12f}, wood, 0);                                 // stock
-    b.box({0, 0.33f, -0.25f}, {0.18f, 0.14f, 0.05f}, wood, 0);                                 // grip
-    if (!shotgun && name != "box") b.box({0, 0.3f, -0.02f}, {0.16f, 0.16f, 0.05f}, metal, 0);  // magazine
-    if (sniper) {
-        b.frustum({0, 0.82f, -0.22f}, {0, 0.82f, 0.12f}, 0.14f, 0.14f, metal, 0, 6);
-        b.frustum({0, 0.82f, 0.12f}, {0, 0.82f, 0.18f}, 0.18f, 0.18f, metal, 0, 6);
-    }
-}
-
-void build_tree(Builder& b) {
-    b.frustum({0, 0, 0}, {0, 0.38f, 0}, 0.07f, 0.05f, kBark, 0, 6);
-    const float rings[3][3] = {{0.2f, 0.55f, 0.5f}, {0.42f, 0.78f, 0.38f}, {0.62f, 1.0f, 0.26f}};
-    float k = 0.85f;
-    for (const auto& r : rings) {
-        b.frustum({0, r[0], 0}, {0, r[1], 0}, r[2], 0, shade(k), 0, 7);
-        k += 0.1f;
-    }
-}
-
-void build_bush(Builder& b) {
-    const float blobs[5][4] = {{0, 0.45f, 0, 0.5f},
-                               {0.3f, 0.35f, 0.15f, 0.35f},
-                               {-0.3f, 0.35f, -0.1f, 0.36f},
-                               {0.05f, 0.3f, 0.3f, 0.32f},
-                               {0, 0.65f, -0.05f, 0.3f}};
-    float k = 0.85f;
-    for (const auto& c : blobs) {
-        b.ellipsoid({c[0], c[1], c[2]}, glm::vec3(c[3], c[3] * 0.85f, c[3]), shade(k), 0, 6, 4, 0.15f, 21);
-        k = k > 1.0f ? 0.85f : k + 0.07f;
-    }
-}
 
 // A tuft of grass: five thin blades leaning out from a point.
 void build_grass(Builder& b) {
@@ -374,8 +128,6 @@ void build_grass(Builder& b) {
                    shade(0.9f + 0.1f * static_cast<float>(i % 2)), 0);
     }
 }
-
-void build_rock(Builder& b) { b.ellipsoid({0, 0.42f, 0}, {0.5f, 0.58f, 0.5f}, kTinted, 0, 7, 4, 0.18f, 7); }
 
 void build_post(Builder& b) {
     b.box({0, 0.45f, 0}, {0.5f, 0.45f, 0.5f}, kTinted, 0);
@@ -428,134 +180,41 @@ void apply_fit(MeshData& m, const Fit& f) {
     bounds(m);
 }
 
-// A species' shape by name; false for names that are not four-legged animals.
-bool quadruped_shape(std::string_view name, Quadruped& q) {
-    if (name == "deer") q = deer_shape();
-    else if (name == "fox") q = fox_shape();
-    else if (name == "wolf") q = wolf_shape();
-    else if (name == "cheetah") q = cheetah_shape();
-    else if (name == "bear") q = bear_shape();
-    else if (name == "hippo") q = hippo_shape();
-    else if (name == "gorilla") q = gorilla_shape();
-    else return false;
-    return true;
+// The shape drawn for a model whose file cannot be read: a box filling the object's size in
+// the marker's colour, with a band round its middle so it never passes for a plain box.
+void build_marker(Builder& b) {
+    b.box({0, 0.5f, 0}, {0.5f, 0.5f, 0.5f}, kMissing, 0);
+    b.box({0, 0.5f, 0}, {0.505f, 0.06f, 0.505f}, {0.1f, 0.1f, 0.1f, 0}, 0);
 }
 
-void build_species(Builder& b, std::string_view name, const Quadruped& q) {
-    build_quadruped(b, q);
-    if (name == "deer") {
-        pointed_ears(b, q, 0.06f, kTinted);
-        snout(b, q, 0.08f, 0.05f, shade(0.9f));
-        // Antlers: a beam each side with two tines.
-        for (float s : {-1.0f, 1.0f}) {
-            glm::vec3 base = q.head + glm::vec3(s * 0.06f, q.head_radius.y * 0.8f, -0.02f);
-            glm::vec3 top = base + glm::vec3(s * 0.12f, 0.1f, -0.04f);
-            b.frustum(base, top, 0.018f, 0.01f, kAntler, PartHead, 4);
-            b.frustum(base + (top - base) * 0.5f, base + (top - base) * 0.5f + glm::vec3(0, 0.06f, 0.04f), 0.012f, 0,
-                      kAntler, PartHead, 4);
-            b.frustum(top, top + glm::vec3(s * 0.02f, 0.05f, 0.03f), 0.01f, 0, kAntler, PartHead, 4);
-        }
-    } else if (name == "fox") {
-        pointed_ears(b, q, 0.1f, kTinted);
-        snout(b, q, 0.12f, 0.06f, kTinted);
-        glm::vec3 tip = q.head + glm::vec3(0, -0.04f, q.head_radius.z + 0.12f);
-        b.box(tip, glm::vec3(0.02f), kBlack, PartHead);
-        // A white tip on the brush.
-        glm::vec3 root = quadruped_layout(q).pivot[PartTail];
-        b.ellipsoid(root + glm::vec3(0, -q.tail_length * q.tail_droop * 0.95f, -q.tail_length * 0.95f),
-                    glm::vec3(0.06f), kCream, PartTail, 5, 3);
-        b.ellipsoid({0, 0.45f, 0.18f}, {0.2f, 0.08f, 0.06f}, kCream, PartBody, 5, 3);  // white chest
-    } else if (name == "wolf") {
-        pointed_ears(b, q, 0.08f, shade(0.85f));
-        snout(b, q, 0.12f, 0.06f, shade(0.9f));
-    } else if (name == "cheetah") {
-        round_ears(b, q, 0.035f);
-        snout(b, q, 0.05f, 0.05f, shade(1.1f));
-        // Black spots over the back and flanks.
-        RigLayout r = quadruped_layout(q);
-        for (int i = 0; i < 18; ++i) {
-            float u = Builder::hash(3, i), v = Builder::hash(5, i);
-            float a = (u - 0.5f) * 2.6f;
-            float z = q.body_back + 0.06f + v * (q.body_front - q.body_back - 0.12f);
-            glm::vec3 c = r.pivot[PartBody];
-            float ry = (q.body_top - q.body_bottom) * 0.5f;
-            glm::vec3 p{std::sin(a) * q.body_half_width * 0.98f, c.y + std::cos(a) * ry * 0.98f, z};
-            b.box(p, glm::vec3(0.025f, 0.012f, 0.02f), kBlack, PartBody);
-        }
-        b.box(q.head + glm::vec3(0.05f, -0.02f, q.head_radius.z * 0.8f), {0.008f, 0.04f, 0.008f}, kBlack, PartHead);
-        b.box(q.head + glm::vec3(-0.05f, -0.02f, q.head_radius.z * 0.8f), {0.008f, 0.04f, 0.008f}, kBlack, PartHead);
-    } else if (name == "bear") {
-        round_ears(b, q, 0.05f);
-        snout(b, q, 0.1f, 0.08f, {0.55f, 0.42f, 0.3f, 0});
-        b.ellipsoid({0, 0.78f, 0.1f}, {0.36f, 0.1f, 0.16f}, kTinted, PartBody, 6, 4);  // shoulder hump
-    } else if (name == "hippo") {
-        round_ears(b, q, 0.03f);
-        glm::vec3 m = q.head + glm::vec3(0, -0.03f, q.head_radius.z * 0.9f);
-        b.box(m, {q.head_radius.x * 0.95f, q.head_radius.y * 0.8f, 0.08f}, {0.72f, 0.5f, 0.52f, 0}, PartHead);
-        b.box(m + glm::vec3(0.12f, 0.11f, 0.05f), glm::vec3(0.025f), kBlack, PartHead);
-        b.box(m + glm::vec3(-0.12f, 0.11f, 0.05f), glm::vec3(0.025f), kBlack, PartHead);
-    } else if (name == "gorilla") {
-        b.ellipsoid({0, 0.8f, 0.08f}, {0.44f, 0.14f, 0.16f}, kTinted, PartBody, 7, 4);  // heavy shoulders
-        b.ellipsoid({0, 0.66f, -0.12f}, {0.3f, 0.1f, 0.14f}, {0.55f, 0.55f, 0.56f, 0}, PartBody, 6, 3);  // silver back
-        b.box(q.head + glm::vec3(0, -0.02f, q.head_radius.z * 0.8f), {0.1f, 0.05f, 0.04f}, {0.15f, 0.13f, 0.12f, 0},
-              PartHead);
-    }
-}
-
-}  // namespace
-
-bool is_known_mesh(std::string_view name) {
-    static constexpr std::array<std::string_view, 21> kNames = {
-        "box",  "sphere", "capsule", "tree",    "rock",    "post",   "bush",   "grass", "deer", "fox",    "hippo",
-        "wolf", "bear",   "gorilla", "cheetah", "poacher", "ranger", "sniper", "rifle", "smg",  "shotgun"};
-    return name == "pistol" || std::find(kNames.begin(), kNames.end(), name) != kNames.end();
-}
-
-namespace {
+constexpr std::array<std::string_view, 6> kGenerated = {"box", "sphere", "capsule", "post", "grass", "marker"};
 
 MeshData build_mesh(std::string_view name) {
     MeshData m;
     Builder b(m);
-    Quadruped q;
-    if (quadruped_shape(name, q)) build_species(b, name, q);
-    else if (name == "poacher" || name == "ranger") build_biped(b, name == "ranger");
-    else if (name == "sniper" || name == "rifle" || name == "smg" || name == "shotgun" || name == "pistol")
-        build_gun(b, name);
-    else if (name == "tree") build_tree(b);
-    else if (name == "rock") build_rock(b);
-    else if (name == "bush") build_bush(b);
-    else if (name == "grass") {
+    if (name == "grass") {
         build_grass(b);
         // Lit as the ground it grows from: blades facing every way would flicker dark.
         for (MeshVertex& v : m.vertices) v.normal = {0, 1, 0};
     } else if (name == "post") build_post(b);
     else if (name == "sphere") b.ellipsoid({0, 0.5f, 0}, {0.5f, 0.5f, 0.5f}, kTinted, 0, 10, 6);
     else if (name == "capsule") build_capsule(b);
+    else if (name == "marker") build_marker(b);
     else b.box({0, 0.5f, 0}, {0.5f, 0.5f, 0.5f}, kTinted, 0);
     bounds(m);
     return m;
 }
 
-// Each mesh's fitting stretch, worked out once: the renderer asks for joints every frame.
-const Fit& fit_of(std::string_view name) {
-    static std::unordered_map<std::string, Fit> fits;
-    auto it = fits.find(std::string(name));
-    if (it == fits.end()) it = fits.emplace(std::string(name), fit_for(build_mesh(name))).first;
-    return it->second;
-}
-
 }  // namespace
 
-RigLayout rig_layout(std::string_view name) {
-    RigLayout r;
-    Quadruped q;
-    if (quadruped_shape(name, q)) r = quadruped_layout(q);
-    else if (name == "poacher" || name == "ranger") r = biped_layout();
-    else return r;
-    const Fit& f = fit_of(name);
-    for (glm::vec3& p : r.pivot) p = f(p);
-    r.leg_length *= f.scale.y;
-    return r;
+bool is_known_mesh(std::string_view name) {
+    return std::find(kGenerated.begin(), kGenerated.end(), name) != kGenerated.end();
+}
+
+MeshData generate_mesh(std::string_view name) {
+    MeshData m = build_mesh(name);
+    apply_fit(m, fit_for(m));
+    return m;
 }
 
 glm::mat4 fit_unit_box(MeshData& mesh, RigLayout& rig) {
@@ -567,12 +226,6 @@ glm::mat4 fit_unit_box(MeshData& mesh, RigLayout& rig) {
     glm::mat4 m(1);
     m[0][0] = f.scale.x, m[1][1] = f.scale.y, m[2][2] = f.scale.z;
     m[3][1] = -f.lift * f.scale.y;
-    return m;
-}
-
-MeshData generate_mesh(std::string_view name) {
-    MeshData m = build_mesh(name);
-    apply_fit(m, fit_of(name));
     return m;
 }
 

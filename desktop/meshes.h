@@ -1,9 +1,11 @@
-// Meshes generated in code for the window front end: the props, animals, characters and
-// guns a Model component names, and the terrain built from its collider. Every mesh is
-// a flat-shaded triangle list (three vertices a face) that fills the unit box
-// x, z in [-0.5, 0.5] and y in [0, 1] (it stands on its origin, head or muzzle towards
-// +z), so a Model's `size` is the object's extent in metres. No GL here: the renderer
-// uploads what these functions return.
+// Meshes generated in code for the window front end: the plain shapes a Model can name that
+// have no model file ("box", "sphere", "capsule", "post", the high setting's "grass"), the
+// "marker" drawn for a model whose file cannot be read, and the terrain, sky, hills and
+// clouds. The animals, people, guns, trees, rocks and bushes are model files (see
+// model_files.h). Every mesh is a flat-shaded triangle list (three vertices a face) that
+// fills the unit box x, z in [-0.5, 0.5] and y in [0, 1] (it stands on its origin, head or
+// muzzle towards +z), so a Model's `size` is the object's extent in metres. No GL here:
+// the renderer uploads what these functions return.
 #pragma once
 
 #include <glm/glm.hpp>
@@ -74,12 +76,10 @@ struct RigLayout {
     float leg_length = 0;  // unit-box height of the limbs, for how far a stride reaches
 };
 
-// The mesh a Model names; a name this front end does not know is a box.
+// The generated mesh of that name; any other name is a box.
 MeshData generate_mesh(std::string_view name);
 // True for the names generate_mesh builds as themselves rather than as a box.
 bool is_known_mesh(std::string_view name);
-// The joints of a named mesh; Rig::None for rigid ones.
-RigLayout rig_layout(std::string_view name);
 
 // Stretches a mesh (and its joints) to fill the unit box the way generated meshes do: x and
 // z out to +-0.5 about the origin, the lowest point (if above 0) down to 0 and the top at 1.

@@ -380,53 +380,73 @@ std::vector<std::pair<engine::PoseKind, const char*>> required_clips(Rig kind) {
     return {};
 }
 
-// Reads a file's skin: its skeleton, the mesh bound to it in the bind pose, and its clips.
-bool read_skinned(const tinygltf::Model& model, Rig kind, MeshData& mesh, RigLayout& rig, Skeleton& sk,
-                  std::string& error) {
-    auto fail = [&](std::string why) {
-        error = std::move(why);
-        return false;
-    };
+// Records why a file is refused; always false.
+bool refuse(std::string& error, std::string why) {
+    error = std::move(why);
+    return false;
+}
+
+// The node that binds a mesh to a skin, with both of them there; null with the reason in
+// `error` otherwise.
+const tinygltf::Node* skinned_node(const tinygltf::Model& model, std::string& error) {
     const tinygltf::Node* skinned = nullptr;
     for (const tinygltf::Node& n : model.nodes)
         if (n.skin >= 0 && n.mesh >= 0) {
             skinned = &n;
             break;
         }
-    if (!skinned) return fail("a skin that no mesh uses");
-    if (static_cast<std::size_t>(skinned->skin) >= model.skins.size()) return fail("a skin index is out of range");
-    if (static_cast<std::size_t>(skinned->mesh) >= model.meshes.size()) return fail("a mesh index is out of range");
+    if (!skinned) return refuse(error, "a skin that no mesh uses"), nullptr;
+    if (static_cast<std::size_t>(skinned->skin) >= model.skins.size())
+        return refuse(error, "a skin index is out of range"), nullptr;
+    if (static_cast<std::size_t>(skinned->mesh) >= model.meshes.size())
+        return refuse(error, "a mesh index is out of range"), nullptr;
     const tinygltf::Skin& skin = model.skins[static_cast<std::size_t>(skinned->skin)];
-    if (skin.joints.empty()) return fail("a skin without joints");
+    if (skin.joints.empty()) return refuse(error, "a skin without joints"), nullptr;
     if (skin.joints.size() > static_cast<std::size_t>(kMaxJoints))
-        return fail("a skin of more than " + std::to_string(kMaxJoints) + " joints");
+        return refuse(error, "a skin of more than " + std::to_string(kMaxJoints) + " joints"), nullptr;
+    return skinned;
+}
 
-    // Each node's parent, and which joint a node is.
-    std::vector<int> parent(model.nodes.size(), -1), joint_of(model.nodes.size(), -1);
+// Each node's parent, and which joint of the skin a node is (-1: none).
+struct NodeTree {
+    std::vector<int> parent, joint_of;
+};
+
+bool read_node_tree(const tinygltf::Model& model, const tinygltf::Skin& skin, NodeTree& tree, std::string& error) {
+    tree.parent.assign(model.nodes.size(), -1);
+    tree.joint_of.assign(model.nodes.size(), -1);
     for (std::size_t i = 0; i < model.nodes.size(); ++i)
         for (int c : model.nodes[i].children) {
-            if (c < 0 || static_cast<std::size_t>(c) >= model.nodes.size()) return fail("a node index is out of range");
-            if (parent[static_cast<std::size_t>(c)] >= 0) return fail("a node with two parents");
-            parent[static_cast<std::size_t>(c)] = static_cast<int>(i);
+            if (c < 0 || static_cast<std::size_t>(c) >= model.nodes.size())
+                return refuse(error, "a node index is out of range");
+            if (tree.parent[static_cast<std::size_t>(c)] >= 0) return refuse(error, "a node with two parents");
+            tree.parent[static_cast<std::size_t>(c)] = static_cast<int>(i);
         }
     for (std::size_t j = 0; j < skin.joints.size(); ++j) {
         const int n = skin.joints[j];
-        if (n < 0 || static_cast<std::size_t>(n) >= model.nodes.size()) return fail("a joint's node is out of range");
-        if (joint_of[static_cast<std::size_t>(n)] >= 0) return fail("a node is a joint twice");
-        joint_of[static_cast<std::size_t>(n)] = static_cast<int>(j);
+        if (n < 0 || static_cast<std::size_t>(n) >= model.nodes.size())
+            return refuse(error, "a joint's node is out of range");
+        if (tree.joint_of[static_cast<std::size_t>(n)] >= 0) return refuse(error, "a node is a joint twice");
+        tree.joint_of[static_cast<std::size_t>(n)] = static_cast<int>(j);
     }
+    return true;
+}
+
+// The skeleton's joints in the skin's order: each one's rest placement, inverse bind
+// matrix and the joint it hangs from.
+bool read_joints(const tinygltf::Model& model, const tinygltf::Skin& skin, const NodeTree& tree, Skeleton& sk,
+                 std::string& error) {
     std::optional<AccessorReader> ibm;
     if (skin.inverseBindMatrices >= 0) {
         ibm.emplace(model, skin.inverseBindMatrices, error);
         if (!ibm->ok()) return false;
         if (ibm->components() != 16 || !ibm->is_float() || ibm->count() < skin.joints.size())
-            return fail("the inverse bind matrices do not match the joints");
+            return refuse(error, "the inverse bind matrices do not match the joints");
     }
-    sk = Skeleton{};
-    std::vector<int> depth(skin.joints.size(), 0);
     for (std::size_t j = 0; j < skin.joints.size(); ++j) {
         const tinygltf::Node& n = model.nodes[static_cast<std::size_t>(skin.joints[j])];
-        if (n.matrix.size() == 16) return fail("joint \"" + n.name + "\" has a matrix, not a translation and rotation");
+        if (n.matrix.size() == 16)
+            return refuse(error, "joint \"" + n.name + "\" has a matrix, not a translation and rotation");
         SkinJoint joint;
         joint.name = n.name;
         if (n.translation.size() == 3)
@@ -439,24 +459,30 @@ bool read_skinned(const tinygltf::Model& model, Rig kind, MeshData& mesh, RigLay
         if (ibm)
             for (int k = 0; k < 16; ++k) glm::value_ptr(joint.inverse_bind)[k] = ibm->get(j, k);
         // The nearest joint above, and the nodes between that are not joints.
-        int up = parent[static_cast<std::size_t>(skin.joints[j])];
+        int up = tree.parent[static_cast<std::size_t>(skin.joints[j])];
         glm::mat4 above(1);
         int steps = 0;
-        while (up >= 0 && joint_of[static_cast<std::size_t>(up)] < 0) {
+        while (up >= 0 && tree.joint_of[static_cast<std::size_t>(up)] < 0) {
             above = local_matrix(model.nodes[static_cast<std::size_t>(up)]) * above;
-            up = parent[static_cast<std::size_t>(up)];
-            if (++steps > 64) return fail("the node hierarchy is deeper than 64 (a cycle?)");
+            up = tree.parent[static_cast<std::size_t>(up)];
+            if (++steps > 64) return refuse(error, "the node hierarchy is deeper than 64 (a cycle?)");
         }
-        joint.parent = up >= 0 ? joint_of[static_cast<std::size_t>(up)] : -1;
+        joint.parent = up >= 0 ? tree.joint_of[static_cast<std::size_t>(up)] : -1;
         if (joint.parent >= 0 && steps > 0)
-            return fail("joint \"" + n.name + "\" hangs from its joint through other nodes");
+            return refuse(error, "joint \"" + n.name + "\" hangs from its joint through other nodes");
         joint.above = above;
         sk.joints.push_back(std::move(joint));
     }
+    return true;
+}
+
+// The skeleton's parent-first order; false when the joints hang from each other in a ring.
+bool order_joints(Skeleton& sk, std::string& error) {
+    std::vector<int> depth(sk.joints.size(), 0);
     for (std::size_t j = 0; j < sk.joints.size(); ++j) {
         int up = sk.joints[j].parent;
         while (up >= 0) {
-            if (++depth[j] > kMaxJoints) return fail("the joints hang from each other in a ring");
+            if (++depth[j] > kMaxJoints) return refuse(error, "the joints hang from each other in a ring");
             up = sk.joints[static_cast<std::size_t>(up)].parent;
         }
     }
@@ -464,11 +490,15 @@ bool read_skinned(const tinygltf::Model& model, Rig kind, MeshData& mesh, RigLay
     std::stable_sort(sk.order.begin(), sk.order.end(), [&](int a, int b) {
         return depth[static_cast<std::size_t>(a)] < depth[static_cast<std::size_t>(b)];
     });
+    return true;
+}
 
-    // The part each joint moves with: its own by name, else the one of the joint it hangs from.
+// The part each joint moves with (its own by name, else the one of the joint it hangs
+// from) and where the parts turn in the bind pose; false when a joint the poses of `kind`
+// need is missing.
+bool read_joint_parts(Rig kind, const Skeleton& sk, std::vector<int>& joint_parts, Pivots& pivots, std::string& error) {
     const std::span<const JointPart> table = joint_table(kind);
-    std::vector<int> joint_parts(sk.joints.size(), -1);
-    Pivots pivots{};
+    joint_parts.assign(sk.joints.size(), -1);
     for (int j : sk.order) {
         const std::size_t k = static_cast<std::size_t>(j);
         for (const JointPart& t : table)
@@ -486,61 +516,90 @@ bool read_skinned(const tinygltf::Model& model, Rig kind, MeshData& mesh, RigLay
     for (const JointPart& t : table)
         if (t.pivot && !pivots[static_cast<std::size_t>(t.part)] &&
             std::find(required.begin(), required.end(), t.part) != required.end())
-            return fail("no joint named \"" + std::string(t.name) + "\"");
+            return refuse(error, "no joint named \"" + std::string(t.name) + "\"");
+    return true;
+}
 
-    // The mesh as bound: a skinned mesh's own node placement does not apply.
-    mesh = MeshData{};
-    Reader r{model, mesh, {}, error, &joint_parts};
-    for (const tinygltf::Primitive& p : model.meshes[static_cast<std::size_t>(skinned->mesh)].primitives)
-        if (!r.primitive(p, glm::mat4(1), PartBody)) return false;
-    if (mesh.vertices.empty()) return fail("no triangles");
+// One channel of an animation as a track of `joint`'s rotation or translation.
+bool read_track(const tinygltf::Model& model, const tinygltf::Animation& a, const tinygltf::AnimationChannel& c,
+                int joint, SkinTrack& track, std::string& error) {
+    const bool rotation = c.target_path == "rotation", translation = c.target_path == "translation";
+    if (c.sampler < 0 || static_cast<std::size_t>(c.sampler) >= a.samplers.size())
+        return refuse(error, "animation \"" + a.name + "\" has a channel without a sampler");
+    const tinygltf::AnimationSampler& smp = a.samplers[static_cast<std::size_t>(c.sampler)];
+    if (smp.interpolation == "CUBICSPLINE") return refuse(error, "animation \"" + a.name + "\" is a cubic spline");
+    AccessorReader in(model, smp.input, error);
+    if (!in.ok()) return false;
+    AccessorReader out(model, smp.output, error);
+    if (!out.ok()) return false;
+    if (in.components() != 1 || !in.is_float() || in.count() == 0 || out.count() != in.count() ||
+        out.components() != (rotation ? 4 : 3) || (translation && !out.is_float()))
+        return refuse(error, "animation \"" + a.name + "\" has keys that do not match their times");
+    track.joint = joint;
+    track.translation = translation;
+    for (std::size_t i = 0; i < in.count(); ++i) {
+        const float t = in.get(i, 0);
+        if (t < 0 || (!track.times.empty() && t < track.times.back()))
+            return refuse(error, "animation \"" + a.name + "\" has key times that do not rise");
+        track.times.push_back(t);
+        glm::vec4 v(0);
+        for (int k = 0; k < out.components(); ++k) v[k] = out.get(i, k);
+        if (rotation && glm::length(v) < 1e-6f)
+            return refuse(error, "animation \"" + a.name + "\" has a rotation of nothing");
+        track.values.push_back(v);
+    }
+    return true;
+}
 
-    // The clips, by the kind their names suggest.
+// The file's clips, by the kind their names suggest; false when one is broken or a clip
+// `kind` plays is missing.
+bool read_clips(const tinygltf::Model& model, Rig kind, const NodeTree& tree, Skeleton& sk, std::string& error) {
     for (const tinygltf::Animation& a : model.animations) {
         SkinClip clip;
         clip.name = a.name;
         clip.kind = pose_kind_from_name(a.name);
         for (const tinygltf::AnimationChannel& c : a.channels) {
             if (c.target_node < 0 || static_cast<std::size_t>(c.target_node) >= model.nodes.size())
-                return fail("animation \"" + a.name + "\" moves a node that is not there");
-            const int joint = joint_of[static_cast<std::size_t>(c.target_node)];
-            const bool rotation = c.target_path == "rotation", translation = c.target_path == "translation";
-            if (joint < 0 || (!rotation && !translation)) continue;  // only joints turn and move a skin
-            if (c.sampler < 0 || static_cast<std::size_t>(c.sampler) >= a.samplers.size())
-                return fail("animation \"" + a.name + "\" has a channel without a sampler");
-            const tinygltf::AnimationSampler& smp = a.samplers[static_cast<std::size_t>(c.sampler)];
-            if (smp.interpolation == "CUBICSPLINE") return fail("animation \"" + a.name + "\" is a cubic spline");
-            AccessorReader in(model, smp.input, error);
-            if (!in.ok()) return false;
-            AccessorReader out(model, smp.output, error);
-            if (!out.ok()) return false;
-            if (in.components() != 1 || !in.is_float() || in.count() == 0 || out.count() != in.count() ||
-                out.components() != (rotation ? 4 : 3) || (translation && !out.is_float()))
-                return fail("animation \"" + a.name + "\" has keys that do not match their times");
+                return refuse(error, "animation \"" + a.name + "\" moves a node that is not there");
+            const int joint = tree.joint_of[static_cast<std::size_t>(c.target_node)];
+            const bool moves = c.target_path == "rotation" || c.target_path == "translation";
+            if (joint < 0 || !moves) continue;  // only joints turn and move a skin
             SkinTrack track;
-            track.joint = joint;
-            track.translation = translation;
-            for (std::size_t i = 0; i < in.count(); ++i) {
-                const float t = in.get(i, 0);
-                if (t < 0 || (!track.times.empty() && t < track.times.back()))
-                    return fail("animation \"" + a.name + "\" has key times that do not rise");
-                track.times.push_back(t);
-                glm::vec4 v(0);
-                for (int k = 0; k < out.components(); ++k) v[k] = out.get(i, k);
-                if (rotation && glm::length(v) < 1e-6f)
-                    return fail("animation \"" + a.name + "\" has a rotation of nothing");
-                track.values.push_back(v);
-            }
+            if (!read_track(model, a, c, joint, track, error)) return false;
             clip.length = std::max(clip.length, track.times.back());
             clip.tracks.push_back(std::move(track));
         }
-        if (!(clip.length > 0)) return fail("animation \"" + a.name + "\" lasts no time");
+        if (!(clip.length > 0)) return refuse(error, "animation \"" + a.name + "\" lasts no time");
         sk.clips.push_back(std::move(clip));
     }
     for (const auto& [want, word] : required_clips(kind))
         if (std::none_of(sk.clips.begin(), sk.clips.end(), [&](const SkinClip& c) { return c.kind == want; }))
-            return fail(std::string("no ") + word + " animation");
+            return refuse(error, std::string("no ") + word + " animation");
+    return true;
+}
 
+// Reads a file's skin: its skeleton, the mesh bound to it in the bind pose, and its clips.
+bool read_skinned(const tinygltf::Model& model, Rig kind, MeshData& mesh, RigLayout& rig, Skeleton& sk,
+                  std::string& error) {
+    const tinygltf::Node* skinned = skinned_node(model, error);
+    if (!skinned) return false;
+    const tinygltf::Skin& skin = model.skins[static_cast<std::size_t>(skinned->skin)];
+    NodeTree tree;
+    if (!read_node_tree(model, skin, tree, error)) return false;
+    sk = Skeleton{};
+    if (!read_joints(model, skin, tree, sk, error) || !order_joints(sk, error)) return false;
+    std::vector<int> joint_parts;
+    Pivots pivots{};
+    if (!read_joint_parts(kind, sk, joint_parts, pivots, error)) return false;
+
+    // The mesh as bound: a skinned mesh's own node placement does not apply.
+    mesh = MeshData{};
+    Reader r{model, mesh, {}, error, &joint_parts};
+    for (const tinygltf::Primitive& p : model.meshes[static_cast<std::size_t>(skinned->mesh)].primitives)
+        if (!r.primitive(p, glm::mat4(1), PartBody)) return false;
+    if (mesh.vertices.empty()) return refuse(error, "no triangles");
+
+    if (!read_clips(model, kind, tree, sk, error)) return false;
     rig = rig_of(kind, pivots);
     return true;
 }
@@ -591,11 +650,21 @@ bool read_model_file(const std::filesystem::path& file, Rig kind, MeshData& mesh
 
 namespace {
 
+// The names drawn from model files, besides each gun's own "gun_NAME": the animals and
+// people, the scenery, the first-person hands, and the guns' meshes, which stand for the
+// file of the gun they belong to.
+constexpr std::array<std::string_view, 20> kModelNames = {
+    "deer", "fox",  "wolf",  "cheetah",        "hippo",       "gorilla", "bear",  "poacher", "ranger",  "tree",
+    "rock", "bush", "hands", "tree_broadleaf", "tree_acacia", "sniper",  "rifle", "smg",     "shotgun", "pistol"};
+
 struct Entry {
     bool usable = false;
     MeshData mesh;
     RigLayout rig;
     Skeleton skeleton;  // empty for a rigid file
+    std::string file;   // the file looked for, and why it cannot be drawn when it is not usable
+    std::string reason;
+    bool told = false;  // the marker's message was logged
 };
 
 std::filesystem::path& folder_path() {
@@ -611,29 +680,47 @@ std::unordered_map<std::string, Entry>& entries() {
 // Models drawn at the size they are modelled in metres, not stretched to a Model's size.
 bool keeps_own_size(std::string_view name) { return name == "hands"; }
 
-const Entry& entry(std::string_view name) {
+Entry read_entry(std::string_view name) {
+    Entry e;
+    e.file = std::string(name) + ".gltf";
+    if (folder_path().empty()) {
+        e.reason = "no model folder";
+        return e;
+    }
+    e.file = (folder_path() / e.file).string();
+    e.reason = "no such file";
+    std::error_code ec;
+    for (const char* ext : {".gltf", ".glb"}) {
+        const std::filesystem::path file = folder_path() / (std::string(name) + ext);
+        if (!std::filesystem::is_regular_file(file, ec)) continue;
+        e.file = file.string();
+        if (read_model_file(file, model_kind(name), e.mesh, e.rig, e.reason, &e.skeleton)) {
+            e.usable = true;
+            if (!keeps_own_size(name)) e.skeleton.set_fit(fit_unit_box(e.mesh, e.rig));
+        }
+        break;
+    }
+    return e;
+}
+
+Entry& entry(std::string_view name) {
     auto& cache = entries();
     auto it = cache.find(std::string(name));
-    if (it != cache.end()) return it->second;
-    Entry e;
-    std::error_code ec;
-    if (!folder_path().empty())
-        for (const char* ext : {".gltf", ".glb"}) {
-            const std::filesystem::path file = folder_path() / (std::string(name) + ext);
-            if (!std::filesystem::is_regular_file(file, ec)) continue;
-            std::string error;
-            if (read_model_file(file, rig_layout(name).rig, e.mesh, e.rig, error, &e.skeleton)) {
-                e.usable = true;
-                if (!keeps_own_size(name)) e.skeleton.set_fit(fit_unit_box(e.mesh, e.rig));
-            } else {
-                engine::log::warn("model file {}: {}; the generated mesh is drawn instead", file.string(), error);
-            }
-            break;
-        }
-    return cache.emplace(std::string(name), std::move(e)).first->second;
+    if (it == cache.end()) it = cache.emplace(std::string(name), read_entry(name)).first;
+    return it->second;
 }
 
 }  // namespace
+
+Rig model_kind(std::string_view name) {
+    for (std::string_view animal : {"deer", "fox", "wolf", "cheetah", "hippo", "gorilla", "bear"})
+        if (name == animal) return Rig::Quadruped;
+    return name == "poacher" || name == "ranger" ? Rig::Biped : Rig::None;
+}
+
+bool is_model_name(std::string_view name) {
+    return name.starts_with("gun_") || std::find(kModelNames.begin(), kModelNames.end(), name) != kModelNames.end();
+}
 
 void set_model_folder(const std::filesystem::path& folder) {
     if (folder == folder_path()) return;
@@ -646,13 +733,19 @@ const std::filesystem::path& model_folder() { return folder_path(); }
 bool has_model_file(std::string_view name) { return entry(name).usable; }
 
 MeshData model_mesh(std::string_view name) {
-    const Entry& e = entry(name);
-    return e.usable ? e.mesh : generate_mesh(name);
+    Entry& e = entry(name);
+    if (e.usable) return e.mesh;
+    if (!is_model_name(name)) return generate_mesh(name);
+    if (!e.told) {
+        e.told = true;
+        engine::log::warn("model file {}: {}; a marker is drawn in its place", e.file, e.reason);
+    }
+    return generate_mesh("marker");
 }
 
 RigLayout model_rig(std::string_view name) {
     const Entry& e = entry(name);
-    return e.usable ? e.rig : rig_layout(name);
+    return e.usable ? e.rig : RigLayout{};
 }
 
 const Skeleton* model_skeleton(std::string_view name) {

@@ -1,7 +1,7 @@
 // Draws the 3D world a scene holds, as its main camera sees it: terrain, sky, trees and
 // rocks, animals and NPCs posed by their playing clips, the held gun, gunfire marks and
-// the debug lines, with hills and clouds round the world. Meshes come from the model files
-// of the data folder, or are generated in code, for the objects' Model components.
+// the debug lines, with hills and clouds round the world. The objects' Model components are
+// drawn with the model files of the data folder, or with the plain shapes generated in code.
 #pragma once
 
 #include <glm/glm.hpp>

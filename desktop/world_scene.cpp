@@ -114,9 +114,7 @@ void cull_to_view(WorldList& list, const glm::mat4& view_projection) {
                      list.posed.end());
 }
 
-std::string_view drawn_mesh(std::string_view name) {
-    return is_known_mesh(name) || has_model_file(name) ? name : "box";
-}
+std::string_view drawn_mesh(std::string_view name) { return is_known_mesh(name) || is_model_name(name) ? name : "box"; }
 
 namespace {
 
@@ -126,15 +124,13 @@ bool is_gun_mesh(std::string_view mesh) {
 
 // The model file of the gun a gun mesh belongs to ("gun_ak47" for the AK47), so each gun
 // looks like itself: the gun is the Model's object, or its parent when the Model sits on
-// the gun's "Mesh" child. Empty when there is no such file.
+// the gun's "Mesh" child.
 std::string gun_model(const engine::Model& m) {
-    for (const engine::SceneObject* o = &m.object(); o; o = o->parent()) {
-        std::string key = "gun_";
-        for (char c : o->name()) key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (has_model_file(key)) return key;
-        if (o->name() != "Mesh") break;
-    }
-    return {};
+    const engine::SceneObject* gun = &m.object();
+    if (gun->name() == "Mesh" && gun->parent()) gun = gun->parent();
+    std::string key = "gun_";
+    for (char c : gun->name()) key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key;
 }
 
 // Trees come in kinds: each tree of the scene takes one by where it stands, with the

@@ -84,7 +84,8 @@ struct LineVertex {
 // and posed draws likewise with room round the body for limbs and a fall.
 void cull_to_view(WorldList& list, const glm::mat4& view_projection);
 
-// The mesh a Model name is drawn with: the name itself when it is generated, else "box".
+// The mesh a Model name is drawn with: the name itself when it is generated or a model
+// file's, else "box".
 std::string_view drawn_mesh(std::string_view name);
 
 // Every enabled Model of the scene, sorted into the lists; a mesh name the front end does

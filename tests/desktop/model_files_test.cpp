@@ -55,7 +55,7 @@ TEST(ModelFiles, EveryShippedModelReadsWithItsPartsAndFitsTheUnitBoxLikeTheGener
         desktop::MeshData mesh;
         desktop::RigLayout rig;
         std::string error;
-        const desktop::Rig kind = desktop::rig_layout(name).rig;
+        const desktop::Rig kind = desktop::model_kind(name);
         ASSERT_TRUE(desktop::read_model_file(kModels / (std::string(name) + ".gltf"), kind, mesh, rig, error)) << error;
         EXPECT_EQ(rig.rig, kind);
         ASSERT_TRUE(desktop::has_model_file(name));
@@ -95,14 +95,27 @@ TEST(ModelFiles, EveryShippedModelReadsWithItsPartsAndFitsTheUnitBoxLikeTheGener
     EXPECT_TRUE(on_disk.empty()) << "a model file no test checks: " << *on_disk.begin();
 }
 
-TEST(ModelFiles, ABrokenFileIsRefusedWithItsReasonAndTheGeneratedMeshIsDrawnInstead) {
+// The marker a refused model is drawn as: the generated one, in its loud colour.
+bool is_marker(const desktop::MeshData& m) {
+    const desktop::MeshData marker = desktop::generate_mesh("marker");
+    return m.vertices.size() == marker.vertices.size() && m.vertices.front().color == marker.vertices.front().color;
+}
+
+// How many log lines since the capture was cleared contain `text`.
+int logged(const std::string& text) {
+    int n = 0;
+    for (const engine::log::Line& line : engine::log::captured()) n += line.text.find(text) != std::string::npos;
+    return n;
+}
+
+TEST(ModelFiles, AMissingOrBrokenFileIsRefusedWithItsReasonAndTheMarkerIsDrawnInItsPlace) {
     engine::log::set_terminal(false);
     const fs::path dir = fs::temp_directory_path() / "hunt_model_files";
     fs::remove_all(dir);
     fs::create_directories(dir);
     auto write = [&](const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; };
     // A deer without its head, a fox whose accessor reaches past its buffer, a wolf that is
-    // not JSON, a rock of no triangles.
+    // not JSON, a rock of no triangles; no bear at all.
     write("deer.gltf", R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"name":"body"}]})");
     write("fox.gltf", R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],
         "nodes":[{"name":"body","mesh":0}],"meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],
@@ -120,26 +133,32 @@ TEST(ModelFiles, ABrokenFileIsRefusedWithItsReasonAndTheGeneratedMeshIsDrawnInst
         desktop::MeshData mesh;
         desktop::RigLayout rig;
         std::string error;
-        EXPECT_FALSE(desktop::read_model_file(dir / (std::string(name) + ".gltf"), desktop::rig_layout(name).rig, mesh,
-                                              rig, error));
+        EXPECT_FALSE(
+            desktop::read_model_file(dir / (std::string(name) + ".gltf"), desktop::model_kind(name), mesh, rig, error));
         EXPECT_EQ(error, reason) << name;
     }
     engine::log::clear_capture();
     desktop::set_model_folder(dir);
-    for (const char* name : {"deer", "fox", "wolf", "rock"}) {
+    for (const char* name : {"deer", "fox", "wolf", "rock", "bear"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(desktop::has_model_file(name));
-        EXPECT_EQ(desktop::model_mesh(name).vertices.size(), desktop::generate_mesh(name).vertices.size());
-        EXPECT_EQ(desktop::model_rig(name).pivot[desktop::PartHead],
-                  desktop::rig_layout(name).pivot[desktop::PartHead]);
+        EXPECT_TRUE(is_marker(desktop::model_mesh(name)));
+        EXPECT_TRUE(is_marker(desktop::model_mesh(name)));
+        EXPECT_EQ(desktop::model_rig(name).rig, desktop::Rig::None) << "a marker stands still";
+        EXPECT_EQ(logged("model file " + (dir / (std::string(name) + ".gltf")).string() + ": "), 1)
+            << "told once, with the file";
     }
     EXPECT_TRUE(engine::log::was_logged("model file " + (dir / "deer.gltf").string() +
-                                        ": no node named \"head\"; the generated mesh is drawn instead"));
-    bool told_wolf = false;
-    for (const engine::log::Line& line : engine::log::captured())
-        told_wolf |= line.text.find("model file " + (dir / "wolf.gltf").string() + ": ") != std::string::npos;
-    EXPECT_TRUE(told_wolf);
+                                        ": no node named \"head\"; a marker is drawn in its place"));
+    EXPECT_TRUE(engine::log::was_logged("model file " + (dir / "bear.gltf").string() +
+                                        ": no such file; a marker is drawn in its place"));
+    // A plain shape without a file of its own is still generated, and nobody is told.
+    EXPECT_EQ(desktop::model_mesh("post").vertices.size(), desktop::generate_mesh("post").vertices.size());
+    EXPECT_EQ(logged("post"), 0);
+    // Without a model folder every model is a marker.
     desktop::set_model_folder({});
+    EXPECT_TRUE(is_marker(desktop::model_mesh("gun_ak47")));
+    EXPECT_TRUE(engine::log::was_logged("model file gun_ak47.gltf: no model folder; a marker is drawn in its place"));
     fs::remove_all(dir);
 }
 

@@ -241,7 +241,7 @@ nlohmann::json skinned_fixture(const fs::path& dir, int joint_number) {
       "buffers": [{"byteLength": 136, "uri": "rock.bin"}]})");
 }
 
-TEST(SkinnedModels, ABrokenSkinOrAMissingClipIsRefusedWithItsReasonAndTheGeneratedMeshIsDrawn) {
+TEST(SkinnedModels, ABrokenSkinOrAMissingClipIsRefusedWithItsReasonAndTheMarkerIsDrawn) {
     engine::log::set_terminal(false);
     const fs::path dir = fs::temp_directory_path() / "hunt_skinned_models";
     fs::remove_all(dir);
@@ -315,7 +315,7 @@ TEST(SkinnedModels, ABrokenSkinOrAMissingClipIsRefusedWithItsReasonAndTheGenerat
         SCOPED_TRACE(c.reason);
         broken(c.name, c.spoil);
         const auto [read_ok, skeleton] =
-            read(dir / (std::string(c.name) + ".gltf"), desktop::rig_layout(c.name).rig, error);
+            read(dir / (std::string(c.name) + ".gltf"), desktop::model_kind(c.name), error);
         EXPECT_FALSE(read_ok);
         EXPECT_EQ(error, c.reason);
         engine::log::clear_capture();
@@ -323,9 +323,9 @@ TEST(SkinnedModels, ABrokenSkinOrAMissingClipIsRefusedWithItsReasonAndTheGenerat
         desktop::set_model_folder(dir);
         EXPECT_FALSE(desktop::has_model_file(c.name));
         EXPECT_EQ(desktop::model_skeleton(c.name), nullptr);
-        EXPECT_EQ(desktop::model_mesh(c.name).vertices.size(), desktop::generate_mesh(c.name).vertices.size());
+        EXPECT_EQ(desktop::model_mesh(c.name).vertices.size(), desktop::generate_mesh("marker").vertices.size());
         EXPECT_TRUE(engine::log::was_logged("model file " + (dir / (std::string(c.name) + ".gltf")).string() + ": " +
-                                            c.reason + "; the generated mesh is drawn instead"));
+                                            c.reason + "; a marker is drawn in its place"));
     }
     desktop::set_model_folder({});
     fs::remove_all(dir);

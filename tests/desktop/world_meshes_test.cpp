@@ -1,4 +1,5 @@
 #include "desktop/meshes.h"
+#include "desktop/model_files.h"
 #include "desktop/world_pose.h"
 #include "engine/physics/colliders.h"
 #include "engine/scene/engine.h"
@@ -9,15 +10,17 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <utility>
 
 namespace {
 
-const char* const kNames[] = {"box",    "sphere", "capsule", "tree", "rock",    "post",    "deer",
-                              "fox",    "hippo",  "wolf",    "bear", "gorilla", "cheetah", "poacher",
-                              "ranger", "sniper", "rifle",   "smg",  "shotgun", "pistol"};
+const std::filesystem::path kModels = std::filesystem::path(HUNT_ASSETS) / "models";
+
+// The closed shapes generated in code (grass is open blades).
+const char* const kNames[] = {"box", "sphere", "capsule", "post", "marker"};
 const char* const kSpecies[] = {"deer", "fox", "hippo", "wolf", "bear", "gorilla", "cheetah"};
 
 glm::vec3 apply(const glm::mat4& m, glm::vec3 p) { return glm::vec3(m * glm::vec4(p, 1)); }
@@ -51,18 +54,24 @@ TEST(Meshes, EveryNamedMeshIsAClosedFlatShadedListInsideItsUnitBox) {
     }
 }
 
-TEST(Meshes, AnUnknownNameIsDrawnAsTheBox) {
+TEST(Meshes, AnUnknownNameIsDrawnAsTheBoxAndTheModelsAreNotGenerated) {
     EXPECT_FALSE(desktop::is_known_mesh("unicorn"));
     EXPECT_EQ(desktop::generate_mesh("unicorn").vertices.size(), desktop::generate_mesh("box").vertices.size());
-    EXPECT_EQ(desktop::rig_layout("unicorn").rig, desktop::Rig::None);
+    for (const char* name : {"deer", "poacher", "tree", "rifle"}) {
+        EXPECT_FALSE(desktop::is_known_mesh(name)) << name;
+        EXPECT_TRUE(desktop::is_model_name(name)) << name;
+    }
+    EXPECT_FALSE(desktop::is_model_name("unicorn"));
+    EXPECT_EQ(desktop::model_kind("unicorn"), desktop::Rig::None);
 }
 
 TEST(Meshes, EachSpeciesHasAModelOfItsOwnWithHeadLegsAndBody) {
+    desktop::set_model_folder(kModels);
     std::set<std::pair<std::size_t, float>> seen;
     for (const char* name : kSpecies) {
         SCOPED_TRACE(name);
-        desktop::MeshData m = desktop::generate_mesh(name);
-        EXPECT_EQ(desktop::rig_layout(name).rig, desktop::Rig::Quadruped);
+        desktop::MeshData m = desktop::model_mesh(name);
+        EXPECT_EQ(desktop::model_rig(name).rig, desktop::Rig::Quadruped);
         std::set<int> parts;
         for (const desktop::MeshVertex& v : m.vertices) parts.insert(static_cast<int>(v.part));
         for (int p : {desktop::PartBody, desktop::PartHead, desktop::PartLegFrontLeft, desktop::PartLegFrontRight,
@@ -70,7 +79,8 @@ TEST(Meshes, EachSpeciesHasAModelOfItsOwnWithHeadLegsAndBody) {
             EXPECT_TRUE(parts.count(p)) << "part " << p;
         EXPECT_TRUE(seen.insert({m.vertices.size(), m.max.y - m.min.y}).second) << "looks like another species";
     }
-    EXPECT_EQ(desktop::rig_layout("poacher").rig, desktop::Rig::Biped);
+    EXPECT_EQ(desktop::model_rig("poacher").rig, desktop::Rig::Biped);
+    desktop::set_model_folder({});
 }
 
 TEST(Meshes, TheGroundMeshLiesOnTheColliderItWasBuiltFrom) {
@@ -123,7 +133,9 @@ TEST(Meshes, TheGroundMeshLiesOnTheColliderItWasBuiltFrom) {
 glm::vec3 moved(const desktop::PartMatrices& parts, int part, glm::vec3 p) { return apply(parts[part], p); }
 
 TEST(Poses, LegsStayOnTheirHipsAndStepInDiagonalPairs) {
-    const desktop::RigLayout rig = desktop::rig_layout("wolf");
+    desktop::set_model_folder(kModels);
+    const desktop::RigLayout rig = desktop::model_rig("wolf");
+    desktop::set_model_folder({});
     const glm::vec3 size{0.4f, 0.8f, 1.3f};
     desktop::PartMatrices parts;
     engine::Pose walk;
@@ -144,7 +156,9 @@ TEST(Poses, LegsStayOnTheirHipsAndStepInDiagonalPairs) {
 }
 
 TEST(Poses, KindsAndBlendsPlaceTheBodyAsTheClipSays) {
-    const desktop::RigLayout rig = desktop::rig_layout("deer");
+    desktop::set_model_folder(kModels);
+    const desktop::RigLayout rig = desktop::model_rig("deer");
+    desktop::set_model_folder({});
     const glm::vec3 size{0.5f, 1.6f, 1.5f};
     auto body_up = [&](engine::Pose p) {
         desktop::PartMatrices parts;

@@ -11,13 +11,39 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 #include <utility>
 
 namespace {
 
+namespace fs = std::filesystem;
+
+// The tests' data folder with the shipped deer and fox as its only model files, so the
+// animals are drawn jointed while the trees stay of one kind. One a process: the tests run
+// side by side.
+struct DataWithAnimals {
+    fs::path dir = fs::temp_directory_path() / ("hunt_world_scene_" + std::to_string(::getpid()));
+    DataWithAnimals() {
+        fs::remove_all(dir);
+        fs::create_directories(dir / "models");
+        for (const auto& e : fs::directory_iterator(HUNT_TEST_DATA))
+            fs::create_symlink(e.path(), dir / e.path().filename());
+        for (const char* name : {"deer.gltf", "fox.gltf"})
+            fs::create_symlink(fs::path(HUNT_ASSETS) / "models" / name, dir / "models" / name);
+    }
+    ~DataWithAnimals() { fs::remove_all(dir); }
+};
+
+const fs::path& data_with_animals() {
+    static const DataWithAnimals data;
+    return data.dir;
+}
+
 struct WorldScene {
-    engine::Engine e{HUNT_TEST_DATA};
+    engine::Engine e{data_with_animals()};
     explicit WorldScene(const std::string& objects) {
         auto r = e.loader().load_text("{\"objects\": [\n" + objects + "\n]}", "World", "world.json");
         EXPECT_NE(r.scene, nullptr) << r.error;
