@@ -10,7 +10,7 @@
 #include "engine/ui/widgets.h"
 #include "frontend/controls.h"
 #include "game/animals/animal_ai_collider.h"
-#include "game/core/_constants.h"
+#include "game/core/constants.h"
 #include "kit/player/player_body.h"
 
 #include <benchmark/benchmark.h>
@@ -23,8 +23,8 @@ namespace {
 // `physics` false the frames hold no physics step, so the difference is the step's cost.
 void run_level10_frames(benchmark::State& state, bool physics) {
     engine::log::set_terminal(false);
-    _Constants::reset_for_tests();
-    _Constants::level = 10;
+    Constants::reset_for_tests();
+    Constants::level = 10;
     engine::Engine e(HUNT_ASSETS);
     if (auto* nav = e.service<engine::Navigation>())
         nav->set_cache_dir(std::filesystem::temp_directory_path() / "hunt-bench-navmesh");

@@ -9,7 +9,7 @@
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/scene/scene_object.h"
-#include "game/core/_constants.h"
+#include "game/core/constants.h"
 #include "game/npc/ai.h"
 #include "kit/npc/npc_registry.h"
 
@@ -34,7 +34,7 @@ struct Ring {
 
     Ring() {
         engine::log::set_terminal(false);
-        _Constants::reset_for_tests();
+        Constants::reset_for_tests();
         if (auto* nav = e.service<engine::Navigation>()) {
             nav->set_cache_dir({});
             nav->set_walkable_layers(~(1u << 19));

@@ -26,7 +26,7 @@
 #include "frontend/session.h"
 #include "frontend/store_in_use.h"
 #include "game/ads/networks.h"
-#include "game/core/_constants.h"
+#include "game/core/constants.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -252,7 +252,7 @@ private:
         std::string scene;
         if (window_.bench_frames > 0) {
             scene = "GamePlay";
-            _Constants::level = kBenchLevel;
+            Constants::level = kBenchLevel;
         }
         session_.load_first_scene(scene);
         return true;

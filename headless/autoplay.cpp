@@ -10,7 +10,7 @@
 #include "engine/ui/widgets.h"
 #include "frontend/controls.h"
 #include "game/ads/networks.h"
-#include "game/core/_constants.h"
+#include "game/core/constants.h"
 #include "game/level/animal_damage.h"
 #include "game/level/weapon_hit_rule.h"
 #include "kit/player/camera.h"
@@ -123,7 +123,7 @@ private:
         for (HeldButton* b : {&fire_, &zoom_, &run_}) b->forget();
     }
 
-    int coins() const { return e_.prefs().get_int(_Constants::totalCoins); }
+    int coins() const { return e_.prefs().get_int(Constants::totalCoins); }
 
     // Presses and releases the on-screen button bound to Type.handler, at a player's pace.
     bool press(std::string_view type, std::string_view handler, const std::string* arg = nullptr) {
@@ -160,7 +160,7 @@ private:
             // The shown gun is owned when the button on to level selection shows.
             if (!press("_UIController", "NextWeaponSelection") && scene_time_ > 3) press("_UIController", "PrevGun");
         } else if (scene_ == "LevelSelection") {
-            const int level = std::clamp(e_.prefs().get_int(_Constants::LastLevelUnLock), 1, 10);
+            const int level = std::clamp(e_.prefs().get_int(Constants::LastLevelUnLock), 1, 10);
             const std::string arg = std::to_string(level);
             if (!picked_) {
                 picked_ = press("LevelSelection", "LevelSelected", &arg);
@@ -210,8 +210,8 @@ private:
         }
         level_time_ += dt_;
         if (level_time_ > kStuckInLevel) {
-            out_ << fmt::format("autoplay: level {} never ended ({}/{} kills)\n", _Constants::level,
-                                _Constants::killCounter, _Constants::totalEnemies);
+            out_ << fmt::format("autoplay: level {} never ended ({}/{} kills)\n", Constants::level,
+                                Constants::killCounter, Constants::totalEnemies);
             return false;
         }
         hunt();
@@ -219,8 +219,8 @@ private:
     }
 
     void outcome(const char* how) {
-        out_ << fmt::format("level {}: {} after {:.1f} s ({}/{} kills), coins {} ({:+d})\n", _Constants::level, how,
-                            level_time_, _Constants::killCounter, _Constants::totalEnemies, coins(),
+        out_ << fmt::format("level {}: {} after {:.1f} s ({}/{} kills), coins {} ({:+d})\n", Constants::level, how,
+                            level_time_, Constants::killCounter, Constants::totalEnemies, coins(),
                             coins() - coins_at_start_);
         ++played_;
         if (how[0] == 'c') ++completed_;

@@ -27,7 +27,7 @@
 #include "engine/ui/widgets.h"
 #include "frontend/controls.h"
 #include "game/animals/animal_ai_collider.h"
-#include "game/core/_constants.h"
+#include "game/core/constants.h"
 #include "kit/npc/npc_brain.h"
 #include "kit/npc/npc_spawner.h"
 #include "kit/player/player_body.h"
@@ -162,8 +162,8 @@ int main(int argc, char** argv) {
     }
 
     engine::log::set_terminal(false);
-    _Constants::reset_for_tests();
-    _Constants::level = 10;
+    Constants::reset_for_tests();
+    Constants::level = 10;
     engine::Engine e(HUNT_ASSETS);
     if (auto* nav = e.service<engine::Navigation>())
         nav->set_cache_dir(std::filesystem::temp_directory_path() / "hunt-peer-navmesh");

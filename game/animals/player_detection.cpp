@@ -3,7 +3,7 @@
 #include "engine/log/log.h"
 #include "engine/scene/scene_object.h"
 #include "game/animals/animal_ai_collider.h"
-#include "game/core/_event_manager.h"
+#include "game/core/event_manager.h"
 
 AnimalAiCollider* PlayerDetection::animal() {
     // Destroyed components stay in memory until their scene ends: the check is safe.
@@ -22,7 +22,7 @@ void PlayerDetection::on_trigger_stay(engine::Collider& other) {
     animal->follow = true;
     if (!once) {
         once = true;
-        _EventManager::AlertMessageShow.raise();
+        EventManager::AlertMessageShow.raise();
     }
     if (object().compare_tag("AttackingCollider")) {
         engine::log::info("in attack  ");

@@ -1,6 +1,6 @@
 // Level selection: one button per level, lock marks removed up to the highest unlocked
 // level, one highlight on the current choice, Play into the hunt and Back to the gun shop.
-// The choice reaches the hunt through _Constants::level. Its handlers are bound straight
+// The choice reaches the hunt through Constants::level. Its handlers are bound straight
 // to its buttons; it uses no hub event.
 //
 // A stored highest level above the number of buttons (11 once the last level is done)

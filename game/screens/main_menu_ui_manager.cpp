@@ -4,12 +4,12 @@
 #include "engine/log/log.h"
 #include "engine/scene/engine.h"
 #include "game/ads/ads_manager.h"
-#include "game/core/_event_manager.h"
+#include "game/core/event_manager.h"
 
 const game::HubSubscriptions<MainMenuUIManager> MainMenuUIManager::kSubscriptions = {
-    {_EventManager::Next, &MainMenuUIManager::Play},     {_EventManager::MoreApps, &MainMenuUIManager::MoreApps},
-    {_EventManager::RateUs, &MainMenuUIManager::RateUs}, {_EventManager::Yes, &MainMenuUIManager::Yes},
-    {_EventManager::No, &MainMenuUIManager::No},
+    {EventManager::Next, &MainMenuUIManager::Play},     {EventManager::MoreApps, &MainMenuUIManager::MoreApps},
+    {EventManager::RateUs, &MainMenuUIManager::RateUs}, {EventManager::Yes, &MainMenuUIManager::Yes},
+    {EventManager::No, &MainMenuUIManager::No},
 };
 
 void MainMenuUIManager::on_enable() { kSubscriptions.subscribe(this); }

@@ -2,7 +2,7 @@
 
 #include "game/animals/animal_ai_collider.h"
 #include "game/animals/player_detection.h"
-#include "game/core/_event_manager.h"
+#include "game/core/event_manager.h"
 
 #include "engine/math/math.h"
 #include "engine/nav/nav_agent.h"
@@ -30,8 +30,8 @@ using animal_test::AnimalScene;
 // Counts raises of the level's alert while it lives.
 struct AlertCounter {
     int raised = 0;
-    AlertCounter() { _EventManager::AlertMessageShow.subscribe(this, &AlertCounter::Raised); }
-    ~AlertCounter() { _EventManager::AlertMessageShow.unsubscribe(this, &AlertCounter::Raised); }
+    AlertCounter() { EventManager::AlertMessageShow.subscribe(this, &AlertCounter::Raised); }
+    ~AlertCounter() { EventManager::AlertMessageShow.unsubscribe(this, &AlertCounter::Raised); }
     void Raised() { ++raised; }
 };
 

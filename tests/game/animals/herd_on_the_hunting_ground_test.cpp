@@ -13,7 +13,7 @@
 #include "engine/scene/scene_loader.h"
 #include "engine/scene/scene_object.h"
 #include "game/animals/animal_ai_collider.h"
-#include "game/core/_constants.h"
+#include "game/core/constants.h"
 #include "kit/npc/npc_brain.h"
 #include "kit/npc/npc_spawner.h"
 #include "kit/player/player_body.h"

@@ -12,7 +12,7 @@
 #include "engine/scene/scene_object.h"
 #include "game/animals/animal_ai_collider.h"
 #include "game/animals/animal_voice.h"
-#include "game/core/_constants.h"
+#include "game/core/constants.h"
 #include "kit/player/player_body.h"
 
 #include <gtest/gtest.h>

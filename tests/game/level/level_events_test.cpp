@@ -5,7 +5,7 @@
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
 #include "frontend/harness.h"
-#include "game/core/_constants.h"
+#include "game/core/constants.h"
 #include "game/level/animal_damage.h"
 #include "kit/weapons/weapon.h"
 #include "kit/weapons/weapon_holder.h"
@@ -19,7 +19,7 @@ namespace {
 
 TEST(ShippedLevelEvents, AHitOnTheTargetDeerAndTheScriptsDamageAreInTheLastFramesEventsWithTheirSources) {
     engine::log::set_terminal(false);
-    _Constants::reset_for_tests();
+    Constants::reset_for_tests();
     engine::Engine e(HUNT_ASSETS);
     e.service<engine::Navigation>()->set_cache_dir({});
     e.events().keep_sounds(true);

@@ -19,7 +19,7 @@
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/scene/scene_object.h"
-#include "game/core/_constants.h"
+#include "game/core/constants.h"
 #include "game/npc/ai.h"
 #include "kit/npc/npc_attack.h"
 #include "kit/npc/npc_damage.h"
@@ -72,7 +72,7 @@ protected:
     void SetUp() override {
         engine::log::set_terminal(false);
         engine::log::clear_capture();
-        _Constants::reset_for_tests();
+        Constants::reset_for_tests();
         engine_ = std::make_unique<engine::Engine>(HUNT_TEST_DATA);
         engine_->service<engine::Navigation>()->set_cache_dir({});
         // Bodies are not ground: an NPC's capsule would cut a hole into the mesh under it.

@@ -2,12 +2,12 @@
 
 #include "engine/app/settings.h"
 #include "engine/audio/audio_source.h"
-#include "game/core/_event_manager.h"
+#include "game/core/event_manager.h"
 
 #include <algorithm>
 #include <vector>
-#include "game/screens/_ui_manager.h"
 #include "game/screens/main_menu_ui_manager.h"
+#include "game/screens/ui_manager.h"
 
 namespace {
 
@@ -72,13 +72,13 @@ TEST_F(MenuTest, RateUsWithoutALinkPrefixOpensTheMarketPageAndNeverLogsThePackag
 
 TEST_F(MenuTest, PlayLeadsToTheGunShopAndTheMenuStopsListeningOnceItIsLeft) {
     open("MainMenu");
-    EXPECT_EQ(_EventManager::Next.size(), 1u);
+    EXPECT_EQ(EventManager::Next.size(), 1u);
     tap("PlayButton");
     step();
     EXPECT_EQ(e_->active_scene_name(), "GunSelection");
-    EXPECT_EQ(_EventManager::Next.size(), 0u);
-    EXPECT_EQ(_EventManager::Yes.size(), 0u);
-    _EventManager::Yes.raise();  // nothing hears it: no quit from the shop
+    EXPECT_EQ(EventManager::Next.size(), 0u);
+    EXPECT_EQ(EventManager::Yes.size(), 0u);
+    EventManager::Yes.raise();  // nothing hears it: no quit from the shop
     EXPECT_FALSE(engine::app().quit_requested());
 }
 
@@ -106,7 +106,7 @@ TEST_F(MenuTest, WithoutAnExitDialogueExitAndNoDoNothing) {
     ]})");
     auto& menu = component<MainMenuUIManager>();
     menu.Exit_show();
-    _EventManager::No.raise();
+    EventManager::No.raise();
     EXPECT_FALSE(object("Menu").get_component<engine::AudioSource>()->is_playing());
     EXPECT_TRUE(active("Splash"));
     step(185);
@@ -116,7 +116,7 @@ TEST_F(MenuTest, WithoutAnExitDialogueExitAndNoDoNothing) {
 // Every event a manager listens to holds it once while it is enabled and not at all once it
 // is disabled, however often it is switched.
 TEST_F(MenuTest, EachManagerIsInEachOfItsEventsOnceWhileEnabledAndInNoneWhileDisabled) {
-    using E = _EventManager;
+    using E = EventManager;
     struct Case {
         const char* scene;
         std::vector<game::HubEvent*> events;
@@ -132,7 +132,7 @@ TEST_F(MenuTest, EachManagerIsInEachOfItsEventsOnceWhileEnabledAndInNoneWhileDis
         open(c.scene);
         engine::Component* manager = std::string(c.scene) == "MainMenu"
                                          ? static_cast<engine::Component*>(&component<MainMenuUIManager>())
-                                         : &component<_UIManager>();
+                                         : &component<UIManager>();
         auto counts = [&] {
             std::vector<std::size_t> n;
             for (game::HubEvent* ev : c.events) {

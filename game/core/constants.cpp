@@ -1,6 +1,6 @@
-#include "game/core/_constants.h"
+#include "game/core/constants.h"
 
-void _Constants::reset_for_tests() {
+void Constants::reset_for_tests() {
     timeUp = false;
     GameCompleted = false;
     GamePaused = false;

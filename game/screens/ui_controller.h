@@ -5,7 +5,7 @@
 #include "engine/scene/component.h"
 #include "engine/scene/type_registry.h"
 
-class _UIController : public engine::Component {
+class UIController : public engine::Component {
 public:
     void NextGun();
     void PrevGun();
@@ -17,6 +17,6 @@ public:
     void Back();
 };
 
-HUNT_COMPONENT(_UIController, HUNT_HANDLER(NextGun), HUNT_HANDLER(PrevGun), HUNT_HANDLER(PistolsSelect),
-               HUNT_HANDLER(SniperSelect), HUNT_HANDLER(RiflesSelect), HUNT_HANDLER(NextWeaponSelection),
-               HUNT_HANDLER(buyClick), HUNT_HANDLER(Back));
+HUNT_COMPONENT_NAMED(UIController, "_UIController", HUNT_HANDLER(NextGun), HUNT_HANDLER(PrevGun),
+                     HUNT_HANDLER(PistolsSelect), HUNT_HANDLER(SniperSelect), HUNT_HANDLER(RiflesSelect),
+                     HUNT_HANDLER(NextWeaponSelection), HUNT_HANDLER(buyClick), HUNT_HANDLER(Back));

@@ -10,7 +10,7 @@
 
 #include <array>
 
-class _EventManager : public engine::Component {
+class EventManager : public engine::Component {
 public:
     static inline game::HubEvent FirePressed;
     static inline game::HubEvent FireReleased;
@@ -59,4 +59,4 @@ public:
     static const std::array<Named, 38>& all();
 };
 
-HUNT_COMPONENT(_EventManager);
+HUNT_COMPONENT_NAMED(EventManager, "_EventManager");

@@ -1,6 +1,6 @@
-#include "game/core/_event_manager.h"
+#include "game/core/event_manager.h"
 
-const std::array<_EventManager::Named, 38>& _EventManager::all() {
+const std::array<EventManager::Named, 38>& EventManager::all() {
     static const std::array<Named, 38> events = {{
         {"FirePressed", &FirePressed},
         {"FireReleased", &FireReleased},
