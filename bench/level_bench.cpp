@@ -44,8 +44,8 @@ struct Level10 {
 
     Level10() {
         engine::log::set_terminal(false);
-        Constants::reset_for_tests();
-        Constants::level = 10;
+        game::Constants::reset_for_tests();
+        game::Constants::level = 10;
         if (auto* nav = e.service<engine::Navigation>()) nav->set_cache_dir(bench_cache());
         e.load_scene("GamePlay");
         e.frame(kFrame);

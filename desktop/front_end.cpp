@@ -38,6 +38,8 @@
 #include <filesystem>
 #include <iostream>
 
+namespace ads = game::ads;
+
 namespace desktop {
 namespace {
 
@@ -252,7 +254,7 @@ private:
         std::string scene;
         if (window_.bench_frames > 0) {
             scene = "GamePlay";
-            Constants::level = kBenchLevel;
+            game::Constants::level = kBenchLevel;
         }
         session_.load_first_scene(scene);
         return true;

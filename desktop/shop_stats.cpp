@@ -81,9 +81,9 @@ const ShopStats::Bars* ShopStats::find(const std::string& name) const {
 const engine::Button* ShopStats::chosen_category(const engine::Scene& scene) {
     if (scene.name() != "GunSelection") return nullptr;
     // The category buttons call these handlers of the shop's controller.
-    const char* handler = Constants::constSelectedGunType == GunType::Sniper  ? "SniperSelect"
-                          : Constants::constSelectedGunType == GunType::Rifle ? "RiflesSelect"
-                                                                              : "PistolsSelect";
+    const char* handler = game::Constants::constSelectedGunType == game::GunType::Sniper  ? "SniperSelect"
+                          : game::Constants::constSelectedGunType == game::GunType::Rifle ? "RiflesSelect"
+                                                                                          : "PistolsSelect";
     for (const auto& o : scene.objects()) {
         const auto* b = o->active_in_hierarchy() ? o->get_component<engine::Button>() : nullptr;
         if (!b) continue;

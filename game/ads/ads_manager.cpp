@@ -9,6 +9,8 @@
 
 #include <climits>
 
+namespace game {
+
 AdsManager* AdsManager::instance = nullptr;
 std::unique_ptr<ads::BannerView> AdsManager::bannerView;
 std::shared_ptr<ads::InterstitialAd> AdsManager::interstitial;
@@ -285,3 +287,5 @@ void AdsManager::reset_for_tests() {
     interstitial.reset();
     ads::reset_for_tests();
 }
+
+}  // namespace game

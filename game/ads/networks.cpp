@@ -9,7 +9,7 @@
 #include <map>
 #include <utility>
 
-namespace ads {
+namespace game::ads {
 namespace {
 
 double now() { return engine::Engine::exists() ? engine::time().unscaled_time : 0.0; }
@@ -580,4 +580,4 @@ void show_interstitial(const Location& location) {
 int shows() { return g_third.shows; }
 }  // namespace third_network
 
-}  // namespace ads
+}  // namespace game::ads

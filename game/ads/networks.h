@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ads {
+namespace game::ads {
 
 // How a simulated network answers a load.
 struct Simulation {
@@ -281,4 +281,4 @@ inline Callbacks<const Location&> didClickInterstitial;
 inline Callbacks<const Location&> didCacheInterstitial;
 }  // namespace third_network
 
-}  // namespace ads
+}  // namespace game::ads

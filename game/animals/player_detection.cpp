@@ -5,6 +5,8 @@
 #include "game/animals/animal_ai_collider.h"
 #include "game/core/event_manager.h"
 
+namespace game {
+
 AnimalAiCollider* PlayerDetection::animal() {
     // Destroyed components stay in memory until their scene ends: the check is safe.
     if (!animal_ || animal_->is_destroyed() || object().parent() != found_under_) {
@@ -37,3 +39,5 @@ void PlayerDetection::on_trigger_exit(engine::Collider& other) {
     animal->follow = false;
     if (object().compare_tag("AttackingCollider")) animal->attack = false;
 }
+
+}  // namespace game

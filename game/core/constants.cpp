@@ -1,5 +1,7 @@
 #include "game/core/constants.h"
 
+namespace game {
+
 void Constants::reset_for_tests() {
     timeUp = false;
     GameCompleted = false;
@@ -16,3 +18,5 @@ void Constants::reset_for_tests() {
     constSelectedGunType = GunType::Pistol;
     constSelectedGunNumber = 0;
 }
+
+}  // namespace game

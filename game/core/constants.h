@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+namespace game {
+
 class Constants : public engine::Component {
 public:
     static inline bool timeUp = false;         // the current level's countdown has run out
@@ -38,3 +40,5 @@ HUNT_COMPONENT_NAMED(Constants, "_Constants", HUNT_STATIC_FIELD(timeUp), HUNT_ST
                      HUNT_STATIC_FIELD(constSelectedSniper), HUNT_STATIC_FIELD(constSelectedRifle),
                      HUNT_STATIC_FIELD(constSelectedPistol), HUNT_STATIC_FIELD(constSelectedGunType),
                      HUNT_STATIC_FIELD(constSelectedGunNumber));
+
+}  // namespace game

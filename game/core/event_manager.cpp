@@ -1,5 +1,7 @@
 #include "game/core/event_manager.h"
 
+namespace game {
+
 const std::array<EventManager::Named, 38>& EventManager::all() {
     static const std::array<Named, 38> events = {{
         {"FirePressed", &FirePressed},
@@ -43,3 +45,5 @@ const std::array<EventManager::Named, 38>& EventManager::all() {
     }};
     return events;
 }
+
+}  // namespace game

@@ -10,53 +10,57 @@
 
 #include <array>
 
+namespace game {
+
 class EventManager : public engine::Component {
 public:
-    static inline game::HubEvent FirePressed;
-    static inline game::HubEvent FireReleased;
-    static inline game::HubEvent ZoomPressed;
-    static inline game::HubEvent ZoomReleased;
-    static inline game::HubEvent GunChangePressed;
-    static inline game::HubEvent GunChangeReleased;
-    static inline game::HubEvent RunPressed;
-    static inline game::HubEvent RunReleased;
-    static inline game::HubEvent PlayerHealth;
-    static inline game::HubEvent AmmoCount;
-    static inline game::HubEvent Reload;
-    static inline game::HubEvent Crouch;
-    static inline game::HubEvent SitStand;
-    static inline game::HubEvent ZoomValueChange;
-    static inline game::HubEvent JumpPressed;
-    static inline game::HubEvent JumpUnPressed;
-    static inline game::HubEvent GamePaused;
-    static inline game::HubEvent GameFailed;
-    static inline game::HubEvent GameCompleted;
-    static inline game::HubEvent Restart;
-    static inline game::HubEvent Resume;
-    static inline game::HubEvent Next;
-    static inline game::HubEvent Home;
-    static inline game::HubEvent OK;
-    static inline game::HubEvent AlertMessageShow;
-    static inline game::HubEvent NextGun;
-    static inline game::HubEvent PrevGun;
-    static inline game::HubEvent SelectGun;
-    static inline game::HubEvent PistolsSelect;
-    static inline game::HubEvent SniperSelect;
-    static inline game::HubEvent RiflesSelect;
-    static inline game::HubEvent NextWeaponSelection;
-    static inline game::HubEvent Back;
-    static inline game::HubEvent buyClick;
-    static inline game::HubEvent MoreApps;
-    static inline game::HubEvent RateUs;
-    static inline game::HubEvent Yes;
-    static inline game::HubEvent No;
+    static inline HubEvent FirePressed;
+    static inline HubEvent FireReleased;
+    static inline HubEvent ZoomPressed;
+    static inline HubEvent ZoomReleased;
+    static inline HubEvent GunChangePressed;
+    static inline HubEvent GunChangeReleased;
+    static inline HubEvent RunPressed;
+    static inline HubEvent RunReleased;
+    static inline HubEvent PlayerHealth;
+    static inline HubEvent AmmoCount;
+    static inline HubEvent Reload;
+    static inline HubEvent Crouch;
+    static inline HubEvent SitStand;
+    static inline HubEvent ZoomValueChange;
+    static inline HubEvent JumpPressed;
+    static inline HubEvent JumpUnPressed;
+    static inline HubEvent GamePaused;
+    static inline HubEvent GameFailed;
+    static inline HubEvent GameCompleted;
+    static inline HubEvent Restart;
+    static inline HubEvent Resume;
+    static inline HubEvent Next;
+    static inline HubEvent Home;
+    static inline HubEvent OK;
+    static inline HubEvent AlertMessageShow;
+    static inline HubEvent NextGun;
+    static inline HubEvent PrevGun;
+    static inline HubEvent SelectGun;
+    static inline HubEvent PistolsSelect;
+    static inline HubEvent SniperSelect;
+    static inline HubEvent RiflesSelect;
+    static inline HubEvent NextWeaponSelection;
+    static inline HubEvent Back;
+    static inline HubEvent buyClick;
+    static inline HubEvent MoreApps;
+    static inline HubEvent RateUs;
+    static inline HubEvent Yes;
+    static inline HubEvent No;
 
     // Every event with its name, in declaration order.
     struct Named {
         const char* name;
-        game::HubEvent* event;
+        HubEvent* event;
     };
     static const std::array<Named, 38>& all();
 };
 
 HUNT_COMPONENT_NAMED(EventManager, "_EventManager");
+
+}  // namespace game

@@ -2,7 +2,7 @@
 // order when the manager is enabled and removed in the same order when it is disabled, so
 // each pair is written once instead of once per direction.
 //
-//   const game::HubSubscriptions<UIManager> UIManager::hub_ = {
+//   const HubSubscriptions<UIManager> UIManager::hub_ = {
 //       {EventManager::NextGun, &UIManager::NextGun},
 //       ...
 //   };

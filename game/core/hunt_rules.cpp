@@ -14,6 +14,6 @@ void HuntRules::reload_begins(kit::Weapon&) { EventManager::ZoomReleased.raise()
 void HuntRules::holder_enabled(kit::WeaponHolder& holder) { equip_chosen_gun(holder); }
 void HuntRules::holder_starting(kit::WeaponHolder& holder) { start_gun_change(holder); }
 
-}  // namespace game
+HuntRulesRegistration::HuntRulesRegistration() { kit::set_game_rules(std::make_unique<HuntRules>()); }
 
-HuntRulesRegistration::HuntRulesRegistration() { kit::set_game_rules(std::make_unique<game::HuntRules>()); }
+}  // namespace game

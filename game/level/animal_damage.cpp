@@ -11,25 +11,27 @@
 #include "game/core/event_manager.h"
 #include "game/level/sound_manager.h"
 
+namespace game {
+
 void AnimalDamage::on_start() { anim = get_component<engine::Animation>(); }
 
 void AnimalDamage::AnimalDamaged(float damageAmount) {
     animalLife -= damageAmount;
     object().wake_components();  // its voice hears the strike
     // The animal's behaviour, of either kind, learns of the hit.
-    if (const game::AnimalBehaviour behaviour = game::animal_behaviour(object())) *behaviour.hitted = true;
+    if (const AnimalBehaviour behaviour = animal_behaviour(object())) *behaviour.hitted = true;
     if (animalLife <= 0) AnimalDie();
 }
 
 void AnimalDamage::AnimalDie() {
-    if (const game::AnimalBehaviour behaviour = game::animal_behaviour(object())) *behaviour.animalDie = true;
+    if (const AnimalBehaviour behaviour = animal_behaviour(object())) *behaviour.animalDie = true;
 
     if (anim && dieAnim) anim->play(dieAnim->name);
 
     auto& prefs = engine::Engine::current().prefs();
     int coins = prefs.get_int(Constants::totalCoins);
-    engine::log::info("{}", coins);                    // the balance before the reward
-    coins = game::add_coins(coins, animalKillReward);  // a full purse stays full
+    engine::log::info("{}", coins);              // the balance before the reward
+    coins = add_coins(coins, animalKillReward);  // a full purse stays full
     prefs.set_int(Constants::totalCoins, coins);
     engine::log::info("{}", coins);  // and after it
 
@@ -48,3 +50,5 @@ void AnimalDamage::AnimalDie() {
 }
 
 void AnimalDamage::GameCompleted() { EventManager::GameCompleted.raise(); }
+
+}  // namespace game

@@ -5,6 +5,8 @@
 
 #include <array>
 
+namespace game {
+
 namespace {
 constexpr std::array<int, 10> kKillTargets = {1, 3, 5, 7, 4, 6, 3, 5, 8, 10};
 }
@@ -27,3 +29,5 @@ void GameController::on_start() {
     if (playerPosiotns[index] && fps) fps->transform().set_position(playerPosiotns[index]->transform().position());
     if (levelAnimies[index]) levelAnimies[index]->set_active(true);
 }
+
+}  // namespace game

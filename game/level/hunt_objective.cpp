@@ -12,6 +12,8 @@
 #include <cmath>
 #include <glm/glm.hpp>
 
+namespace game {
+
 namespace {
 
 constexpr float kAnimalMiddle = 0.8f;  // metres above an animal's feet that the aim is judged at
@@ -143,3 +145,5 @@ void HuntObjective::on_frame() {
         aimLabel->object().set_active(aimed != nullptr);
     }
 }
+
+}  // namespace game

@@ -8,6 +8,8 @@
 #include <fmt/format.h>
 #include <array>
 
+namespace game {
+
 namespace {
 constexpr std::array<float, 10> kLevelSeconds = {120, 120, 140, 160, 180, 200, 240, 260, 300, 350};
 }
@@ -49,3 +51,5 @@ void TimeManager::on_frame() {
         timerText->show("{} : {}", minutes, seconds);
     }
 }
+
+}  // namespace game

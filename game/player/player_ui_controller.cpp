@@ -2,6 +2,8 @@
 
 #include "game/core/event_manager.h"
 
+namespace game {
+
 void PlayerUIController::FirePressed() { EventManager::FirePressed.raise(); }
 void PlayerUIController::FireReleased() { EventManager::FireReleased.raise(); }
 void PlayerUIController::JumpPressed() { EventManager::JumpPressed.raise(); }
@@ -22,3 +24,5 @@ void PlayerUIController::on_frame() {
     EventManager::PlayerHealth.raise();
     EventManager::AmmoCount.raise();
 }
+
+}  // namespace game

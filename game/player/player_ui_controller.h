@@ -6,6 +6,8 @@
 #include "engine/scene/component.h"
 #include "engine/scene/type_registry.h"
 
+namespace game {
+
 class PlayerUIController : public engine::Component {
 public:
     void FirePressed();
@@ -31,3 +33,5 @@ HUNT_COMPONENT_NAMED(PlayerUIController, "_PlayerUIController", HUNT_HANDLER(Fir
                      HUNT_HANDLER(ZoomReleased), HUNT_HANDLER(RunPressed), HUNT_HANDLER(RunReleased),
                      HUNT_HANDLER(GunChangePressed), HUNT_HANDLER(GunChangeReleased), HUNT_HANDLER(ZoomValueChange),
                      HUNT_HANDLER(Reload));
+
+}  // namespace game

@@ -12,13 +12,15 @@
 
 #include <algorithm>
 
+namespace game {
+
 namespace {
 void set_active(engine::SceneObject* o, bool on) {
     if (o && !o->is_destroyed()) o->set_active(on);
 }
 }  // namespace
 
-const game::HubSubscriptions<PlayerUIManager> PlayerUIManager::kSubscriptions = {
+const HubSubscriptions<PlayerUIManager> PlayerUIManager::kSubscriptions = {
     {EventManager::FirePressed, &PlayerUIManager::FirePressed},
     {EventManager::FireReleased, &PlayerUIManager::FireReleased},
     {EventManager::ZoomPressed, &PlayerUIManager::ZoomPressed},
@@ -170,3 +172,5 @@ void PlayerUIManager::ZoomValueChange() {
     kit::Weapon* gun = current_gun();
     if (gun && ZoomSlider) gun->zoom_fov = ZoomSlider->value;
 }
+
+}  // namespace game

@@ -25,6 +25,8 @@ class Weapon;
 class WeaponHolder;
 }  // namespace kit
 
+namespace game {
+
 class PlayerUIManager : public engine::Component {
 public:
     engine::SceneObject* playerInputObject = nullptr;  // the player: kit input and player body
@@ -57,7 +59,7 @@ private:
 
     engine::Routine waitForSniperZoom();
 
-    static const game::HubSubscriptions<PlayerUIManager> kSubscriptions;  // the hub handlers above
+    static const HubSubscriptions<PlayerUIManager> kSubscriptions;  // the hub handlers above
 
     kit::PlayerInput* input() const;
     kit::PlayerBody* body() const;
@@ -83,3 +85,5 @@ private:
 HUNT_COMPONENT_NAMED(PlayerUIManager, "_PlayerUIManager", HUNT_FIELD(playerInputObject).required(),
                      HUNT_FIELD(playerHealthSlider).required(), HUNT_FIELD(ammoText).required(),
                      HUNT_FIELD(ZoomImage).required(), HUNT_FIELD(ZoomSlider).required());
+
+}  // namespace game

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <vector>
 
+namespace game {
+
 namespace {
 glm::vec2 middle(const engine::TouchAxisArea& a) {
     const glm::vec4 r = a.rect();
@@ -97,3 +99,5 @@ void TouchControls::on_after_frame() {
     input_->move = stick_;
     moving_ = true;
 }
+
+}  // namespace game

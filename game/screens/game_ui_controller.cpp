@@ -2,6 +2,8 @@
 
 #include "game/core/event_manager.h"
 
+namespace game {
+
 void GameUIController::GamePaused() { EventManager::GamePaused.raise(); }
 void GameUIController::GameFailed() { EventManager::GameFailed.raise(); }
 void GameUIController::GameCompleted() { EventManager::GameCompleted.raise(); }
@@ -11,3 +13,5 @@ void GameUIController::Restart() { EventManager::Restart.raise(); }
 void GameUIController::Next() { EventManager::Next.raise(); }
 void GameUIController::OK() { EventManager::OK.raise(); }
 void GameUIController::RateUs() { EventManager::RateUs.raise(); }
+
+}  // namespace game

@@ -6,6 +6,8 @@
 #include "engine/scene/component.h"
 #include "engine/scene/type_registry.h"
 
+namespace game {
+
 class GameUIController : public engine::Component {
 public:
     void GamePaused();     // raises GamePaused: opens the pause dialogue
@@ -22,3 +24,5 @@ public:
 HUNT_COMPONENT_NAMED(GameUIController, "_GameUIController", HUNT_HANDLER(GamePaused), HUNT_HANDLER(GameFailed),
                      HUNT_HANDLER(GameCompleted), HUNT_HANDLER(Resume), HUNT_HANDLER(Home), HUNT_HANDLER(Restart),
                      HUNT_HANDLER(Next), HUNT_HANDLER(OK), HUNT_HANDLER(RateUs));
+
+}  // namespace game

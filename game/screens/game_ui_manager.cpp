@@ -17,7 +17,9 @@
 #include <limits>
 #include <utility>
 
-const game::HubSubscriptions<GameUIManager> GameUIManager::kSubscriptions = {
+namespace game {
+
+const HubSubscriptions<GameUIManager> GameUIManager::kSubscriptions = {
     {EventManager::GamePaused, &GameUIManager::GamePaused},
     {EventManager::GameFailed, &GameUIManager::GameFailed},
     {EventManager::GameCompleted, &GameUIManager::GameCompleted},
@@ -56,7 +58,7 @@ void GameUIManager::on_start() {
 
 void GameUIManager::on_frame() {
     if (totalTargetAmountText) totalTargetAmountText->show("{}", Constants::totalEnemies);
-    game::show_coins(cashText, engine::Engine::current().prefs().get_int(Constants::totalCoins));
+    show_coins(cashText, engine::Engine::current().prefs().get_int(Constants::totalCoins));
 }
 
 void GameUIManager::show(engine::SceneObject* dialogue, bool on) {
@@ -171,7 +173,7 @@ engine::Routine GameUIManager::WaitForGameCompleted() {
     // The reward and the next level's unlock are one commit.
     auto& prefs = engine::Engine::current().prefs();
     prefs.write_together([&] {
-        prefs.set_int(Constants::totalCoins, game::add_coins(prefs.get_int(Constants::totalCoins), kCompletionBonus));
+        prefs.set_int(Constants::totalCoins, add_coins(prefs.get_int(Constants::totalCoins), kCompletionBonus));
         // Only the highest unlocked level opens the next one; replaying an earlier level does not.
         // A store that has never seen level selection counts level 1 as unlocked, as that
         // screen would have stored it.
@@ -190,3 +192,5 @@ engine::Routine GameUIManager::waitForMessgae() {
     // A newer alert keeps the image up for its own four seconds.
     if (mine == alertsRaised) show(alertMessageShoeImage, false);
 }
+
+}  // namespace game

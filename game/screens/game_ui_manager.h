@@ -26,6 +26,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace game {
+
 class GameUIManager : public engine::Component {
 private:
     std::vector<engine::AudioSource*> allAudioSources;  // the sources found by the last sound switch
@@ -75,7 +77,7 @@ private:
     engine::Routine WaitForGameCompleted();
     engine::Routine waitForMessgae();
 
-    static const game::HubSubscriptions<GameUIManager> kSubscriptions;  // the hub handlers above
+    static const HubSubscriptions<GameUIManager> kSubscriptions;  // the hub handlers above
     void switch_sound(bool on);
     // Activates or deactivates a dialogue; nothing when the scene left the field unset.
     static void show(engine::SceneObject* dialogue, bool on);
@@ -89,3 +91,5 @@ HUNT_COMPONENT_NAMED(GameUIManager, "_GameUIManager", HUNT_FIELD(GamePausedDialo
                      HUNT_FIELD(cashText).required(), HUNT_FIELD(totalTargetAmountText).required(),
                      HUNT_FIELD(objectiveDialogue).required(), HUNT_FIELD(timeUpDialogue).required(),
                      HUNT_FIELD(alertMessageShoeImage).required(), HUNT_HANDLER(ToggleFPSDisplay));
+
+}  // namespace game

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+namespace game {
+
 void LevelSelection::on_start() {
     if (AdsManager::instance) AdsManager::instance->HideBanner();
     if (loading) loading->set_active(false);
@@ -71,3 +73,5 @@ void LevelSelection::Back() {
     click();
     engine::load_scene("GunSelection");
 }
+
+}  // namespace game

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace game {
+
 class LevelSelection : public engine::Component {
 public:
     engine::SceneObject* loading = nullptr;    // overlay shown just before the hunt loads
@@ -43,3 +45,5 @@ private:
 HUNT_COMPONENT(LevelSelection, HUNT_FIELD(loading).required(), HUNT_FIELD(buttonSound), HUNT_FIELD(aud),
                HUNT_FIELD(levels).required(), HUNT_FIELD(hover).required(), HUNT_HANDLER(LevelSelected),
                HUNT_HANDLER(Play), HUNT_HANDLER(Back));
+
+}  // namespace game

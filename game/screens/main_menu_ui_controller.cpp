@@ -2,8 +2,12 @@
 
 #include "game/core/event_manager.h"
 
+namespace game {
+
 void MainMenuUIController::Play() { EventManager::Next.raise(); }
 void MainMenuUIController::MoreApps() { EventManager::MoreApps.raise(); }
 void MainMenuUIController::RateUs() { EventManager::RateUs.raise(); }
 void MainMenuUIController::Yes() { EventManager::Yes.raise(); }
 void MainMenuUIController::No() { EventManager::No.raise(); }
+
+}  // namespace game

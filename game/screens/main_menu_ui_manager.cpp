@@ -6,7 +6,9 @@
 #include "game/ads/ads_manager.h"
 #include "game/core/event_manager.h"
 
-const game::HubSubscriptions<MainMenuUIManager> MainMenuUIManager::kSubscriptions = {
+namespace game {
+
+const HubSubscriptions<MainMenuUIManager> MainMenuUIManager::kSubscriptions = {
     {EventManager::Next, &MainMenuUIManager::Play},     {EventManager::MoreApps, &MainMenuUIManager::MoreApps},
     {EventManager::RateUs, &MainMenuUIManager::RateUs}, {EventManager::Yes, &MainMenuUIManager::Yes},
     {EventManager::No, &MainMenuUIManager::No},
@@ -65,3 +67,5 @@ void MainMenuUIManager::No() {
     click();
     _exitDialogue->set_active(false);
 }
+
+}  // namespace game

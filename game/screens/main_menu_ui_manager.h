@@ -12,6 +12,8 @@
 #include "engine/scene/type_registry.h"
 #include "game/core/hub_subscriptions.h"
 
+namespace game {
+
 class MainMenuUIManager : public engine::Component {
 public:
     engine::SceneObject* _exitDialogue = nullptr;  // exit confirmation with Yes and No; may be unset
@@ -37,8 +39,10 @@ private:
     engine::Routine waitforSplash();
     void click();
 
-    static const game::HubSubscriptions<MainMenuUIManager> kSubscriptions;  // hub handlers, while enabled
+    static const HubSubscriptions<MainMenuUIManager> kSubscriptions;  // hub handlers, while enabled
 };
 
 HUNT_COMPONENT(MainMenuUIManager, HUNT_FIELD(_exitDialogue), HUNT_FIELD(splash).required(), HUNT_FIELD(buttonSound),
                HUNT_FIELD(audioSource), HUNT_HANDLER(Exit_show));
+
+}  // namespace game

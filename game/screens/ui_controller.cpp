@@ -2,6 +2,8 @@
 
 #include "game/core/event_manager.h"
 
+namespace game {
+
 void UIController::NextGun() { EventManager::NextGun.raise(); }
 void UIController::PrevGun() { EventManager::PrevGun.raise(); }
 void UIController::PistolsSelect() { EventManager::PistolsSelect.raise(); }
@@ -10,3 +12,5 @@ void UIController::RiflesSelect() { EventManager::RiflesSelect.raise(); }
 void UIController::NextWeaponSelection() { EventManager::NextWeaponSelection.raise(); }
 void UIController::buyClick() { EventManager::buyClick.raise(); }
 void UIController::Back() { EventManager::Back.raise(); }
+
+}  // namespace game

@@ -5,6 +5,8 @@
 #include "engine/scene/component.h"
 #include "engine/scene/type_registry.h"
 
+namespace game {
+
 class UIController : public engine::Component {
 public:
     void NextGun();
@@ -20,3 +22,5 @@ public:
 HUNT_COMPONENT_NAMED(UIController, "_UIController", HUNT_HANDLER(NextGun), HUNT_HANDLER(PrevGun),
                      HUNT_HANDLER(PistolsSelect), HUNT_HANDLER(SniperSelect), HUNT_HANDLER(RiflesSelect),
                      HUNT_HANDLER(NextWeaponSelection), HUNT_HANDLER(buyClick), HUNT_HANDLER(Back));
+
+}  // namespace game

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <limits>
 
+namespace game {
+
 namespace {
 
 constexpr int32_t kNeverSold = std::numeric_limits<int32_t>::max();
@@ -24,7 +26,7 @@ void set_active(engine::SceneObject* o, bool on) {
 
 }  // namespace
 
-const game::HubSubscriptions<UIManager> UIManager::kSubscriptions = {
+const HubSubscriptions<UIManager> UIManager::kSubscriptions = {
     {EventManager::NextGun, &UIManager::NextGun},
     {EventManager::PrevGun, &UIManager::PrevGun},
     {EventManager::PistolsSelect, &UIManager::PistolsSelect},
@@ -90,8 +92,8 @@ void UIManager::on_frame() {
     const GunType type = Constants::constSelectedGunType;
     const int32_t number = Constants::constSelectedGunNumber;
     gunPrice = price_of(type, number);
-    game::show_coins(totalCoinsText, prefs().get_int(Constants::totalCoins));
-    game::show_coins(priceText, gunPrice);
+    show_coins(totalCoinsText, prefs().get_int(Constants::totalCoins));
+    show_coins(priceText, gunPrice);
     gunPref = gun_ownership_key(type, number);
 
     const int owned = prefs().get_int(gunPref);
@@ -192,3 +194,5 @@ void UIManager::Back() {
     click();
     engine::load_scene("MainMenu");
 }
+
+}  // namespace game

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace game {
+
 class RotateCamera;
 
 class UIManager : public engine::Component {
@@ -89,7 +91,7 @@ private:
 
     RotateCamera* turntable_ = nullptr;  // the RotateCamera on gunsCam, found at start
 
-    static const game::HubSubscriptions<UIManager> kSubscriptions;  // hub handlers, while enabled
+    static const HubSubscriptions<UIManager> kSubscriptions;  // hub handlers, while enabled
 };
 
 HUNT_COMPONENT_NAMED(
@@ -99,3 +101,5 @@ HUNT_COMPONENT_NAMED(
     HUNT_FIELD(totalCoinsText).required(), HUNT_FIELD(buyButton).required(), HUNT_FIELD(EnoughCash).required(),
     HUNT_FIELD(buttonSound), HUNT_FIELD(audioSource), HUNT_FIELD(sniperPrices).at_least(0),
     HUNT_FIELD(riflePrices).at_least(0), HUNT_FIELD(pistolPrices).at_least(0), HUNT_HANDLER(Oke));
+
+}  // namespace game

@@ -95,7 +95,7 @@ struct InputMapFixture : ::testing::Test {
 
     void SetUp() override {
         engine::log::set_terminal(false);
-        Constants::reset_for_tests();
+        game::Constants::reset_for_tests();
         engine::VirtualAxes::clear();
         engine::Canvas::set_screen_size(engine::Canvas::reference_size());
         e.time().time_scale = 1;

@@ -150,7 +150,7 @@ TEST_F(WindowScreens, ALevelStartsWithItsObjectiveOverTheWorldAndTheHudStandsOut
     glm::vec4 timer{0}, dialogue{0};
     {
         engine::log::set_terminal(false);
-        Constants::reset_for_tests();
+        game::Constants::reset_for_tests();
         engine::Engine e(HUNT_ASSETS);
         engine::Canvas::set_screen_size({1280, 720});
         e.load_scene("GamePlay");
@@ -264,7 +264,7 @@ TEST_F(WindowScreens, TheHeldGunKeepsOffTheFireAndZoomButtonsAtEveryScreenShape)
         std::vector<glm::vec4> buttons;
         {
             engine::log::set_terminal(false);
-            Constants::reset_for_tests();
+            game::Constants::reset_for_tests();
             engine::Engine e(HUNT_ASSETS);
             engine::Canvas::set_screen_size({float(w), float(h)});
             e.load_scene("GamePlay");

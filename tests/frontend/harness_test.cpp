@@ -32,7 +32,7 @@ struct HarnessTest : ::testing::Test {
 
     void SetUp() override {
         engine::log::set_terminal(false);
-        Constants::reset_for_tests();
+        game::Constants::reset_for_tests();
         engine::VirtualAxes::clear();
         engine::Canvas::set_screen_size(engine::Canvas::reference_size());
         e.reset();  // one engine at a time: the running one is the current one

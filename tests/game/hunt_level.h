@@ -31,11 +31,11 @@ public:
         : frame_(frame_time), was_headless_(engine::app().headless) {
         engine::log::set_terminal(false);
         engine::log::clear_capture();
-        Constants::reset_for_tests();
-        AdsManager::reset_for_tests();
+        game::Constants::reset_for_tests();
+        game::AdsManager::reset_for_tests();
         engine::VirtualAxes::clear();
         engine::app().headless = true;  // no opener windows, as the headless game runs
-        Constants::level = level;
+        game::Constants::level = level;
         engine_ = std::make_unique<engine::Engine>(HUNT_ASSETS);
         engine_->load_scene("GamePlay");
         frames(1);
@@ -55,10 +55,10 @@ public:
     }
     void seconds(float s) { frames(static_cast<int>(s / frame_ + 0.5f)); }
     // The objective dialogue's OK, as its button raises it; the next frame is the level's first running one.
-    void confirm_objective() { EventManager::OK.raise(); }
+    void confirm_objective() { game::EventManager::OK.raise(); }
     // The Restart button's event, then the reloaded level's first frame.
     void restart() {
-        EventManager::Restart.raise();
+        game::EventManager::Restart.raise();
         frames(1);
     }
 

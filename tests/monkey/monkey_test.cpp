@@ -30,6 +30,9 @@
 #include <string>
 #include <vector>
 
+using game::AnimalDamage;
+using game::Constants;
+
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
@@ -221,7 +224,7 @@ private:
         std::vector<engine::Component*> components;
         e_.scene().find_components(components);
         for (engine::Component* c : components) enabled.insert(dynamic_cast<const void*>(c));
-        for (const auto& named : EventManager::all())
+        for (const auto& named : game::EventManager::all())
             for (const void* s : named.event->subscribers())
                 EXPECT_TRUE(enabled.count(s)) << "event " << n << ": " << named.name
                                               << " holds a subscriber that is not an enabled component of scene '"

@@ -29,8 +29,8 @@ class HuntingGround : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::log::set_terminal(false);
-        Constants::reset_for_tests();
-        Constants::level = 10;
+        game::Constants::reset_for_tests();
+        game::Constants::level = 10;
         engine_ = std::make_unique<engine::Engine>(HUNT_ASSETS);
         engine_->service<engine::Navigation>()->set_cache_dir(cache);
         engine_->load_scene("GamePlay");

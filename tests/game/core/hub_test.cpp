@@ -12,6 +12,10 @@
 #include <set>
 #include <string>
 
+using game::EventManager;
+using game::gun_ownership_key;
+using game::GunType;
+
 namespace {
 
 using game::HubEvent;

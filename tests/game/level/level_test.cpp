@@ -31,6 +31,13 @@
 #include <string>
 #include <vector>
 
+using game::AnimalAi;
+using game::AnimalAiCollider;
+using game::AnimalDamage;
+using game::Constants;
+using game::EventManager;
+using game::TimeManager;
+
 namespace {
 
 constexpr float kFrame = 1 / 60.f;
@@ -65,11 +72,11 @@ protected:
     }
 
     // The player, ten spawn markers at x = 10 * level and ten inactive animal groups.
-    GameController& level_setup() {
+    game::GameController& level_setup() {
         auto& player = scene_->create_object("FPS Player");
         player.transform().set_rotation(engine::math::euler({0, 30, 0}));
         player_ = &player;
-        auto& gc = scene_->create_object("Level").add_component<GameController>();
+        auto& gc = scene_->create_object("Level").add_component<game::GameController>();
         for (int l = 1; l <= 10; ++l) {
             auto& marker = scene_->create_object("Spawn" + std::to_string(l));
             marker.transform().set_position({10.f * l, 0, 5});
@@ -233,7 +240,7 @@ protected:
         LevelTest::SetUp();
         auto& sm = scene_->create_object("SoundManager");
         sm.add_component<engine::AudioSource>().play_on_awake = false;
-        sounds_ = &sm.add_component<SoundManager>();
+        sounds_ = &sm.add_component<game::SoundManager>();
         auto* fox = engine::Assets::instance().find<engine::AudioClip>("death_fox");
         auto* deer = engine::Assets::instance().find<engine::AudioClip>("death_deer");
         ASSERT_NE(fox, nullptr);
@@ -271,7 +278,7 @@ protected:
     static bool shoot(AnimalDamage& d) { return kit::game_rules().animal_hit(body(d), engine::RaycastHit{}); }
     int coins() const { return engine_->prefs().get_int("totalCoins"); }
 
-    SoundManager* sounds_ = nullptr;
+    game::SoundManager* sounds_ = nullptr;
 };
 
 TEST_F(AnimalDamageTest, EveryHitCostsTwoLifePointsAndTheAnimalDiesAtZeroOrLess) {

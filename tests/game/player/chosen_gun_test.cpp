@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+using game::Constants;
+using game::GunType;
+
 namespace {
 
 using player_test::HubRecorder;

@@ -12,7 +12,8 @@ namespace player_test {
 class HubRecorder {
 public:
     HubRecorder() {
-        for (const auto& n : EventManager::all()) taps_.push_back(std::make_unique<Tap>(n.name, n.event, &raised));
+        for (const auto& n : game::EventManager::all())
+            taps_.push_back(std::make_unique<Tap>(n.name, n.event, &raised));
     }
     int count(const std::string& name) const {
         int c = 0;

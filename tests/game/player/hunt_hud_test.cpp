@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+using game::EventManager;
+
 namespace {
 
 std::string counts(const kit::Weapon& gun) { return fmt::format("{}/{}", gun.bullets_left, gun.ammo); }
@@ -24,7 +26,7 @@ TEST(HuntSceneHud, TheAmmunitionTextFollowsAShotAReloadAndAGunChange) {
     HuntLevel hunt(1);
     hunt.confirm_objective();
     hunt.frames(2);
-    auto& ui = hunt.component<PlayerUIManager>();
+    auto& ui = hunt.component<game::PlayerUIManager>();
     const engine::Text& text = *ui.ammoText;
     kit::Weapon* first = ui.current_gun();
     ASSERT_NE(first, nullptr);
@@ -69,7 +71,7 @@ TEST(HuntSceneHud, TheAmmunitionTextFollowsAShotAReloadAndAGunChange) {
 
 TEST(HuntSceneHud, TheCountdownTextTicksOnceASecond) {
     HuntLevel hunt(1);  // 120 s
-    const engine::Text& text = *hunt.component<TimeManager>().timerText;
+    const engine::Text& text = *hunt.component<game::TimeManager>().timerText;
     hunt.confirm_objective();
     std::vector<std::string> shown{text.text};
     std::vector<int> changed_at;

@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+using game::EventManager;
+using game::PlayerUIController;
+
 namespace {
 
 using player_test::HubRecorder;
@@ -72,7 +75,7 @@ protected:
     void SetUp() override {
         engine::log::set_terminal(false);
         engine::log::clear_capture();
-        Constants::reset_for_tests();
+        game::Constants::reset_for_tests();
         engine_ = std::make_unique<engine::Engine>(HUNT_TEST_DATA);
         scene_ = std::make_unique<engine::Scene>("PlayerHud");
         auto& player = scene_->create_object("FPS Player");
@@ -89,7 +92,7 @@ protected:
         zoom->min_value = 5;
         zoom->max_value = 30;
         auto& m = scene_->create_object("PlayerUI");
-        manager = &m.add_component<PlayerUIManager>();
+        manager = &m.add_component<game::PlayerUIManager>();
         manager->playerInputObject = &player;
         manager->playerHealthSlider = health;
         manager->ammoText = ammo;
@@ -128,7 +131,7 @@ protected:
     engine::SceneObject* scope = nullptr;
     engine::Slider* zoom = nullptr;
     engine::SceneObject* mesh = nullptr;
-    PlayerUIManager* manager = nullptr;
+    game::PlayerUIManager* manager = nullptr;
     PlayerUIController* controls = nullptr;
 };
 
@@ -281,7 +284,7 @@ TEST_F(PlayerHud, TheHealthBarTakesItsMaximumFromThePlayerAndFailsTheLevelEveryF
     step(3);
     EXPECT_EQ(health->value, 0);
     EXPECT_EQ(rec.count("GameFailed"), 3);  // every frame until the level marks itself failed
-    Constants::GameFailed = true;
+    game::Constants::GameFailed = true;
     step(3);
     EXPECT_EQ(rec.count("GameFailed"), 3);
 }

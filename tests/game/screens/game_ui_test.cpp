@@ -27,6 +27,11 @@
 #include <string>
 #include <vector>
 
+using game::Constants;
+using game::EventManager;
+using game::GameUIController;
+using game::GameUIManager;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+using game::Constants;
+
 namespace {
 
 class LevelSelectionTest : public MenuTest {
@@ -77,7 +79,7 @@ TEST_F(LevelSelectionTest, ChoosingALevelMovesTheOneHighlightAndAnyNumberOutside
     tap("Level9");
     EXPECT_EQ(Constants::level, 9);
 
-    auto& screen = component<LevelSelection>();
+    auto& screen = component<game::LevelSelection>();
     for (int bad : {0, 11, -3}) {
         screen.LevelSelected(bad);
         EXPECT_EQ(Constants::level, 9);

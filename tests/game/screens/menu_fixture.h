@@ -27,8 +27,8 @@ protected:
     void SetUp() override {
         engine::log::set_terminal(false);
         engine::log::clear_capture();
-        Constants::reset_for_tests();
-        AdsManager::reset_for_tests();
+        game::Constants::reset_for_tests();
+        game::AdsManager::reset_for_tests();
         engine::VirtualAxes::clear();
         engine::app().clear_quit();
         e_ = std::make_unique<engine::Engine>(HUNT_ASSETS);

@@ -9,6 +9,8 @@
 #include "game/screens/main_menu_ui_manager.h"
 #include "game/screens/ui_manager.h"
 
+using game::EventManager;
+
 namespace {
 
 TEST_F(MenuTest, TheSplashCoversTheMenuForThreeSecondsOfGameTimeAndStandsStillWhileTimeDoes) {
@@ -104,7 +106,7 @@ TEST_F(MenuTest, WithoutAnExitDialogueExitAndNoDoNothing) {
       {"id": "m", "name": "Menu", "components": [{"type": "MainMenuUIManager", "fields": {"splash": "s", "buttonSound": "button_click"}}, {"type": "AudioSource", "fields": {"play_on_awake": false}}]},
       {"id": "s", "name": "Splash"}
     ]})");
-    auto& menu = component<MainMenuUIManager>();
+    auto& menu = component<game::MainMenuUIManager>();
     menu.Exit_show();
     EventManager::No.raise();
     EXPECT_FALSE(object("Menu").get_component<engine::AudioSource>()->is_playing());
@@ -131,8 +133,8 @@ TEST_F(MenuTest, EachManagerIsInEachOfItsEventsOnceWhileEnabledAndInNoneWhileDis
         SCOPED_TRACE(c.scene);
         open(c.scene);
         engine::Component* manager = std::string(c.scene) == "MainMenu"
-                                         ? static_cast<engine::Component*>(&component<MainMenuUIManager>())
-                                         : &component<UIManager>();
+                                         ? static_cast<engine::Component*>(&component<game::MainMenuUIManager>())
+                                         : &component<game::UIManager>();
         auto counts = [&] {
             std::vector<std::size_t> n;
             for (game::HubEvent* ev : c.events) {

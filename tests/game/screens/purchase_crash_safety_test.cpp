@@ -73,8 +73,8 @@ bool run_child(const fs::path& file, const Moment& m, Point point, long n) {
     if (child < 0) return false;
     if (child == 0) {
         engine::log::set_terminal(false);
-        Constants::reset_for_tests();
-        AdsManager::reset_for_tests();
+        game::Constants::reset_for_tests();
+        game::AdsManager::reset_for_tests();
         sqlite3_auto_extension(reinterpret_cast<void (*)()>(install_hooks));
         engine::Engine e(HUNT_ASSETS);
         e.set_prefs(std::make_unique<engine::PrefStore>(file));
@@ -144,12 +144,12 @@ TEST(MomentsInTheStore, APurchaseKilledAtAnyWriteIsOwnedAndPaidOrNeither) {
 TEST(MomentsInTheStore, ACompletionKilledAtAnyWritePaysAndUnlocksOrNeither) {
     engine::log::set_terminal(false);
     const Moment complete{[](engine::Engine& e) {
-                              Constants::level = 1;
+                              game::Constants::level = 1;
                               e.load_scene("GamePlay");
                               e.frame(kFrame);
-                              e.scene().find_component<GameUIController>()->OK();
+                              e.scene().find_component<game::GameUIController>()->OK();
                               e.frame(kFrame);
-                              EventManager::GameCompleted.raise();
+                              game::EventManager::GameCompleted.raise();
                           },
                           [](engine::Engine& e) {
                               for (int i = 0; i < 5 * 60; ++i) e.frame(kFrame);  // the ending's 4 s and the dialogue

@@ -10,6 +10,9 @@
 #include <limits>
 #include <vector>
 
+using game::Constants;
+using game::GunType;
+
 namespace {
 
 const std::vector<std::string> kGuns = {"Sniper", "Sniper2", "AccuracyL96", "SniperBarrett", "AK47",
@@ -30,7 +33,7 @@ protected:
             if (active("GunPanel" + std::to_string(k))) out.push_back("GunPanel" + std::to_string(k));
         return out;
     }
-    const engine::Transform* on_turntable() { return component<RotateCamera>().OriginTransform; }
+    const engine::Transform* on_turntable() { return component<game::RotateCamera>().OriginTransform; }
     long lines(const std::string& text) {
         const auto& c = engine::log::captured();
         return std::count_if(c.begin(), c.end(), [&](const engine::log::Line& l) { return l.text == text; });
@@ -106,7 +109,7 @@ TEST_F(ShopTest, ASniperIsSoldOnlyForStrictlyMoreCoinsThanItsPrice) {
 
 TEST_F(ShopTest, EachSniperHasItsPriceAndTheOtherGunsThePricesOfTheSceneData) {
     open("GunSelection");
-    auto& shop = component<UIManager>();
+    auto& shop = component<game::UIManager>();
     struct Case {
         GunType type;
         int number;
