@@ -19,53 +19,53 @@ void MainMenuUIManager::on_enable() { kSubscriptions.subscribe(this); }
 void MainMenuUIManager::on_disable() { kSubscriptions.unsubscribe(this); }
 
 void MainMenuUIManager::on_start() {
-    if (_exitDialogue) _exitDialogue->set_active(false);
+    if (exitDialogue) exitDialogue->set_active(false);
     if (splash) splash->set_active(true);
     else engine::log::warn("MainMenuUIManager on '{}': no splash set", object().name());
-    start_routine(waitforSplash());
+    start_routine(WaitForSplash());
     audioSource = get_component<engine::AudioSource>();
 }
 
-engine::Routine MainMenuUIManager::waitforSplash() {
+engine::Routine MainMenuUIManager::WaitForSplash() {
     co_await engine::wait_seconds(3);
     if (splash) splash->set_active(false);
 }
 
-void MainMenuUIManager::click() {
+void MainMenuUIManager::Click() {
     if (audioSource && buttonSound) audioSource->play_one_shot(buttonSound);
 }
 
-void MainMenuUIManager::Exit_show() {
+void MainMenuUIManager::ExitShow() {
     // Without a dialogue there is nothing to confirm, so no interstitial either.
-    if (!_exitDialogue) return;
-    _exitDialogue->set_active(true);
+    if (!exitDialogue) return;
+    exitDialogue->set_active(true);
     if (AdsManager::instance) AdsManager::instance->ShowSecondNetworkInterstitial();
 }
 
 void MainMenuUIManager::Play() {
-    click();
+    Click();
     engine::load_scene("GunSelection");
 }
 
 void MainMenuUIManager::MoreApps() {
-    click();
+    Click();
     if (AdsManager::instance) AdsManager::instance->MoreApps();
 }
 
 void MainMenuUIManager::RateUs() {
-    click();
+    Click();
     if (AdsManager::instance) AdsManager::instance->RateUs();
 }
 
 void MainMenuUIManager::Yes() {
-    click();
+    Click();
     engine::app().quit();
 }
 
 void MainMenuUIManager::No() {
-    if (!_exitDialogue) return;  // nothing to close
-    click();
-    _exitDialogue->set_active(false);
+    if (!exitDialogue) return;  // nothing to close
+    Click();
+    exitDialogue->set_active(false);
 }
 
 }  // namespace game

@@ -107,7 +107,7 @@ TEST_F(MenuTest, WithoutAnExitDialogueExitAndNoDoNothing) {
       {"id": "s", "name": "Splash"}
     ]})");
     auto& menu = component<game::MainMenuUIManager>();
-    menu.Exit_show();
+    menu.ExitShow();
     EventManager::No.raise();
     EXPECT_FALSE(object("Menu").get_component<engine::AudioSource>()->is_playing());
     EXPECT_TRUE(active("Splash"));
