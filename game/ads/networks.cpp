@@ -145,16 +145,16 @@ void third_advance() {
     if (g_third.init.state == Load::State::Idle) return;
     if (g_third.init.advance()) {
         g_third.started = g_third.init.state != Load::State::Failed;
-        third_network::didInitialize.fire(g_third.started);
+        third_network::didInitialize.raise(g_third.started);
         third_cache_if_needed();
     }
     if (g_third.cache.advance()) {
         const Location where = Location::Default();
-        if (g_third.cache.state == Load::State::Ready) third_network::didCacheInterstitial.fire(where);
+        if (g_third.cache.state == Load::State::Ready) third_network::didCacheInterstitial.raise(where);
         else
-            third_network::didFailToLoadInterstitial.fire(where, g_third.cache.state == Load::State::Failed
-                                                                     ? ThirdError::InternetUnavailable
-                                                                     : ThirdError::NoAdFound);
+            third_network::didFailToLoadInterstitial.raise(where, g_third.cache.state == Load::State::Failed
+                                                                      ? ThirdError::InternetUnavailable
+                                                                      : ThirdError::NoAdFound);
     }
 }
 
@@ -358,12 +358,12 @@ void InterstitialAd::advance() {
     if (!loading_ || destroyed_ || now() < due_) return;
     loading_ = false;
     if (!g_banner_initialized || sim_.fail) {
-        OnAdFailedToLoad.fire(*this, AdFailedArgs{"Network error"});
+        OnAdFailedToLoad.raise(*this, AdFailedArgs{"Network error"});
     } else if (!sim_.fill) {
-        OnAdFailedToLoad.fire(*this, AdFailedArgs{"No fill"});
+        OnAdFailedToLoad.raise(*this, AdFailedArgs{"No fill"});
     } else {
         loaded_ = true;
-        OnAdLoaded.fire(*this, AdArgs{"interstitial"});
+        OnAdLoaded.raise(*this, AdArgs{"interstitial"});
     }
 }
 
@@ -379,7 +379,7 @@ void InterstitialAd::show() {
     if (!loaded_ || destroyed_) return;
     if (g_overlay.shown.kind != OverlayKind::None) {
         // Another ad covers the screen: this one cannot show, and stays loaded for later.
-        OnAdFailedToLoad.fire(*this, AdFailedArgs{"Screen covered"});
+        OnAdFailedToLoad.raise(*this, AdFailedArgs{"Screen covered"});
         return;
     }
     // The overlay keeps the ad alive until it closes, even if the game drops it meanwhile.
@@ -387,15 +387,15 @@ void InterstitialAd::show() {
     assert(self && "an InterstitialAd is shown only while a shared_ptr owns it");
     if (!self) return;
     // The opening is told before the ad can close: without a presenter it closes at once.
-    OnAdOpening.fire(*this, AdArgs{"interstitial"});
+    OnAdOpening.raise(*this, AdArgs{"interstitial"});
     loaded_ = false;  // an ad is shown once
     cover(OverlayKind::Interstitial, "banner", false, 0, [self](Ending ending) {
         if (ending == Ending::Failed) {
-            self->OnAdFailedToLoad.fire(*self, AdFailedArgs{"Ad failed to show"});
+            self->OnAdFailedToLoad.raise(*self, AdFailedArgs{"Ad failed to show"});
             return;
         }
-        if (ending == Ending::Clicked) self->OnAdLeavingApplication.fire(*self, AdArgs{"interstitial"});
-        self->OnAdClosed.fire(*self, AdArgs{"interstitial"});
+        if (ending == Ending::Clicked) self->OnAdLeavingApplication.raise(*self, AdArgs{"interstitial"});
+        self->OnAdClosed.raise(*self, AdArgs{"interstitial"});
     });
 }
 
@@ -554,24 +554,24 @@ void show_interstitial(const Location& location) {
     note("third.show_interstitial " + location.name);
     third_start();
     if (!cached(location)) {
-        didFailToLoadInterstitial.fire(location, g_third.started ? ThirdError::NoAdFound : ThirdError::Internal);
+        didFailToLoadInterstitial.raise(location, g_third.started ? ThirdError::NoAdFound : ThirdError::Internal);
         third_cache_if_needed();
         return;
     }
     g_third.cache.state = Load::State::Idle;
     if (!cover(OverlayKind::Interstitial, "third", false, 0, [location](Ending ending) {
             if (ending == Ending::Failed) {
-                didFailToLoadInterstitial.fire(location, ThirdError::Internal);
+                didFailToLoadInterstitial.raise(location, ThirdError::Internal);
                 third_cache_if_needed();
                 return;
             }
-            if (ending == Ending::Clicked) didClickInterstitial.fire(location);
-            didDismissInterstitial.fire(location);
-            didCloseInterstitial.fire(location);
+            if (ending == Ending::Clicked) didClickInterstitial.raise(location);
+            didDismissInterstitial.raise(location);
+            didCloseInterstitial.raise(location);
             third_cache_if_needed();
         })) {
         g_third.cache.state = Load::State::Ready;
-        didFailToLoadInterstitial.fire(location, ThirdError::Internal);
+        didFailToLoadInterstitial.raise(location, ThirdError::Internal);
         return;
     }
     ++g_third.shows;
