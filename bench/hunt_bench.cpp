@@ -10,7 +10,7 @@
 #include "engine/ui/widgets.h"
 #include "frontend/controls.h"
 #include "game/animals/animal_ai_collider.h"
-#include "game/core/_constants.h"
+#include "game/core/constants.h"
 #include "kit/player/player_body.h"
 
 #include <benchmark/benchmark.h>
@@ -23,8 +23,8 @@ namespace {
 // `physics` false the frames hold no physics step, so the difference is the step's cost.
 void run_level10_frames(benchmark::State& state, bool physics) {
     engine::log::set_terminal(false);
-    _Constants::reset_for_tests();
-    _Constants::level = 10;
+    game::Constants::reset_for_tests();
+    game::Constants::level = 10;
     engine::Engine e(HUNT_ASSETS);
     if (auto* nav = e.service<engine::Navigation>())
         nav->set_cache_dir(std::filesystem::temp_directory_path() / "hunt-bench-navmesh");
@@ -58,7 +58,7 @@ void run_level10_frames(benchmark::State& state, bool physics) {
     const auto steps = e.time().physics_step_count - steps_before;
     int sensing = 0;
     for (engine::SceneObject* a : group->children())
-        if (auto* ai = a->get_component<AnimalAiCollider>()) sensing += ai->follow;
+        if (auto* ai = a->get_component<game::AnimalAiCollider>()) sensing += ai->follow;
     state.counters["animals"] = n;
     state.counters["animals_sensing_player"] = sensing;
     state.counters["steps_per_frame"] = static_cast<double>(steps) / static_cast<double>(state.iterations());

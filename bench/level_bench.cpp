@@ -11,7 +11,7 @@
 #include "engine/scene/scene_object.h"
 #include "engine/ui/widgets.h"
 #include "frontend/controls.h"
-#include "game/core/_constants.h"
+#include "game/core/constants.h"
 #include "kit/player/player_body.h"
 
 #include <benchmark/benchmark.h>
@@ -44,8 +44,8 @@ struct Level10 {
 
     Level10() {
         engine::log::set_terminal(false);
-        _Constants::reset_for_tests();
-        _Constants::level = 10;
+        game::Constants::reset_for_tests();
+        game::Constants::level = 10;
         if (auto* nav = e.service<engine::Navigation>()) nav->set_cache_dir(bench_cache());
         e.load_scene("GamePlay");
         e.frame(kFrame);

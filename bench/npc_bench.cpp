@@ -9,7 +9,7 @@
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/scene/scene_object.h"
-#include "game/core/_constants.h"
+#include "game/core/constants.h"
 #include "game/npc/ai.h"
 #include "kit/npc/npc_registry.h"
 
@@ -29,12 +29,12 @@ constexpr int kNpcs = 100;
 // that every physics step runs a full attack cycle.
 struct Ring {
     engine::Engine e{HUNT_ASSETS};
-    std::vector<AI*> npcs;
+    std::vector<game::AI*> npcs;
     int attacking = 0;
 
     Ring() {
         engine::log::set_terminal(false);
-        _Constants::reset_for_tests();
+        game::Constants::reset_for_tests();
         if (auto* nav = e.service<engine::Navigation>()) {
             nav->set_cache_dir({});
             nav->set_walkable_layers(~(1u << 19));
@@ -52,14 +52,14 @@ struct Ring {
             const float a = 6.2831853f * static_cast<float>(i) / kNpcs;
             const float r = 20.0f + static_cast<float>(i % 4) * 2;
             n->transform().set_position({r * std::sin(a), 0, r * std::cos(a)});
-            AI* ai = n->get_component<AI>();
+            game::AI* ai = n->get_component<game::AI>();
             ai->runSpeed = ai->walkSpeed = 0;
             npcs.push_back(ai);
         }
         e.load_scene(std::move(scene));
         e.time().time_scale = 1;
         for (int i = 0; i < 180; ++i) e.frame(kFrame);
-        for (AI* ai : npcs) attacking += ai->target != nullptr;
+        for (game::AI* ai : npcs) attacking += ai->target != nullptr;
     }
 };
 

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace ads = game::ads;
+
 namespace desktop {
 namespace {
 

@@ -13,7 +13,7 @@
 #include "frontend/session.h"
 #include "frontend/store_in_use.h"
 #include "game/ads/networks.h"
-#include "game/core/_constants.h"
+#include "game/core/constants.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -21,6 +21,8 @@
 
 #include <cstdlib>
 #include <iostream>
+
+namespace ads = game::ads;
 
 namespace desktop {
 namespace {
@@ -109,7 +111,7 @@ bool WindowApp::start_engine() {
     std::string scene;
     if (window_.bench_frames > 0) {
         scene = "GamePlay";
-        _Constants::level = kBenchLevel;
+        game::Constants::level = kBenchLevel;
     }
     session_.load_first_scene(scene);
     return true;

@@ -51,7 +51,7 @@ void collect_crosshair(const engine::Scene& scene, const PlayerSettings& setting
 }
 
 void collect_stick_and_compass(const engine::Scene& scene, const PlayerSettings& settings, std::vector<UiShape>& out) {
-    if (const auto* controls = scene.find_component<TouchControls>()) {
+    if (const auto* controls = scene.find_component<game::TouchControls>()) {
         glm::vec2 centre, knob;
         bool held = false;
         if (controls->object().active_in_hierarchy() && controls->stick_drawn(centre, knob, held)) {
@@ -67,7 +67,7 @@ void collect_stick_and_compass(const engine::Scene& scene, const PlayerSettings&
         }
     }
     if (!settings.compass) return;
-    const auto* objective = scene.find_component<HuntObjective>();
+    const auto* objective = scene.find_component<game::HuntObjective>();
     if (!objective || !objective->compass || !objective->compass->object().active_in_hierarchy()) return;
     const glm::vec4 r = screen_rect(*objective->compass);
     UiShape strip;
@@ -80,7 +80,7 @@ void collect_stick_and_compass(const engine::Scene& scene, const PlayerSettings&
     tick.color = palette::with_alpha(palette::kInk, 0.6f);
     out.push_back(tick);
     std::size_t n = 0;
-    const HuntObjective::Bearing* b = objective->bearings(n);
+    const game::HuntObjective::Bearing* b = objective->bearings(n);
     const float half = std::max(objective->compass_field, 1.0f) * 0.5f;
     for (std::size_t i = 0; i < n; ++i) {
         // Beyond the strip's field a mark waits at its nearer end.

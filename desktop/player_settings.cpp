@@ -9,7 +9,7 @@
 
 namespace desktop {
 
-static_assert(PlayerSettings::kFixedStickKey == std::string_view(TouchControls::kFixedStickKey),
+static_assert(PlayerSettings::kFixedStickKey == std::string_view(game::TouchControls::kFixedStickKey),
               "the settings and the touch controls keep the fixed stick under one key");
 
 namespace {

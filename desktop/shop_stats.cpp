@@ -7,7 +7,7 @@
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/type_registry.h"
-#include "game/core/_constants.h"
+#include "game/core/constants.h"
 
 #include <nlohmann/json.hpp>
 
@@ -81,9 +81,9 @@ const ShopStats::Bars* ShopStats::find(const std::string& name) const {
 const engine::Button* ShopStats::chosen_category(const engine::Scene& scene) {
     if (scene.name() != "GunSelection") return nullptr;
     // The category buttons call these handlers of the shop's controller.
-    const char* handler = _Constants::constSelectedGunType == GunType::Sniper  ? "SniperSelect"
-                          : _Constants::constSelectedGunType == GunType::Rifle ? "RiflesSelect"
-                                                                               : "PistolsSelect";
+    const char* handler = game::Constants::constSelectedGunType == game::GunType::Sniper  ? "SniperSelect"
+                          : game::Constants::constSelectedGunType == game::GunType::Rifle ? "RiflesSelect"
+                                                                                          : "PistolsSelect";
     for (const auto& o : scene.objects()) {
         const auto* b = o->active_in_hierarchy() ? o->get_component<engine::Button>() : nullptr;
         if (!b) continue;

@@ -9,6 +9,8 @@
 
 #include <imgui_impl_sdl.h>
 
+namespace ads = game::ads;
+
 namespace desktop {
 
 // F11 and Alt+Enter flip fullscreen and keep the choice.

@@ -15,6 +15,8 @@
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
 
+namespace ads = game::ads;
+
 namespace desktop {
 namespace {
 

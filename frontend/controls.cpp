@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <vector>
 
+namespace ads = game::ads;
+
 namespace frontend {
 
 bool on_screen(const engine::Button& b) { return b.is_enabled() && b.interactable && b.object().active_in_hierarchy(); }

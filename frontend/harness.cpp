@@ -28,6 +28,8 @@
 #include <ostream>
 #include <regex>
 
+namespace ads = game::ads;
+
 namespace frontend {
 namespace {
 

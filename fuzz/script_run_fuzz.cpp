@@ -8,7 +8,7 @@
 #include "engine/scene/engine.h"
 #include "frontend/harness.h"
 #include "game/ads/ads_manager.h"
-#include "game/core/_constants.h"
+#include "game/core/constants.h"
 
 #include <cmath>
 #include <cstddef>
@@ -51,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!frontend::parse_script(text, commands, error)) return 0;
     if (frames_asked(commands) > kMaxFrames) return -1;  // not added to the corpus
 
-    _Constants::reset_for_tests();
-    AdsManager::reset_for_tests();
+    game::Constants::reset_for_tests();
+    game::AdsManager::reset_for_tests();
     engine::app().clear_quit();
     int code = 0;
     {

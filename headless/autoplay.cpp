@@ -10,7 +10,7 @@
 #include "engine/ui/widgets.h"
 #include "frontend/controls.h"
 #include "game/ads/networks.h"
-#include "game/core/_constants.h"
+#include "game/core/constants.h"
 #include "game/level/animal_damage.h"
 #include "game/level/weapon_hit_rule.h"
 #include "kit/player/camera.h"
@@ -27,6 +27,8 @@
 #include <limits>
 #include <ostream>
 #include <string>
+
+namespace ads = game::ads;
 
 namespace headless {
 namespace {
@@ -123,7 +125,7 @@ private:
         for (HeldButton* b : {&fire_, &zoom_, &run_}) b->forget();
     }
 
-    int coins() const { return e_.prefs().get_int(_Constants::totalCoins); }
+    int coins() const { return e_.prefs().get_int(game::Constants::totalCoins); }
 
     // Presses and releases the on-screen button bound to Type.handler, at a player's pace.
     bool press(std::string_view type, std::string_view handler, const std::string* arg = nullptr) {
@@ -160,7 +162,7 @@ private:
             // The shown gun is owned when the button on to level selection shows.
             if (!press("_UIController", "NextWeaponSelection") && scene_time_ > 3) press("_UIController", "PrevGun");
         } else if (scene_ == "LevelSelection") {
-            const int level = std::clamp(e_.prefs().get_int(_Constants::LastLevelUnLock), 1, 10);
+            const int level = std::clamp(e_.prefs().get_int(game::Constants::LastLevelUnLock), 1, 10);
             const std::string arg = std::to_string(level);
             if (!picked_) {
                 picked_ = press("LevelSelection", "LevelSelected", &arg);
@@ -210,8 +212,8 @@ private:
         }
         level_time_ += dt_;
         if (level_time_ > kStuckInLevel) {
-            out_ << fmt::format("autoplay: level {} never ended ({}/{} kills)\n", _Constants::level,
-                                _Constants::killCounter, _Constants::totalEnemies);
+            out_ << fmt::format("autoplay: level {} never ended ({}/{} kills)\n", game::Constants::level,
+                                game::Constants::killCounter, game::Constants::totalEnemies);
             return false;
         }
         hunt();
@@ -219,8 +221,8 @@ private:
     }
 
     void outcome(const char* how) {
-        out_ << fmt::format("level {}: {} after {:.1f} s ({}/{} kills), coins {} ({:+d})\n", _Constants::level, how,
-                            level_time_, _Constants::killCounter, _Constants::totalEnemies, coins(),
+        out_ << fmt::format("level {}: {} after {:.1f} s ({}/{} kills), coins {} ({:+d})\n", game::Constants::level,
+                            how, level_time_, game::Constants::killCounter, game::Constants::totalEnemies, coins(),
                             coins() - coins_at_start_);
         ++played_;
         if (how[0] == 'c') ++completed_;
@@ -228,20 +230,20 @@ private:
     }
 
     static bool alive(engine::SceneObject& animal) {
-        auto* damage = animal.get_component<AnimalDamage>();
+        auto* damage = animal.get_component<game::AnimalDamage>();
         return damage && damage->animalLife > 0 && animal.active_in_hierarchy();
     }
 
     // The living target animal to go after: the one chased so far, unless another is at
     // less than half its distance (so the bot does not dither between two).
     engine::SceneObject* pick_target(glm::vec3 from) {
-        std::vector<AnimalDamage*> animals;
+        std::vector<game::AnimalDamage*> animals;
         e_.scene().find_components(animals);
         engine::SceneObject* best = nullptr;
         float best_d = std::numeric_limits<float>::infinity();
         engine::SceneObject* threat = nullptr;  // whatever comes this close is dealt with first
         float threat_d = kThreat;
-        for (AnimalDamage* a : animals) {
+        for (game::AnimalDamage* a : animals) {
             if (!alive(a->object())) continue;
             const float d = glm::distance(from, a->object().transform().position());
             if (d < threat_d) threat_d = d, threat = &a->object();

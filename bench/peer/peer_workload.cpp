@@ -27,7 +27,7 @@
 #include "engine/ui/widgets.h"
 #include "frontend/controls.h"
 #include "game/animals/animal_ai_collider.h"
-#include "game/core/_constants.h"
+#include "game/core/constants.h"
 #include "kit/npc/npc_brain.h"
 #include "kit/npc/npc_spawner.h"
 #include "kit/player/player_body.h"
@@ -113,7 +113,7 @@ nlohmann::json level_data(engine::Scene& scene, const std::vector<engine::SceneO
     out["player"] = vec(scene.find("FPS Player")->transform().position());
     nlohmann::json list = nlohmann::json::array();
     for (engine::SceneObject* a : animals) {
-        auto* ai = a->get_component<AnimalAiCollider>();
+        auto* ai = a->get_component<game::AnimalAiCollider>();
         auto* body = a->get_component<engine::CapsuleCollider>();
         nlohmann::json e = {{"species", a->name()},
                             {"position", vec(a->transform().position())},
@@ -162,8 +162,8 @@ int main(int argc, char** argv) {
     }
 
     engine::log::set_terminal(false);
-    _Constants::reset_for_tests();
-    _Constants::level = 10;
+    game::Constants::reset_for_tests();
+    game::Constants::level = 10;
     engine::Engine e(HUNT_ASSETS);
     if (auto* nav = e.service<engine::Navigation>())
         nav->set_cache_dir(std::filesystem::temp_directory_path() / "hunt-peer-navmesh");
@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
             scene.destroy_now(*a);
         }
         a->set_name(species);
-        if (chase) a->get_component<AnimalAiCollider>()->hitted = true;
+        if (chase) a->get_component<game::AnimalAiCollider>()->hitted = true;
         animals.push_back(a);
     }
     if (!export_file.empty()) {
@@ -227,7 +227,7 @@ int main(int argc, char** argv) {
     const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
     int moving = 0;
     for (engine::SceneObject* a : animals) {
-        auto* ai = a->get_component<AnimalAiCollider>();
+        auto* ai = a->get_component<game::AnimalAiCollider>();
         moving += ai->follow || ai->hitted;
     }
     std::printf("mean_us=%.2f frames=%d steps_per_frame=%.2f animals=%d reacting=%d\n", us / frames, frames,

@@ -46,6 +46,14 @@ struct EnumNames {
 
 // Splits "A, B = 3, C" into member names for HUNT_ENUM (values are the positions).
 std::vector<std::string> split_enum_names(std::string_view list);
+// The name after the last "::" ("game::GunType" gives "GunType"), as scene data and
+// messages name an enumeration whatever namespace it is in.
+constexpr const char* unqualified_name(const char* name) {
+    const char* last = name;
+    for (const char* p = name; *p; ++p)
+        if (p[0] == ':' && p[1] == ':') last = p + 2;
+    return last;
+}
 
 // An argument a binding hands to its handler.
 struct BindingValue {
@@ -338,12 +346,13 @@ struct RefTraits<C*, std::enable_if_t<std::is_base_of_v<Component, C>>> {
 }  // namespace engine
 
 // Names an enum's members (in order, values 0, 1, 2...) for scene data and the harness.
-// Use at namespace scope outside any namespace: HUNT_ENUM(Weather, Clear, Rain, Fog).
+// Use at namespace scope outside any namespace, the enum's name qualified:
+// HUNT_ENUM(world::Weather, Clear, Rain, Fog) (its type name is "Weather").
 #define HUNT_ENUM(Enum, ...)                                                                    \
     template <>                                                                                 \
     struct engine::EnumNames<Enum> {                                                            \
         static constexpr bool known = true;                                                     \
-        static const char* type_name() { return #Enum; }                                        \
+        static const char* type_name() { return ::engine::unqualified_name(#Enum); }            \
         static const std::vector<std::string>& names() {                                        \
             static const std::vector<std::string> n = ::engine::split_enum_names(#__VA_ARGS__); \
             return n;                                                                           \

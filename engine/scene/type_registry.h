@@ -19,6 +19,11 @@
 //
 // Class-wide fields (static members) are declared with HUNT_STATIC_FIELD; the harness
 // reads and writes them as `Type.field`.
+//
+// A member whose scene name is not its C++ name is declared with the _NAMED forms, the
+// member first and then the name scene files, bindings and the harness use:
+//
+//   HUNT_FIELD_NAMED(exitDialogue, "_exitDialogue"), HUNT_HANDLER_NAMED(ExitShow, "Exit_show")
 #pragma once
 
 #include "engine/scene/component.h"
@@ -286,7 +291,10 @@ const TypeInfo& type_of() {
             __VA_ARGS__;                                                                        \
         })
 #define HUNT_COMPONENT(Type, ...) HUNT_COMPONENT_NAMED(Type, #Type, __VA_ARGS__)
-#define HUNT_FIELD(name) b.field(#name, &Self::name)
-#define HUNT_STATIC_FIELD(name) b.static_field(#name, &Self::name)
-#define HUNT_HANDLER(name) b.handler(#name, &Self::name)
+#define HUNT_FIELD(name) HUNT_FIELD_NAMED(name, #name)
+#define HUNT_STATIC_FIELD(name) HUNT_STATIC_FIELD_NAMED(name, #name)
+#define HUNT_HANDLER(name) HUNT_HANDLER_NAMED(name, #name)
+#define HUNT_FIELD_NAMED(member, Name) b.field(Name, &Self::member)
+#define HUNT_STATIC_FIELD_NAMED(member, Name) b.static_field(Name, &Self::member)
+#define HUNT_HANDLER_NAMED(member, Name) b.handler(Name, &Self::member)
 #define HUNT_BASE(BaseType) b.template base<BaseType>()

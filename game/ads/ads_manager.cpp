@@ -9,6 +9,8 @@
 
 #include <climits>
 
+namespace game {
+
 AdsManager* AdsManager::instance = nullptr;
 std::unique_ptr<ads::BannerView> AdsManager::bannerView;
 std::shared_ptr<ads::InterstitialAd> AdsManager::interstitial;
@@ -47,19 +49,19 @@ void AdsManager::on_destroy() {
     alive_.reset();
     // The shared ad objects outlive this facade; its handlers must not.
     if (auto ad = handled_.lock()) {
-        ad->OnAdLoaded.remove(this);
-        ad->OnAdFailedToLoad.remove(this);
-        ad->OnAdOpening.remove(this);
-        ad->OnAdClosed.remove(this);
-        ad->OnAdLeavingApplication.remove(this);
+        ad->OnAdLoaded.unsubscribe(this);
+        ad->OnAdFailedToLoad.unsubscribe(this);
+        ad->OnAdOpening.unsubscribe(this);
+        ad->OnAdClosed.unsubscribe(this);
+        ad->OnAdLeavingApplication.unsubscribe(this);
     }
     namespace third = ads::third_network;
-    third::didInitialize.remove(this);
-    third::didFailToLoadInterstitial.remove(this);
-    third::didDismissInterstitial.remove(this);
-    third::didCloseInterstitial.remove(this);
-    third::didClickInterstitial.remove(this);
-    third::didCacheInterstitial.remove(this);
+    third::didInitialize.unsubscribe(this);
+    third::didFailToLoadInterstitial.unsubscribe(this);
+    third::didDismissInterstitial.unsubscribe(this);
+    third::didCloseInterstitial.unsubscribe(this);
+    third::didClickInterstitial.unsubscribe(this);
+    third::didCacheInterstitial.unsubscribe(this);
 }
 
 void AdsManager::InitAllAds() {
@@ -132,13 +134,13 @@ void AdsManager::ShowSecondNetworkInterstitial() {
 
 void AdsManager::SetThirdNetworkEvents() {
     namespace third = ads::third_network;
-    third::didInitialize.add(this, [this](bool status) { didInitialize(status); });
-    third::didFailToLoadInterstitial.add(
+    third::didInitialize.subscribe(this, [this](bool status) { didInitialize(status); });
+    third::didFailToLoadInterstitial.subscribe(
         this, [this](const ads::Location& l, ads::ThirdError e) { didFailToLoadInterstitial(l, e); });
-    third::didDismissInterstitial.add(this, [this](const ads::Location& l) { didDismissInterstitial(l); });
-    third::didCloseInterstitial.add(this, [this](const ads::Location& l) { didCloseInterstitial(l); });
-    third::didClickInterstitial.add(this, [this](const ads::Location& l) { didClickInterstitial(l); });
-    third::didCacheInterstitial.add(this, [this](const ads::Location& l) { didCacheInterstitial(l); });
+    third::didDismissInterstitial.subscribe(this, [this](const ads::Location& l) { didDismissInterstitial(l); });
+    third::didCloseInterstitial.subscribe(this, [this](const ads::Location& l) { didCloseInterstitial(l); });
+    third::didClickInterstitial.subscribe(this, [this](const ads::Location& l) { didClickInterstitial(l); });
+    third::didCacheInterstitial.subscribe(this, [this](const ads::Location& l) { didCacheInterstitial(l); });
 }
 
 void AdsManager::ShowThirdNetworkInterstitial() {
@@ -193,15 +195,15 @@ void AdsManager::RequestInterstitial() {
     interstitial = std::make_shared<ads::InterstitialAd>(InterstitialAndroidId);
     interstitial->load_ad(ads::AdRequest{});
     if (!isHandleEvents) {
-        interstitial->OnAdLoaded.add(
+        interstitial->OnAdLoaded.subscribe(
             this, [this](const ads::InterstitialAd& s, const ads::AdArgs& a) { HandleOnAdLoaded(s, a); });
-        interstitial->OnAdFailedToLoad.add(
+        interstitial->OnAdFailedToLoad.subscribe(
             this, [this](const ads::InterstitialAd& s, const ads::AdFailedArgs& a) { HandleOnAdFailedToLoad(s, a); });
-        interstitial->OnAdOpening.add(
+        interstitial->OnAdOpening.subscribe(
             this, [this](const ads::InterstitialAd& s, const ads::AdArgs& a) { HandleOnAdOpened(s, a); });
-        interstitial->OnAdClosed.add(
+        interstitial->OnAdClosed.subscribe(
             this, [this](const ads::InterstitialAd& s, const ads::AdArgs& a) { HandleOnAdClosed(s, a); });
-        interstitial->OnAdLeavingApplication.add(
+        interstitial->OnAdLeavingApplication.subscribe(
             this, [this](const ads::InterstitialAd& s, const ads::AdArgs& a) { HandleOnAdLeavingApplication(s, a); });
         handled_ = interstitial;
         isHandleEvents = true;
@@ -285,3 +287,5 @@ void AdsManager::reset_for_tests() {
     interstitial.reset();
     ads::reset_for_tests();
 }
+
+}  // namespace game

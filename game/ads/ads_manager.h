@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+namespace game {
+
 namespace ads {
 class BannerView;
 class InterstitialAd;
@@ -136,3 +138,5 @@ HUNT_COMPONENT(AdsManager, HUNT_FIELD(AppAndroidId), HUNT_FIELD(BannerAndroidId)
                HUNT_HANDLER(RequestBanner), HUNT_HANDLER(RequestInterstitial), HUNT_HANDLER(ShowInterstitial),
                HUNT_HANDLER(ShowRewardedVideoWithCallback), HUNT_HANDLER(RateUs), HUNT_HANDLER(MoreApps),
                HUNT_HANDLER(PrivacyPolicy));
+
+}  // namespace game

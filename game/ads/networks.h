@@ -13,6 +13,8 @@
 // the end. An ad that the presenter stops drawing fails, so nothing covers the game for ever.
 #pragma once
 
+#include "game/core/multicast.h"
+
 #include <glm/glm.hpp>
 
 #include <functional>
@@ -21,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ads {
+namespace game::ads {
 
 // How a simulated network answers a load.
 struct Simulation {
@@ -44,31 +46,6 @@ void reset_for_tests();
 // "video.is_ready rewardedVideo", ...), oldest first; turning it on clears the notes.
 void set_journal(bool on);
 const std::vector<std::string>& journal();
-
-// A list of callbacks tagged with their owner, so that an owner that goes away can take
-// its own back without knowing what else is attached.
-template <typename... A>
-class Callbacks {
-public:
-    void add(const void* owner, std::function<void(A...)> fn) { entries_.push_back({owner, std::move(fn)}); }
-    void remove(const void* owner) {
-        std::erase_if(entries_, [owner](const Entry& e) { return e.owner == owner; });
-    }
-    void clear() { entries_.clear(); }
-    std::size_t size() const { return entries_.size(); }
-    void fire(A... args) const {
-        // A copy: a callback may add or remove callbacks.
-        const auto copy = entries_;
-        for (const auto& e : copy) e.fn(args...);
-    }
-
-private:
-    struct Entry {
-        const void* owner;
-        std::function<void(A...)> fn;
-    };
-    std::vector<Entry> entries_;
-};
 
 // ---- What covers the screen, for a front end to draw ----
 
@@ -200,11 +177,11 @@ public:
     // Runs callbacks that came due; update() does this for every live interstitial.
     void advance();
 
-    Callbacks<const InterstitialAd&, const AdArgs&> OnAdLoaded;
-    Callbacks<const InterstitialAd&, const AdFailedArgs&> OnAdFailedToLoad;
-    Callbacks<const InterstitialAd&, const AdArgs&> OnAdOpening;
-    Callbacks<const InterstitialAd&, const AdArgs&> OnAdClosed;
-    Callbacks<const InterstitialAd&, const AdArgs&> OnAdLeavingApplication;
+    Multicast<const InterstitialAd&, const AdArgs&> OnAdLoaded;
+    Multicast<const InterstitialAd&, const AdFailedArgs&> OnAdFailedToLoad;
+    Multicast<const InterstitialAd&, const AdArgs&> OnAdOpening;
+    Multicast<const InterstitialAd&, const AdArgs&> OnAdClosed;
+    Multicast<const InterstitialAd&, const AdArgs&> OnAdLeavingApplication;
 
 private:
     std::string unit_id_;
@@ -273,12 +250,12 @@ bool has_interstitial(const Location& location = Location::Default());
 void show_interstitial(const Location& location = Location::Default());
 int shows();
 
-inline Callbacks<bool> didInitialize;
-inline Callbacks<const Location&, ThirdError> didFailToLoadInterstitial;
-inline Callbacks<const Location&> didDismissInterstitial;
-inline Callbacks<const Location&> didCloseInterstitial;
-inline Callbacks<const Location&> didClickInterstitial;
-inline Callbacks<const Location&> didCacheInterstitial;
+inline Multicast<bool> didInitialize;
+inline Multicast<const Location&, ThirdError> didFailToLoadInterstitial;
+inline Multicast<const Location&> didDismissInterstitial;
+inline Multicast<const Location&> didCloseInterstitial;
+inline Multicast<const Location&> didClickInterstitial;
+inline Multicast<const Location&> didCacheInterstitial;
 }  // namespace third_network
 
-}  // namespace ads
+}  // namespace game::ads

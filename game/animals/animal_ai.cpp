@@ -9,6 +9,8 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+namespace game {
+
 void AnimalAi::on_start() {
     anim = get_component<engine::Animation>();
     agent = get_component<engine::NavAgent>();
@@ -47,13 +49,13 @@ void AnimalAi::on_physics_step() {
 }
 
 void AnimalAi::chase() {
-    game::chase_player(agent, player);
+    chase_player(agent, player);
     play_clip(runAnim);
 }
 
 void AnimalAi::run_off() {
     play_clip(runAnim);
-    game::run_off_step(transform(), hit, 2);
+    run_off_step(transform(), hit, 2);
 }
 
 void AnimalAi::AnimalAttack() {
@@ -62,7 +64,7 @@ void AnimalAi::AnimalAttack() {
         anim->play(attack2Anim->name);
     }
     // A contact's first bite falls on the step after the wolf reached the player.
-    const double now = game::bite_clock(nextAttack, 0, contactStep);
+    const double now = bite_clock(nextAttack, 0, contactStep);
     if (now > nextAttack && !animalDie) {
         nextAttack += attackRate;
         if (player) {
@@ -71,3 +73,5 @@ void AnimalAi::AnimalAttack() {
         }
     }
 }
+
+}  // namespace game

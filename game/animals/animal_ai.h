@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+namespace game {
+
 class AnimalAi : public engine::Component {
 public:
     AnimalAi() = default;
@@ -39,11 +41,11 @@ public:
     engine::WakeFlag hitted{this};  // the animal heads for the player
 
 private:
-    engine::SceneObject* player = nullptr;      // "FPS Player", found at start
-    engine::NavAgent* agent = nullptr;          // the animal's agent, found at start
-    float attackRate = 3;                       // seconds added to nextAttack per bite
-    float nextAttack = 0;                       // game time after which the next bite may fall
-    int64_t contactStep = game::kNoAttackStep;  // physics step of the last attack step
+    engine::SceneObject* player = nullptr;  // "FPS Player", found at start
+    engine::NavAgent* agent = nullptr;      // the animal's agent, found at start
+    float attackRate = 3;                   // seconds added to nextAttack per bite
+    float nextAttack = 0;                   // game time after which the next bite may fall
+    int64_t contactStep = kNoAttackStep;    // physics step of the last attack step
 
 public:
     engine::WakeFlag animalDie{this};  // the animal is dying
@@ -61,3 +63,5 @@ private:
 HUNT_COMPONENT(AnimalAi, HUNT_FIELD(idleAnim), HUNT_FIELD(runAnim), HUNT_FIELD(attack1Anim), HUNT_FIELD(attack2Anim),
                HUNT_FIELD(minDistanceToPlayer), HUNT_FIELD(AttackAbleAnimal), HUNT_FIELD(hitted),
                HUNT_FIELD(animalDie));
+
+}  // namespace game

@@ -9,6 +9,8 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+namespace game {
+
 void AnimalAiCollider::on_start() {
     anim = get_component<engine::Animation>();
     agent = get_component<engine::NavAgent>();
@@ -56,18 +58,18 @@ void AnimalAiCollider::on_physics_step() {
 }
 
 void AnimalAiCollider::chase() {
-    game::chase_player(agent, player);
+    chase_player(agent, player);
     play_clip(runAnim);
 }
 
 void AnimalAiCollider::run_off() {
     play_clip(runAnim);
-    game::run_off_step(transform(), hit, 4);
+    run_off_step(transform(), hit, 4);
 }
 
 void AnimalAiCollider::AnimalAttack() {
     // A contact's first bite falls one rhythm (3 s) after the predator reached the player.
-    const double now = game::bite_clock(nextAttack, 3, contactStep);
+    const double now = bite_clock(nextAttack, 3, contactStep);
     if (!once) {
         once = true;
         attackRate = static_cast<float>(now);
@@ -84,3 +86,5 @@ void AnimalAiCollider::AnimalAttack() {
         }
     }
 }
+
+}  // namespace game

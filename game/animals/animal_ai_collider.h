@@ -15,6 +15,8 @@
 
 #include <cstdint>
 
+namespace game {
+
 class AnimalAiCollider : public engine::Component {
 public:
     AnimalAiCollider() = default;
@@ -36,11 +38,11 @@ public:
     engine::WakeFlag hitted{this};                 // the animal has been shot; never cleared
 
 private:
-    engine::SceneObject* player = nullptr;      // "FPS Player", found at start
-    engine::NavAgent* agent = nullptr;          // the animal's agent, found at start
-    float attackRate = 3;                       // seconds added to nextAttack per bite
-    float nextAttack = 3;                       // game time after which the next bite may fall
-    int64_t contactStep = game::kNoAttackStep;  // physics step of the last attack step
+    engine::SceneObject* player = nullptr;  // "FPS Player", found at start
+    engine::NavAgent* agent = nullptr;      // the animal's agent, found at start
+    float attackRate = 3;                   // seconds added to nextAttack per bite
+    float nextAttack = 3;                   // game time after which the next bite may fall
+    int64_t contactStep = kNoAttackStep;    // physics step of the last attack step
 
 public:
     engine::WakeFlag animalDie{this};  // the animal is dying; never cleared
@@ -64,3 +66,5 @@ private:
 HUNT_COMPONENT(AnimalAiCollider, HUNT_FIELD(damagePower), HUNT_FIELD(idleAnim), HUNT_FIELD(runAnim),
                HUNT_FIELD(attack1Anim), HUNT_FIELD(attack2Anim), HUNT_FIELD(AttackAbleAnimal), HUNT_FIELD(hitted),
                HUNT_FIELD(animalDie), HUNT_FIELD(follow), HUNT_FIELD(attack));
+
+}  // namespace game

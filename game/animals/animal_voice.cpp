@@ -11,6 +11,8 @@
 
 #include <glm/glm.hpp>
 
+namespace game {
+
 void AnimalVoice::on_start() {
     source_ = get_component<engine::AudioSource>();
     if (!source_) {
@@ -68,3 +70,5 @@ void AnimalVoice::on_wake() {
     // Hurts of the player while it slept came from elsewhere: it had not noticed the player.
     if (player_ && !player_->is_destroyed()) damage_seen_ = player_->last_damage_time();
 }
+
+}  // namespace game

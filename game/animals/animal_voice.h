@@ -11,12 +11,15 @@
 #include "engine/scene/component.h"
 #include "engine/scene/type_registry.h"
 
-class AnimalAiCollider;
-class AnimalAi;
-class AnimalDamage;
 namespace kit {
 class PlayerBody;
 }
+
+namespace game {
+
+class AnimalAiCollider;
+class AnimalAi;
+class AnimalDamage;
 
 class AnimalVoice : public engine::Component {
 public:
@@ -48,3 +51,5 @@ private:
 
 HUNT_COMPONENT(AnimalVoice, HUNT_FIELD(callSound), HUNT_FIELD(growlSound), HUNT_FIELD(biteSound), HUNT_FIELD(hitSound),
                HUNT_FIELD(growlInterval), HUNT_FIELD(noticeDistance), HUNT_FIELD(biteDistance));
+
+}  // namespace game

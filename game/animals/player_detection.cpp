@@ -3,7 +3,9 @@
 #include "engine/log/log.h"
 #include "engine/scene/scene_object.h"
 #include "game/animals/animal_ai_collider.h"
-#include "game/core/_event_manager.h"
+#include "game/core/event_manager.h"
+
+namespace game {
 
 AnimalAiCollider* PlayerDetection::animal() {
     // Destroyed components stay in memory until their scene ends: the check is safe.
@@ -22,7 +24,7 @@ void PlayerDetection::on_trigger_stay(engine::Collider& other) {
     animal->follow = true;
     if (!once) {
         once = true;
-        _EventManager::AlertMessageShow.raise();
+        EventManager::AlertMessageShow.raise();
     }
     if (object().compare_tag("AttackingCollider")) {
         engine::log::info("in attack  ");
@@ -37,3 +39,5 @@ void PlayerDetection::on_trigger_exit(engine::Collider& other) {
     animal->follow = false;
     if (object().compare_tag("AttackingCollider")) animal->attack = false;
 }
+
+}  // namespace game

@@ -8,6 +8,8 @@
 #include "engine/scene/component.h"
 #include "engine/scene/type_registry.h"
 
+namespace game {
+
 class AnimalAiCollider;
 
 class PlayerDetection : public engine::Component {
@@ -27,3 +29,5 @@ private:
 };
 
 HUNT_COMPONENT(PlayerDetection);
+
+}  // namespace game

@@ -1,5 +1,7 @@
 #include "game/core/gun_types.h"
 
+namespace game {
+
 const char* to_string(GunType type) {
     switch (type) {
         case GunType::Pistol: return "Pistol";
@@ -10,3 +12,5 @@ const char* to_string(GunType type) {
 }
 
 std::string gun_ownership_key(GunType type, int32_t position) { return to_string(type) + std::to_string(position); }
+
+}  // namespace game

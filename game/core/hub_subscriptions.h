@@ -2,12 +2,12 @@
 // order when the manager is enabled and removed in the same order when it is disabled, so
 // each pair is written once instead of once per direction.
 //
-//   const game::HubSubscriptions<_UIManager> _UIManager::hub_ = {
-//       {_EventManager::NextGun, &_UIManager::NextGun},
+//   const HubSubscriptions<UIManager> UIManager::hub_ = {
+//       {EventManager::NextGun, &UIManager::NextGun},
 //       ...
 //   };
-//   void _UIManager::on_enable() { hub_.subscribe(this); }
-//   void _UIManager::on_disable() { hub_.unsubscribe(this); }
+//   void UIManager::on_enable() { hub_.subscribe(this); }
+//   void UIManager::on_disable() { hub_.unsubscribe(this); }
 #pragma once
 
 #include "game/core/hub_event.h"

@@ -19,11 +19,11 @@ public:
     void holder_starting(kit::WeaponHolder& holder) override;
 };
 
-}  // namespace game
-
 // Gives each engine the game's rules as it starts (after the kit's holder of them).
 class HuntRulesRegistration : public engine::EngineService {
 public:
     HuntRulesRegistration();
 };
 HUNT_SERVICE(HuntRulesRegistration, 10);
+
+}  // namespace game

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace game {
+
 std::string FPSDisplay::format(float msec, float fps) {
     if (!std::isfinite(fps)) return fmt::format("{:.1f} ms (∞ fps)", msec);
     // While time stands the rate climbs to dozens of digits before it reaches infinity;
@@ -33,3 +35,5 @@ void FPSDisplay::on_gui(engine::Gui& gui) {
     const int h = static_cast<int>(screen.y) * 2 / 100;
     gui.label({0, 0, screen.x, static_cast<float>(h)}, text, {0, 0, 0.5f, 1}, h);
 }
+
+}  // namespace game

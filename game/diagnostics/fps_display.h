@@ -9,6 +9,8 @@
 
 #include <string>
 
+namespace game {
+
 class FPSDisplay : public engine::Component {
 private:
     float deltaTime = 0;  // s, smoothed frame time (weight 0.1 on the newest frame)
@@ -30,3 +32,5 @@ public:
 };
 
 HUNT_COMPONENT(FPSDisplay, HUNT_FIELD(fpsText).required());
+
+}  // namespace game

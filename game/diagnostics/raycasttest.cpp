@@ -5,6 +5,8 @@
 
 #include <glm/geometric.hpp>
 
+namespace game {
+
 void raycasttest::on_frame() {
     const engine::Transform& t = transform();
     const glm::vec3 origin = t.position();
@@ -15,3 +17,5 @@ void raycasttest::on_frame() {
     // Drawn whether or not the ray hit anything: the probe shows where it looks.
     line_ = {origin, origin + direction, {0, 1, 0, 1}};
 }
+
+}  // namespace game

@@ -8,6 +8,8 @@
 
 #include <glm/glm.hpp>
 
+namespace game {
+
 class raycasttest : public engine::Component {
 private:
     struct Ray {
@@ -33,3 +35,5 @@ private:
 };
 
 HUNT_COMPONENT(raycasttest);
+
+}  // namespace game

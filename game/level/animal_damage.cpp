@@ -6,10 +6,12 @@
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
 #include "game/animals/animal_behaviour.h"
-#include "game/core/_constants.h"
-#include "game/core/_event_manager.h"
 #include "game/core/coins.h"
+#include "game/core/constants.h"
+#include "game/core/event_manager.h"
 #include "game/level/sound_manager.h"
+
+namespace game {
 
 void AnimalDamage::on_start() { anim = get_component<engine::Animation>(); }
 
@@ -17,26 +19,26 @@ void AnimalDamage::AnimalDamaged(float damageAmount) {
     animalLife -= damageAmount;
     object().wake_components();  // its voice hears the strike
     // The animal's behaviour, of either kind, learns of the hit.
-    if (const game::AnimalBehaviour behaviour = game::animal_behaviour(object())) *behaviour.hitted = true;
+    if (const AnimalBehaviour behaviour = animal_behaviour(object())) *behaviour.hitted = true;
     if (animalLife <= 0) AnimalDie();
 }
 
 void AnimalDamage::AnimalDie() {
-    if (const game::AnimalBehaviour behaviour = game::animal_behaviour(object())) *behaviour.animalDie = true;
+    if (const AnimalBehaviour behaviour = animal_behaviour(object())) *behaviour.animalDie = true;
 
     if (anim && dieAnim) anim->play(dieAnim->name);
 
     auto& prefs = engine::Engine::current().prefs();
-    int coins = prefs.get_int(_Constants::totalCoins);
-    engine::log::info("{}", coins);                    // the balance before the reward
-    coins = game::add_coins(coins, animalKillReward);  // a full purse stays full
-    prefs.set_int(_Constants::totalCoins, coins);
+    int coins = prefs.get_int(Constants::totalCoins);
+    engine::log::info("{}", coins);              // the balance before the reward
+    coins = add_coins(coins, animalKillReward);  // a full purse stays full
+    prefs.set_int(Constants::totalCoins, coins);
     engine::log::info("{}", coins);  // and after it
 
     if (targetKilling) {
-        ++_Constants::killCounter;
+        ++Constants::killCounter;
         // Equality only: kills beyond the target complete nothing more.
-        if (_Constants::killCounter == _Constants::totalEnemies) _EventManager::GameCompleted.raise();
+        if (Constants::killCounter == Constants::totalEnemies) EventManager::GameCompleted.raise();
     }
 
     engine::SceneObject* sounds = engine::active_scene().find("SoundManager");
@@ -47,4 +49,6 @@ void AnimalDamage::AnimalDie() {
     scene().destroy(object(), 3.0f);
 }
 
-void AnimalDamage::GameCompleted() { _EventManager::GameCompleted.raise(); }
+void AnimalDamage::GameCompleted() { EventManager::GameCompleted.raise(); }
+
+}  // namespace game

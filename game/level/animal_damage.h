@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+namespace game {
+
 class AnimalDamage : public engine::Component {
 public:
     float animalLife = 0;                      // remaining life; dead at 0 or less
@@ -36,3 +38,5 @@ private:
 
 HUNT_COMPONENT(AnimalDamage, HUNT_FIELD(animalLife), HUNT_FIELD(dieAnim), HUNT_FIELD(animalKillReward),
                HUNT_FIELD(targetKilling), HUNT_HANDLER(AnimalDie));
+
+}  // namespace game

@@ -1,9 +1,11 @@
 #include "game/level/game_controller.h"
 
 #include "engine/log/log.h"
-#include "game/core/_constants.h"
+#include "game/core/constants.h"
 
 #include <array>
+
+namespace game {
 
 namespace {
 constexpr std::array<int, 10> kKillTargets = {1, 3, 5, 7, 4, 6, 3, 5, 8, 10};
@@ -14,9 +16,9 @@ int GameController::kill_target(int level) {
 }
 
 void GameController::on_start() {
-    const int level = _Constants::level;
-    _Constants::killCounter = 0;
-    if (level >= 1 && level <= 10) _Constants::totalEnemies = kill_target(level);
+    const int level = Constants::level;
+    Constants::killCounter = 0;
+    if (level >= 1 && level <= 10) Constants::totalEnemies = kill_target(level);
 
     // A level past either array has no spawn point or group: leave the scene as it is.
     const auto index = static_cast<size_t>(level - 1);
@@ -27,3 +29,5 @@ void GameController::on_start() {
     if (playerPosiotns[index] && fps) fps->transform().set_position(playerPosiotns[index]->transform().position());
     if (levelAnimies[index]) levelAnimies[index]->set_active(true);
 }
+
+}  // namespace game

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace game {
+
 class GameController : public engine::Component {
 public:
     std::vector<engine::SceneObject*> playerPosiotns;  // spawn marker per level (entry level - 1)
@@ -22,3 +24,5 @@ public:
 
 HUNT_COMPONENT(GameController, HUNT_FIELD(playerPosiotns).required(), HUNT_FIELD(levelAnimies).required(),
                HUNT_FIELD(fps).required());
+
+}  // namespace game

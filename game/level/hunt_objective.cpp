@@ -3,7 +3,7 @@
 #include "engine/log/log.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
-#include "game/core/_constants.h"
+#include "game/core/constants.h"
 #include "game/level/animal_damage.h"
 #include "game/level/game_controller.h"
 
@@ -11,6 +11,8 @@
 #include <cctype>
 #include <cmath>
 #include <glm/glm.hpp>
+
+namespace game {
 
 namespace {
 
@@ -69,7 +71,7 @@ void HuntObjective::find_targets() {
     camera_ = scene().find("Main Camera", true);
     targets_.clear();
     names_.clear();
-    const int level = _Constants::level;
+    const int level = Constants::level;
     if (!levels || level < 1 || static_cast<std::size_t>(level) > levels->levelAnimies.size() ||
         !levels->levelAnimies[level - 1]) {
         engine::log::warn("hunt objective on '{}': no animal group for level {}", object().name(), level);
@@ -82,7 +84,7 @@ void HuntObjective::find_targets() {
                 names_.push_back(d->object().name());
             }
     }
-    const std::string words = hunt_text(_Constants::totalEnemies, names_);
+    const std::string words = hunt_text(Constants::totalEnemies, names_);
     if (objectiveTargetText) objectiveTargetText->text = words;
     if (missionText) missionText->text = words;
     for (std::string& n : names_) n = species_word(n, false) + ": target";
@@ -94,9 +96,9 @@ void HuntObjective::on_frame() {
     // start-up steps ran in.
     if (!found_) find_targets();
 
-    if (progressText && (shown_kills_ != _Constants::killCounter || shown_target_ != _Constants::totalEnemies)) {
-        shown_kills_ = _Constants::killCounter;
-        shown_target_ = _Constants::totalEnemies;
+    if (progressText && (shown_kills_ != Constants::killCounter || shown_target_ != Constants::totalEnemies)) {
+        shown_kills_ = Constants::killCounter;
+        shown_target_ = Constants::totalEnemies;
         progressText->show("{} / {}", shown_kills_, shown_target_);
     }
 
@@ -143,3 +145,5 @@ void HuntObjective::on_frame() {
         aimLabel->object().set_active(aimed != nullptr);
     }
 }
+
+}  // namespace game

@@ -15,10 +15,13 @@
 #include <string>
 #include <vector>
 
-class AnimalDamage;
 namespace engine {
 class SceneObject;
 }
+
+namespace game {
+
+class AnimalDamage;
 
 class HuntObjective : public engine::Component {
 public:
@@ -66,3 +69,5 @@ private:
 HUNT_COMPONENT(HuntObjective, HUNT_FIELD(levels), HUNT_FIELD(objectiveTargetText), HUNT_FIELD(progressText),
                HUNT_FIELD(missionText), HUNT_FIELD(aimLabel), HUNT_FIELD(compass), HUNT_FIELD(compass_range),
                HUNT_FIELD(compass_field), HUNT_FIELD(aim_range));
+
+}  // namespace game

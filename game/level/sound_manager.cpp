@@ -3,6 +3,8 @@
 #include "engine/log/log.h"
 #include "engine/scene/scene_object.h"
 
+namespace game {
+
 void SoundManager::on_start() {
     audioSource = get_component<engine::AudioSource>();
     if (!audioSource)
@@ -18,3 +20,5 @@ void SoundManager::PlayAnimalSound(std::string animalName) {
     for (const auto& [name, clip] : sounds)
         if (animalName == name && clip) audioSource->play_one_shot(clip);
 }
+
+}  // namespace game

@@ -9,6 +9,8 @@
 
 #include <string>
 
+namespace game {
+
 class SoundManager : public engine::Component {
 public:
     engine::AudioClip* cheetahSound = nullptr;     // "cheetah"
@@ -29,3 +31,5 @@ public:
 HUNT_COMPONENT(SoundManager, HUNT_FIELD(cheetahSound), HUNT_FIELD(foxSound), HUNT_FIELD(wolfSound),
                HUNT_FIELD(bearSound), HUNT_FIELD(hippotmousSound), HUNT_FIELD(gorrilaSound), HUNT_FIELD(deerSound),
                HUNT_FIELD(audioSource));
+
+}  // namespace game

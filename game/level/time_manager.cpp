@@ -2,11 +2,13 @@
 
 #include "engine/scene/engine.h"
 #include "engine/time/time.h"
-#include "game/core/_constants.h"
-#include "game/core/_event_manager.h"
+#include "game/core/constants.h"
+#include "game/core/event_manager.h"
 
 #include <fmt/format.h>
 #include <array>
+
+namespace game {
 
 namespace {
 constexpr std::array<float, 10> kLevelSeconds = {120, 120, 140, 160, 180, 200, 240, 260, 300, 350};
@@ -23,24 +25,24 @@ void TimeManager::split(float time) {
 }
 
 void TimeManager::on_start() {
-    if (_Constants::level >= 1 && _Constants::level <= 10) levelTime = level_seconds(_Constants::level);
+    if (Constants::level >= 1 && Constants::level <= 10) levelTime = level_seconds(Constants::level);
     timer = levelTime;
     split(levelTime);
     if (timeTextObjectiveDialogue)
         // A seconds value of 0 gets the second zero from the suffix: 120 s reads "2:00 min.".
         timeTextObjectiveDialogue->text = fmt::format("{}:{}{}", minutes, seconds, seconds != 0 ? " min." : "0 min.");
-    _Constants::GameFailed = false;
-    _Constants::timeUp = false;
+    Constants::GameFailed = false;
+    Constants::timeUp = false;
 }
 
 void TimeManager::on_frame() {
-    if (!_Constants::GameFailed && !_Constants::timeUp) {
+    if (!Constants::GameFailed && !Constants::timeUp) {
         timer -= engine::time().frame_time;
         split(timer);
     }
-    if (!_Constants::timeUp && minutes == 0 && seconds == 0) {
-        _Constants::timeUp = true;
-        _EventManager::GameFailed.raise();
+    if (!Constants::timeUp && minutes == 0 && seconds == 0) {
+        Constants::timeUp = true;
+        EventManager::GameFailed.raise();
     }
     // The text changes once a second: it is written only then.
     if (timerText && (minutes != shown_minutes_ || seconds != shown_seconds_)) {
@@ -49,3 +51,5 @@ void TimeManager::on_frame() {
         timerText->show("{} : {}", minutes, seconds);
     }
 }
+
+}  // namespace game

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+namespace game {
+
 class TimeManager : public engine::Component {
 public:
     float levelTime = 0;  // seconds allowed; replaced from the level table for levels 1 to 10
@@ -42,3 +44,5 @@ private:
 
 HUNT_COMPONENT(TimeManager, HUNT_FIELD(levelTime).at_least(0), HUNT_FIELD(timerText).required(),
                HUNT_FIELD(timeTextObjectiveDialogue).required());
+
+}  // namespace game

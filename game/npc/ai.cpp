@@ -29,6 +29,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace game {
+
 namespace {
 
 double now() { return engine::time().time; }
@@ -669,3 +671,5 @@ engine::Routine AI::PlayFootSteps() {
         co_await engine::next_frame();
     }
 }
+
+}  // namespace game

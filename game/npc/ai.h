@@ -43,6 +43,8 @@ class Weapon;
 class WeaponHolder;
 }  // namespace kit
 
+namespace game {
+
 class AI : public kit::NpcBrain {
 public:
     // Layers the sight casts test: terrain, rocks, trees, NPC bodies and other solid bodies.
@@ -210,3 +212,5 @@ HUNT_COMPONENT(
     HUNT_FIELD(runStepTime), HUNT_FIELD(shootRange).at_least(0), HUNT_FIELD(attackRange).at_least(0),
     HUNT_FIELD(listenRange).at_least(0), HUNT_FIELD(shotDuration), HUNT_FIELD(shootAnimSpeed),
     HUNT_FIELD(sneakRangeMod), HUNT_FIELD(delayShootTime), HUNT_FIELD(eyeHeight), HUNT_FIELD(drawDebugGizmos));
+
+}  // namespace game

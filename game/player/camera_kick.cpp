@@ -14,6 +14,8 @@
 
 #include <algorithm>
 
+namespace game {
+
 void CameraKick::set_head_bob(glm::vec3 angles, float offset_x, float offset_y) {
     bobAngles = angles;
     dampOriginX = offset_x;
@@ -133,10 +135,10 @@ void CameraKick::on_after_frame() {
         turned_ = true;
         turn_ = engine::math::slerp(turn_, glm::quat(1, 0, 0, 0), dt * returnSpeed);
         const glm::vec3 e = engine::math::euler_angles(turn_);
-        turn_ = engine::math::euler(
-            e.x - bobAngles.x + CameraPitchAmt * dt * 75, e.y + bobAngles.y + CameraYawAmt * dt * 75,
-            e.z - bobAngles.z + CameraRollAmt * dt * 75 - 3 * step.lean * dt * returnSpeed -
-                step.sideways * strafeRollAmt * dt * returnSpeed);
+        turn_ = engine::math::euler(e.x - bobAngles.x + CameraPitchAmt * dt * 75,
+                                    e.y + bobAngles.y + CameraYawAmt * dt * 75,
+                                    e.z - bobAngles.z + CameraRollAmt * dt * 75 - 3 * step.lean * dt * returnSpeed -
+                                        step.sideways * strafeRollAmt * dt * returnSpeed);
         last_turn_ = turn_;
     } else {
         turn_ = last_turn_;
@@ -173,3 +175,5 @@ void CameraKick::on_after_frame() {
     gunDown = landValue / (zoomed ? 192.0f : 96.0f);
     if (sightsComponent) sightsComponent->jump_amount = gunDown;
 }
+
+}  // namespace game

@@ -30,6 +30,8 @@ class Sights;
 class Walker;
 }  // namespace kit
 
+namespace game {
+
 class CameraKick : public engine::Component, public kit::CameraMotionSink {
 public:
     engine::SceneObject* gun = nullptr;        // not used here
@@ -124,3 +126,5 @@ private:
 };
 
 HUNT_COMPONENT(CameraKick, HUNT_FIELD(gun), HUNT_FIELD(playerObj).required(), HUNT_FIELD(weaponObj));
+
+}  // namespace game

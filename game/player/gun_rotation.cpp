@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace game {
+
 float GunRotation::ClampAngle(float angle, float min, float max) {
     return std::clamp(std::fmod(angle, 360.0f), min, max);
 }
@@ -68,8 +70,8 @@ void GunRotation::on_frame() {
     if (aim != aim_ || originalRotation != aim_base_) {
         aim_ = aim;
         aim_base_ = originalRotation;
-        target_ = originalRotation * engine::math::angle_axis(aim.x, {0, 1, 0}) *
-                  engine::math::angle_axis(aim.y, {-1, 0, 0});
+        target_ =
+            originalRotation * engine::math::angle_axis(aim.x, {0, 1, 0}) * engine::math::angle_axis(aim.y, {-1, 0, 0});
     }
 
     // Per 1/60 s of frame time; the division undoes the slow motion of the smoothed time.
@@ -79,8 +81,8 @@ void GunRotation::on_frame() {
     // the same start, aim and pace under an unmoved parent give the same result.
     const engine::Transform* parent = myTransform->parent();
     const glm::quat parent_rotation = parent ? parent->rotation() : glm::quat(1, 0, 0, 0);
-    if (eased_ && current == eased_from_ && target_ == eased_to_ && t == eased_t_ &&
-        parent_rotation == eased_parent_ && myTransform->local_rotation() == eased_local_)
+    if (eased_ && current == eased_from_ && target_ == eased_to_ && t == eased_t_ && parent_rotation == eased_parent_ &&
+        myTransform->local_rotation() == eased_local_)
         return;
     myTransform->set_rotation(engine::math::slerp(current, target_, t));
     const glm::vec3 e = myTransform->euler_angles();
@@ -98,3 +100,5 @@ void GunRotation::on_after_frame() {
     drawn_ = myTransform ? myTransform->rotation() : transform().rotation();
     drawn_known_ = true;
 }
+
+}  // namespace game

@@ -23,6 +23,8 @@ namespace kit {
 class PlayerInput;
 }
 
+namespace game {
+
 class GunRotation : public engine::Component {
 private:
     kit::PlayerInput* InputComponent = nullptr;  // the player's input: the look input
@@ -78,3 +80,5 @@ public:
 };
 
 HUNT_COMPONENT(GunRotation, HUNT_FIELD(sensitivity), HUNT_FIELD(smoothSpeed).range(0, 1));
+
+}  // namespace game

@@ -6,6 +6,8 @@
 
 #include <glm/glm.hpp>
 
+namespace game {
+
 void PlayerFootsteps::on_start() {
     source_ = get_component<engine::AudioSource>();
     if (!source_) {
@@ -33,3 +35,5 @@ void PlayerFootsteps::on_frame() {
     if (clips.empty()) return;
     if (engine::AudioClip* clip = clips[turn_++ % clips.size()]) source_->play_one_shot(clip, volume);
 }
+
+}  // namespace game

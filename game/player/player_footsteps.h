@@ -14,6 +14,8 @@ namespace kit {
 class Walker;
 }
 
+namespace game {
+
 class PlayerFootsteps : public engine::Component {
 public:
     std::vector<engine::AudioClip*> walkSounds;  // a walking step each
@@ -34,3 +36,5 @@ private:
 
 HUNT_COMPONENT(PlayerFootsteps, HUNT_FIELD(walkSounds), HUNT_FIELD(runSounds), HUNT_FIELD(walkStride),
                HUNT_FIELD(runStride), HUNT_FIELD(volume));
+
+}  // namespace game

@@ -7,12 +7,14 @@
 #include "engine/scene/scene_object.h"
 #include "engine/ui/virtual_axes.h"
 #include "engine/ui/widgets.h"
-#include "game/core/_event_manager.h"
+#include "game/core/event_manager.h"
 #include "kit/player/player_input.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+namespace game {
 
 namespace {
 glm::vec2 middle(const engine::TouchAxisArea& a) {
@@ -21,10 +23,10 @@ glm::vec2 middle(const engine::TouchAxisArea& a) {
 }
 }  // namespace
 
-void TouchControls::on_enable() { _EventManager::Reload.subscribe(this, &TouchControls::Reload); }
+void TouchControls::on_enable() { EventManager::Reload.subscribe(this, &TouchControls::Reload); }
 
 void TouchControls::on_disable() {
-    _EventManager::Reload.unsubscribe(this, &TouchControls::Reload);
+    EventManager::Reload.unsubscribe(this, &TouchControls::Reload);
     recentre();
 }
 
@@ -97,3 +99,5 @@ void TouchControls::on_after_frame() {
     input_->move = stick_;
     moving_ = true;
 }
+
+}  // namespace game

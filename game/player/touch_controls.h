@@ -28,6 +28,8 @@ namespace kit {
 class PlayerInput;
 }
 
+namespace game {
+
 class TouchControls : public engine::Component {
 public:
     // The store's key of the fixed-stick setting (1: the stick stays at its area's middle).
@@ -67,3 +69,5 @@ private:
 
 HUNT_COMPONENT(TouchControls, HUNT_FIELD(player).required(), HUNT_FIELD(look_x_axis), HUNT_FIELD(look_y_axis),
                HUNT_FIELD(move_x_axis), HUNT_FIELD(move_y_axis), HUNT_FIELD(stick_radius), HUNT_FIELD(dead_zone));
+
+}  // namespace game

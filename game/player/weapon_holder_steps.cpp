@@ -2,8 +2,8 @@
 
 #include "engine/log/log.h"
 #include "engine/scene/scene_object.h"
-#include "game/core/_constants.h"
-#include "game/core/_event_manager.h"
+#include "game/core/constants.h"
+#include "game/core/event_manager.h"
 #include "kit/weapons/weapon.h"
 #include "kit/weapons/weapon_holder.h"
 
@@ -43,8 +43,8 @@ void equip_chosen_gun(kit::WeaponHolder& holder) {
                           holder.object().name(), holder.weapon_order.size(), kChosenGunSlot + 1);
         holder.weapon_order.resize(kChosenGunSlot + 1, nullptr);
     }
-    const GunType type = _Constants::constSelectedGunType;
-    const int32_t number = _Constants::constSelectedGunNumber;
+    const GunType type = Constants::constSelectedGunType;
+    const int32_t number = Constants::constSelectedGunNumber;
     if (type == GunType::Pistol) {
         place(holder, holder.pistol_list, "the pistol list", number);
         engine::log::info("pistol");
@@ -63,17 +63,17 @@ void equip_chosen_gun(kit::WeaponHolder& holder) {
 
 void start_gun_change(kit::WeaponHolder& holder) {
     if (!shop_holder(holder)) return;
-    const GunType type = _Constants::constSelectedGunType;
-    const int32_t number = _Constants::constSelectedGunNumber;
+    const GunType type = Constants::constSelectedGunType;
+    const int32_t number = Constants::constSelectedGunNumber;
     // The shotgun and the m1911 are left as the holder selects them.
     if ((type == GunType::Rifle && number == 3) || (type == GunType::Pistol && number == 0)) return;
     holder.start_routine(gun_change());
 }
 
 engine::Routine gun_change() {
-    _EventManager::GunChangePressed.raise();
+    EventManager::GunChangePressed.raise();
     co_await engine::wait_seconds(2);
-    _EventManager::GunChangeReleased.raise();
+    EventManager::GunChangeReleased.raise();
 }
 
 }  // namespace game

@@ -4,9 +4,11 @@
 #include "engine/prefs/pref_store.h"
 #include "engine/scene/engine.h"
 #include "game/ads/ads_manager.h"
-#include "game/core/_constants.h"
+#include "game/core/constants.h"
 
 #include <algorithm>
+
+namespace game {
 
 void LevelSelection::on_start() {
     if (AdsManager::instance) AdsManager::instance->HideBanner();
@@ -16,24 +18,24 @@ void LevelSelection::on_start() {
         if (h) h->set_active(false);
 
     engine::PrefStore& prefs = engine::Engine::current().prefs();
-    if (!prefs.has_key(_Constants::LastLevelUnLock)) prefs.set_int(_Constants::LastLevelUnLock, 1);
-    lastunlock = prefs.get_int(_Constants::LastLevelUnLock);
+    if (!prefs.has_key(Constants::LastLevelUnLock)) prefs.set_int(Constants::LastLevelUnLock, 1);
+    lastunlock = prefs.get_int(Constants::LastLevelUnLock);
 
     // Completing the last level stores one more than there are buttons; the screen then shows
     // every level open and pre-selects the last. Level 1 is always open.
     const int count = static_cast<int>(std::min(levels.size(), hover.size()));
     if (lastunlock < 1)
         engine::log::warn("LevelSelection on '{}': stored {} is {}; level 1 stays open", object().name(),
-                          _Constants::LastLevelUnLock, lastunlock);
+                          Constants::LastLevelUnLock, lastunlock);
     const int open = std::clamp(lastunlock, 1, std::max(static_cast<int>(levels.size()), 1));
     for (int k = 0; k < open && k < static_cast<int>(levels.size()); ++k) {
         engine::SceneObject* button = levels[static_cast<size_t>(k)];
         if (button && !button->children().empty()) button->children().front()->set_active(false);
     }
 
-    _Constants::level = std::clamp(lastunlock, 1, std::max(count, 1));
-    highlight(_Constants::level);
-    engine::log::info("{}", _Constants::level);
+    Constants::level = std::clamp(lastunlock, 1, std::max(count, 1));
+    highlight(Constants::level);
+    engine::log::info("{}", Constants::level);
 }
 
 void LevelSelection::click() {
@@ -57,8 +59,8 @@ void LevelSelection::LevelSelected(int lvl) {
     for (engine::SceneObject* h : hover)
         if (h) h->set_active(false);
     highlight(lvl);
-    _Constants::level = lvl;
-    engine::log::info("{}", _Constants::level);
+    Constants::level = lvl;
+    engine::log::info("{}", Constants::level);
 }
 
 void LevelSelection::Play() {
@@ -71,3 +73,5 @@ void LevelSelection::Back() {
     click();
     engine::load_scene("GunSelection");
 }
+
+}  // namespace game

@@ -1,6 +1,6 @@
 // Level selection: one button per level, lock marks removed up to the highest unlocked
 // level, one highlight on the current choice, Play into the hunt and Back to the gun shop.
-// The choice reaches the hunt through _Constants::level. Its handlers are bound straight
+// The choice reaches the hunt through Constants::level. Its handlers are bound straight
 // to its buttons; it uses no hub event.
 //
 // A stored highest level above the number of buttons (11 once the last level is done)
@@ -15,6 +15,8 @@
 
 #include <cstdint>
 #include <vector>
+
+namespace game {
 
 class LevelSelection : public engine::Component {
 public:
@@ -43,3 +45,5 @@ private:
 HUNT_COMPONENT(LevelSelection, HUNT_FIELD(loading).required(), HUNT_FIELD(buttonSound), HUNT_FIELD(aud),
                HUNT_FIELD(levels).required(), HUNT_FIELD(hover).required(), HUNT_HANDLER(LevelSelected),
                HUNT_HANDLER(Play), HUNT_HANDLER(Back));
+
+}  // namespace game

@@ -6,6 +6,8 @@
 #include "engine/scene/component.h"
 #include "engine/scene/type_registry.h"
 
+namespace game {
+
 class MainMenuUIController : public engine::Component {
 public:
     void Play();      // raises Next
@@ -17,3 +19,5 @@ public:
 
 HUNT_COMPONENT(MainMenuUIController, HUNT_HANDLER(Play), HUNT_HANDLER(MoreApps), HUNT_HANDLER(RateUs),
                HUNT_HANDLER(Yes), HUNT_HANDLER(No));
+
+}  // namespace game

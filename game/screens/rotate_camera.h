@@ -7,6 +7,8 @@
 #include "engine/scene/scene_object.h"
 #include "engine/scene/type_registry.h"
 
+namespace game {
+
 class RotateCamera : public engine::Component {
 public:
     float RotationSpeed = 15;                      // degrees per second per unit of the axis
@@ -16,3 +18,5 @@ public:
 };
 
 HUNT_COMPONENT(RotateCamera, HUNT_FIELD(RotationSpeed), HUNT_FIELD(OriginTransform));
+
+}  // namespace game

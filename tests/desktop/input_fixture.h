@@ -10,7 +10,7 @@
 #include "engine/scene/scene_loader.h"
 #include "engine/ui/virtual_axes.h"
 #include "engine/ui/widgets.h"
-#include "game/core/_constants.h"
+#include "game/core/constants.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -95,7 +95,7 @@ struct InputMapFixture : ::testing::Test {
 
     void SetUp() override {
         engine::log::set_terminal(false);
-        _Constants::reset_for_tests();
+        game::Constants::reset_for_tests();
         engine::VirtualAxes::clear();
         engine::Canvas::set_screen_size(engine::Canvas::reference_size());
         e.time().time_scale = 1;

@@ -213,7 +213,7 @@ int play(engine::Engine& e, const std::string& lines) {
 // failure dialogue the pause button is out of a finger's reach, and so out of the key's.
 TEST(KeysOnTheShippedLevel, EscPausesInPlayButNeverReachesThePauseButtonUnderTheFailureDialogue) {
     engine::log::set_terminal(false);
-    _Constants::reset_for_tests();
+    game::Constants::reset_for_tests();
     engine::VirtualAxes::clear();
     engine::Canvas::set_screen_size(engine::Canvas::reference_size());
     engine::Engine e(HUNT_ASSETS);

@@ -59,7 +59,7 @@ TEST(PauseHold, LosingTheFocusLetsGoOfTheThumbOnTheStick) {
     engine::Engine& e = level.engine();
     engine::Canvas::set_screen_size({1280, 720});
     desktop::InputMapper input(e);
-    auto* controls = e.scene().find("PlayerControls")->get_component<TouchControls>();
+    auto* controls = e.scene().find("PlayerControls")->get_component<game::TouchControls>();
     auto* move = e.scene().find("FPS Player")->get_component<kit::PlayerInput>();
     SDL_Event down{};
     down.type = SDL_FINGERDOWN;

@@ -6,7 +6,7 @@
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/ui/widgets.h"
-#include "game/core/_constants.h"
+#include "game/core/constants.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "engine/scene/scene.h"
 #include "engine/ui/widgets.h"
 #include "frontend/controls.h"
-#include "game/core/_constants.h"
+#include "game/core/constants.h"
 
 #include <gtest/gtest.h>
 #include <stb_image.h>
@@ -150,7 +150,7 @@ TEST_F(WindowScreens, ALevelStartsWithItsObjectiveOverTheWorldAndTheHudStandsOut
     glm::vec4 timer{0}, dialogue{0};
     {
         engine::log::set_terminal(false);
-        _Constants::reset_for_tests();
+        game::Constants::reset_for_tests();
         engine::Engine e(HUNT_ASSETS);
         engine::Canvas::set_screen_size({1280, 720});
         e.load_scene("GamePlay");
@@ -264,7 +264,7 @@ TEST_F(WindowScreens, TheHeldGunKeepsOffTheFireAndZoomButtonsAtEveryScreenShape)
         std::vector<glm::vec4> buttons;
         {
             engine::log::set_terminal(false);
-            _Constants::reset_for_tests();
+            game::Constants::reset_for_tests();
             engine::Engine e(HUNT_ASSETS);
             engine::Canvas::set_screen_size({float(w), float(h)});
             e.load_scene("GamePlay");

@@ -7,7 +7,7 @@
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/ui/widgets.h"
-#include "game/core/_constants.h"
+#include "game/core/constants.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +59,6 @@ TEST(MirrorControls, ControlsLandMirroredAcrossTheScreenAndMirroringAgainRestore
     }
     engine::Canvas::set_screen_size(engine::Canvas::reference_size());
 }
-
 
 // With the setting stored, every scene the engine starts comes up mirrored; without it, as built.
 TEST(MirrorControls, TheEngineLaysOutEachNewSceneByTheStoredHand) {

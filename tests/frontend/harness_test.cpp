@@ -8,7 +8,7 @@
 #include "engine/scene/engine.h"
 #include "engine/ui/virtual_axes.h"
 #include "engine/ui/widgets.h"
-#include "game/core/_constants.h"
+#include "game/core/constants.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ struct HarnessTest : ::testing::Test {
 
     void SetUp() override {
         engine::log::set_terminal(false);
-        _Constants::reset_for_tests();
+        game::Constants::reset_for_tests();
         engine::VirtualAxes::clear();
         engine::Canvas::set_screen_size(engine::Canvas::reference_size());
         e.reset();  // one engine at a time: the running one is the current one

@@ -12,8 +12,8 @@
 #include "engine/time/time.h"
 #include "engine/ui/virtual_axes.h"
 #include "game/ads/ads_manager.h"
-#include "game/core/_constants.h"
-#include "game/core/_event_manager.h"
+#include "game/core/constants.h"
+#include "game/core/event_manager.h"
 #include "kit/player/camera_rig.h"
 
 #include <gtest/gtest.h>
@@ -31,11 +31,11 @@ public:
         : frame_(frame_time), was_headless_(engine::app().headless) {
         engine::log::set_terminal(false);
         engine::log::clear_capture();
-        _Constants::reset_for_tests();
-        AdsManager::reset_for_tests();
+        game::Constants::reset_for_tests();
+        game::AdsManager::reset_for_tests();
         engine::VirtualAxes::clear();
         engine::app().headless = true;  // no opener windows, as the headless game runs
-        _Constants::level = level;
+        game::Constants::level = level;
         engine_ = std::make_unique<engine::Engine>(HUNT_ASSETS);
         engine_->load_scene("GamePlay");
         frames(1);
@@ -55,10 +55,10 @@ public:
     }
     void seconds(float s) { frames(static_cast<int>(s / frame_ + 0.5f)); }
     // The objective dialogue's OK, as its button raises it; the next frame is the level's first running one.
-    void confirm_objective() { _EventManager::OK.raise(); }
+    void confirm_objective() { game::EventManager::OK.raise(); }
     // The Restart button's event, then the reloaded level's first frame.
     void restart() {
-        _EventManager::Restart.raise();
+        game::EventManager::Restart.raise();
         frames(1);
     }
 

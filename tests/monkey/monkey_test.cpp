@@ -16,8 +16,8 @@
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
 #include "frontend/controls.h"
-#include "game/core/_constants.h"
-#include "game/core/_event_manager.h"
+#include "game/core/constants.h"
+#include "game/core/event_manager.h"
 #include "game/level/animal_damage.h"
 #include "kit/player/player_input.h"
 
@@ -29,6 +29,9 @@
 #include <set>
 #include <string>
 #include <vector>
+
+using game::AnimalDamage;
+using game::Constants;
 
 namespace {
 
@@ -80,8 +83,8 @@ public:
     }
 
     void begin() {
-        coins_ = e_.prefs().get_int(_Constants::totalCoins);
-        unlock_ = e_.prefs().get_int(_Constants::LastLevelUnLock);
+        coins_ = e_.prefs().get_int(Constants::totalCoins);
+        unlock_ = e_.prefs().get_int(Constants::LastLevelUnLock);
         owned_ = owned_guns();
         snapshot_scene();
     }
@@ -191,8 +194,8 @@ private:
     }
 
     void check(int n) {
-        const int coins = e_.prefs().get_int(_Constants::totalCoins);
-        const int unlock = e_.prefs().get_int(_Constants::LastLevelUnLock);
+        const int coins = e_.prefs().get_int(Constants::totalCoins);
+        const int unlock = e_.prefs().get_int(Constants::LastLevelUnLock);
         const auto owned = owned_guns();
         int newly_owned = 0;
         for (const auto& [key, value] : owned) {
@@ -221,7 +224,7 @@ private:
         std::vector<engine::Component*> components;
         e_.scene().find_components(components);
         for (engine::Component* c : components) enabled.insert(dynamic_cast<const void*>(c));
-        for (const auto& named : _EventManager::all())
+        for (const auto& named : game::EventManager::all())
             for (const void* s : named.event->subscribers())
                 EXPECT_TRUE(enabled.count(s)) << "event " << n << ": " << named.name
                                               << " holds a subscriber that is not an enabled component of scene '"
@@ -242,7 +245,7 @@ class MonkeyRun : public ::testing::TestWithParam<uint32_t> {};
 
 TEST_P(MonkeyRun, TenThousandRandomEventsKeepProgressAndSubscriptionsSound) {
     engine::log::set_terminal(false);
-    _Constants::reset_for_tests();
+    Constants::reset_for_tests();
     const auto dir = std::filesystem::temp_directory_path() / ("hunt-monkey-" + std::to_string(GetParam()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);

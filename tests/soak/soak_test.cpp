@@ -9,8 +9,8 @@
 #include "engine/random/random.h"
 #include "engine/scene/engine.h"
 #include "engine/scene/scene.h"
-#include "game/core/_constants.h"
-#include "game/core/_event_manager.h"
+#include "game/core/constants.h"
+#include "game/core/event_manager.h"
 #include "headless/autoplay.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +38,7 @@ Census census(engine::Engine& e) {
     Census c;
     c.routines = e.scheduler().live_count();
     c.components = e.scene().component_count();
-    for (const auto& named : _EventManager::all()) c.subscriptions += named.event->size();
+    for (const auto& named : game::EventManager::all()) c.subscriptions += named.event->size();
     return c;
 }
 
@@ -49,7 +49,7 @@ TEST(Soak, TwoHundredLevelsLeaveNoRoutineObjectSubscriptionOrMemoryBehind) {
     GTEST_SKIP() << "two hundred levels take too long under the sanitizers; the monkey covers them there";
 #endif
     engine::log::set_terminal(false);
-    _Constants::reset_for_tests();
+    game::Constants::reset_for_tests();
     const auto dir = std::filesystem::temp_directory_path() / ("hunt-soak-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);

@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+using game::AdsManager;
+namespace ads = game::ads;
+
 namespace {
 
 constexpr float kFrame = 1 / 60.f;

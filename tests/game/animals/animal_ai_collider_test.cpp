@@ -2,7 +2,7 @@
 
 #include "game/animals/animal_ai_collider.h"
 #include "game/animals/player_detection.h"
-#include "game/core/_event_manager.h"
+#include "game/core/event_manager.h"
 
 #include "engine/math/math.h"
 #include "engine/nav/nav_agent.h"
@@ -18,10 +18,18 @@
 #include <cmath>
 #include <vector>
 
+using game::AnimalAiCollider;
+using game::PlayerDetection;
+
+namespace game {
+
 // Reads the bite schedule that the component keeps to itself.
 struct AnimalAiColliderTestAccess {
     static float next_attack(const AnimalAiCollider& a) { return a.nextAttack; }
 };
+
+}  // namespace game
+using game::AnimalAiColliderTestAccess;
 
 namespace {
 
@@ -30,8 +38,8 @@ using animal_test::AnimalScene;
 // Counts raises of the level's alert while it lives.
 struct AlertCounter {
     int raised = 0;
-    AlertCounter() { _EventManager::AlertMessageShow.subscribe(this, &AlertCounter::Raised); }
-    ~AlertCounter() { _EventManager::AlertMessageShow.unsubscribe(this, &AlertCounter::Raised); }
+    AlertCounter() { game::EventManager::AlertMessageShow.subscribe(this, &AlertCounter::Raised); }
+    ~AlertCounter() { game::EventManager::AlertMessageShow.unsubscribe(this, &AlertCounter::Raised); }
     void Raised() { ++raised; }
 };
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+using game::AnimalAi;
+
 namespace {
 
 using animal_test::AnimalScene;

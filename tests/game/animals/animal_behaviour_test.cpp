@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+using game::AnimalAi;
+using game::AnimalAiCollider;
+
 namespace {
 
 enum class Kind { None, Trigger, Distance, Both };

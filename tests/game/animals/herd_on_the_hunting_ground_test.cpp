@@ -13,7 +13,7 @@
 #include "engine/scene/scene_loader.h"
 #include "engine/scene/scene_object.h"
 #include "game/animals/animal_ai_collider.h"
-#include "game/core/_constants.h"
+#include "game/core/constants.h"
 #include "kit/npc/npc_brain.h"
 #include "kit/npc/npc_spawner.h"
 #include "kit/player/player_body.h"
@@ -71,7 +71,7 @@ TEST_F(HerdOnTheHuntingGround, IdleAnimalsLeaveTheCrowdAndEveryShotOneOfMoreThan
     std::vector<float> before;
     const uint64_t plans_before = nav->paths_planned();
     for (engine::SceneObject* d : herd) {
-        d->get_component<AnimalAiCollider>()->hitted = true;
+        d->get_component<game::AnimalAiCollider>()->hitted = true;
         before.push_back(glm::distance(d->transform().position(), player));
     }
     for (int i = 0; i < 120; ++i) e().frame(kFrame);
@@ -122,7 +122,7 @@ TEST_F(HerdOnTheHuntingGround, IdleAnimalsCostTheCrowdNothingAndAFarShotWolfRuns
     EXPECT_EQ(nav->crowd_updates(), updates) << "the crowd worked while every animal stood still";
 
     // Shot, the wolf runs the whole way round the rocks and trees until it bites.
-    auto* ai = wolf->get_component<AnimalAiCollider>();
+    auto* ai = wolf->get_component<game::AnimalAiCollider>();
     ai->hitted = true;
     const float start = glm::distance(wolf->transform().position(), player->transform().position());
     int frames = 0;

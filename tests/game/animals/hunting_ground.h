@@ -8,7 +8,7 @@
 #include "engine/scene/engine.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
-#include "game/core/_constants.h"
+#include "game/core/constants.h"
 #include "kit/npc/npc_brain.h"
 #include "kit/npc/npc_spawner.h"
 #include "kit/player/player_body.h"
@@ -29,8 +29,8 @@ class HuntingGround : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::log::set_terminal(false);
-        _Constants::reset_for_tests();
-        _Constants::level = 10;
+        game::Constants::reset_for_tests();
+        game::Constants::level = 10;
         engine_ = std::make_unique<engine::Engine>(HUNT_ASSETS);
         engine_->service<engine::Navigation>()->set_cache_dir(cache);
         engine_->load_scene("GamePlay");

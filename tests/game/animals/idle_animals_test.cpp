@@ -12,7 +12,7 @@
 #include "engine/scene/scene_object.h"
 #include "game/animals/animal_ai_collider.h"
 #include "game/animals/animal_voice.h"
-#include "game/core/_constants.h"
+#include "game/core/constants.h"
 #include "kit/player/player_body.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +22,8 @@
 #include <filesystem>
 #include <memory>
 #include <vector>
+
+using game::AnimalAiCollider;
 
 namespace {
 
@@ -42,7 +44,7 @@ TEST_F(IdleAnimals, WaitingAnimalsSleepAndThePlayerInsideADeersVolumeWakesItToRu
             if (a->follow || a->hitted) continue;
             ++asleep;
             EXPECT_TRUE(a->is_sleeping()) << a->object().name();
-            EXPECT_TRUE(a->get_component<AnimalVoice>()->is_sleeping()) << a->object().name();
+            EXPECT_TRUE(a->get_component<game::AnimalVoice>()->is_sleeping()) << a->object().name();
             if (!a->AttackAbleAnimal && !deer) deer = a;
         }
         EXPECT_GT(asleep, 10);
@@ -54,7 +56,7 @@ TEST_F(IdleAnimals, WaitingAnimalsSleepAndThePlayerInsideADeersVolumeWakesItToRu
         frames(10);
         EXPECT_TRUE(deer->follow);
         EXPECT_FALSE(deer->is_sleeping());
-        EXPECT_FALSE(deer->get_component<AnimalVoice>()->is_sleeping());
+        EXPECT_FALSE(deer->get_component<game::AnimalVoice>()->is_sleeping());
         EXPECT_GT(glm::distance(deer->transform().position(), before), 0.3f);
     }
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+using game::AnimalAiCollider;
+
 namespace {
 
 // The clip's time that playing from game time `since` on gives at game time `now`.
@@ -61,7 +63,7 @@ TEST(SleepingClips, AWaitingAnimalsIdleClipSleepsOnTimeAndAShotOrAHurryPlaysItsR
         // The animal runs with its run clip playing and the idle one stopped; the run loops
         // on while its player sleeps again.
         if (c.shot) {
-            roused->get_component<AnimalDamage>()->AnimalDamaged(1);
+            roused->get_component<game::AnimalDamage>()->AnimalDamaged(1);
         } else {
             level.player().transform().set_position(roused->transform().position() + glm::vec3(2, 0, 0));
         }
@@ -74,7 +76,7 @@ TEST(SleepingClips, AWaitingAnimalsIdleClipSleepsOnTimeAndAShotOrAHurryPlaysItsR
         const engine::Animation& view = *anim;
         const float run_from = view.find_state(run_clip)->time;
         const double from = level.time().time;
-        level.seconds(1.5f);  // a deer runs 6 m in that time: still in reach of its volume
+        level.seconds(1.5f);               // a deer runs 6 m in that time: still in reach of its volume
         EXPECT_TRUE(anim->is_sleeping());  // played again every step, at no cost
         const engine::AnimationState* run = view.find_state(run_clip);
         EXPECT_TRUE(run->enabled);

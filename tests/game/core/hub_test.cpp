@@ -1,4 +1,4 @@
-#include "game/core/_event_manager.h"
+#include "game/core/event_manager.h"
 #include "game/core/gun_types.h"
 #include "game/core/hub_event.h"
 #include "game/core/hub_subscriptions.h"
@@ -11,6 +11,10 @@
 #include <memory>
 #include <set>
 #include <string>
+
+using game::EventManager;
+using game::gun_ownership_key;
+using game::GunType;
 
 namespace {
 
@@ -30,7 +34,7 @@ struct Listener {
 };
 
 TEST(HubEvent, EveryEventOfTheHubIsItsOwnAndRaisesNothingWhileEmpty) {
-    const auto& all = _EventManager::all();
+    const auto& all = EventManager::all();
     std::set<std::string> names;
     std::set<const HubEvent*> events;
     for (const auto& named : all) {
@@ -165,7 +169,7 @@ public:
     void OnNext() { ++calls; }
     static const game::HubSubscriptions<HubManager> kSubscriptions;
 };
-const game::HubSubscriptions<HubManager> HubManager::kSubscriptions = {{_EventManager::Next, &HubManager::OnNext}};
+const game::HubSubscriptions<HubManager> HubManager::kSubscriptions = {{EventManager::Next, &HubManager::OnNext}};
 
 TEST(HubEvent, AManagerEnabledDisabledAndEnabledAgainIsCalledOncePerRaise) {
     engine::Engine e;
@@ -174,16 +178,16 @@ TEST(HubEvent, AManagerEnabledDisabledAndEnabledAgainIsCalledOncePerRaise) {
     e.load_scene(std::move(s));
     e.frame(1 / 60.f);
     m.set_enabled(false);
-    _EventManager::Next.raise();
+    EventManager::Next.raise();
     EXPECT_EQ(m.calls, 0);
     m.set_enabled(true);
     m.object().set_active(false);
     m.object().set_active(true);
-    _EventManager::Next.raise();
+    EventManager::Next.raise();
     EXPECT_EQ(m.calls, 1);
     e.load_scene(std::make_unique<engine::Scene>("Next"));
     e.frame(1 / 60.f);
-    EXPECT_TRUE(_EventManager::Next.empty());
+    EXPECT_TRUE(EventManager::Next.empty());
 }
 
 TEST(GunTypes, TheOwnershipKeyIsTheCategoryNameAndThePosition) {

@@ -17,6 +17,8 @@
 #include <limits>
 #include <memory>
 
+using game::FPSDisplay;
+
 namespace {
 
 // A scene of one FPSDisplay showing its reading in a text, asked for; the text.
@@ -84,7 +86,7 @@ TEST(raycasttest, LogsWhatIsWithinTwentyUnitsAheadAndNothingElse) {
         box.add_component<engine::BoxCollider>().size = {2, 2, 0.5f};
         auto& probe = scene->create_object("Probe");
         probe.transform().set_position({0, 1, 0});
-        auto& ray = probe.add_component<raycasttest>();
+        auto& ray = probe.add_component<game::raycasttest>();
         e.load_scene(std::move(scene));
         e.frame(1 / 60.f);
         e.frame(1 / 60.f);

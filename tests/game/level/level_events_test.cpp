@@ -5,7 +5,7 @@
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
 #include "frontend/harness.h"
-#include "game/core/_constants.h"
+#include "game/core/constants.h"
 #include "game/level/animal_damage.h"
 #include "kit/weapons/weapon.h"
 #include "kit/weapons/weapon_holder.h"
@@ -19,7 +19,7 @@ namespace {
 
 TEST(ShippedLevelEvents, AHitOnTheTargetDeerAndTheScriptsDamageAreInTheLastFramesEventsWithTheirSources) {
     engine::log::set_terminal(false);
-    _Constants::reset_for_tests();
+    game::Constants::reset_for_tests();
     engine::Engine e(HUNT_ASSETS);
     e.service<engine::Navigation>()->set_cache_dir({});
     e.events().keep_sounds(true);
@@ -40,7 +40,7 @@ TEST(ShippedLevelEvents, AHitOnTheTargetDeerAndTheScriptsDamageAreInTheLastFrame
     const engine::BulletHit& hit = events.hits()[0];
     EXPECT_EQ(hit.kind, engine::HitKind::Flesh);
     ASSERT_NE(hit.object, nullptr);
-    const auto* deer = hit.object->get_component_in_parent<AnimalDamage>();
+    const auto* deer = hit.object->get_component_in_parent<game::AnimalDamage>();
     ASSERT_NE(deer, nullptr) << "the hit fell on " << engine::object_path(*hit.object);
     EXPECT_TRUE(deer->targetKilling);
     const kit::WeaponHolder* holder = e.scene().find_component<kit::WeaponHolder>();

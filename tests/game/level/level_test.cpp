@@ -1,7 +1,7 @@
 #include "game/animals/animal_ai.h"
 #include "game/animals/animal_ai_collider.h"
-#include "game/core/_constants.h"
-#include "game/core/_event_manager.h"
+#include "game/core/constants.h"
+#include "game/core/event_manager.h"
 #include "game/level/animal_damage.h"
 #include "game/level/game_controller.h"
 #include "game/level/sound_manager.h"
@@ -31,6 +31,13 @@
 #include <string>
 #include <vector>
 
+using game::AnimalAi;
+using game::AnimalAiCollider;
+using game::AnimalDamage;
+using game::Constants;
+using game::EventManager;
+using game::TimeManager;
+
 namespace {
 
 constexpr float kFrame = 1 / 60.f;
@@ -49,7 +56,7 @@ protected:
     void SetUp() override {
         engine::log::set_terminal(false);
         engine::log::clear_capture();
-        _Constants::reset_for_tests();
+        Constants::reset_for_tests();
         engine_ = std::make_unique<engine::Engine>(HUNT_TEST_DATA);
         scene_ = std::make_unique<engine::Scene>("LevelTest");
         groups_.clear();
@@ -65,11 +72,11 @@ protected:
     }
 
     // The player, ten spawn markers at x = 10 * level and ten inactive animal groups.
-    GameController& level_setup() {
+    game::GameController& level_setup() {
         auto& player = scene_->create_object("FPS Player");
         player.transform().set_rotation(engine::math::euler({0, 30, 0}));
         player_ = &player;
-        auto& gc = scene_->create_object("Level").add_component<GameController>();
+        auto& gc = scene_->create_object("Level").add_component<game::GameController>();
         for (int l = 1; l <= 10; ++l) {
             auto& marker = scene_->create_object("Spawn" + std::to_string(l));
             marker.transform().set_position({10.f * l, 0, 5});
@@ -111,12 +118,12 @@ TEST_F(LevelTest, EachLevelGetsItsKillTargetSpawnPointAndOnlyItsOwnAnimalGroup) 
         SCOPED_TRACE(level);
         TearDown();
         SetUp();
-        _Constants::level = level;
-        _Constants::killCounter = 4;
+        Constants::level = level;
+        Constants::killCounter = 4;
         level_setup();
         start();
-        EXPECT_EQ(_Constants::totalEnemies, targets[level - 1]);
-        EXPECT_EQ(_Constants::killCounter, 0);
+        EXPECT_EQ(Constants::totalEnemies, targets[level - 1]);
+        EXPECT_EQ(Constants::killCounter, 0);
         const glm::vec3 p = player_->transform().position();
         EXPECT_FLOAT_EQ(p.x, 10.f * level);
         EXPECT_FLOAT_EQ(p.z, 5);
@@ -127,12 +134,12 @@ TEST_F(LevelTest, EachLevelGetsItsKillTargetSpawnPointAndOnlyItsOwnAnimalGroup) 
 }
 
 TEST_F(LevelTest, ALevelPastTheArraysLeavesTheSceneAndTargetAloneAndSaysSo) {
-    _Constants::level = 11;
-    _Constants::totalEnemies = 6;
+    Constants::level = 11;
+    Constants::totalEnemies = 6;
     level_setup();
     start();
-    EXPECT_EQ(_Constants::totalEnemies, 6);
-    EXPECT_EQ(_Constants::killCounter, 0);
+    EXPECT_EQ(Constants::totalEnemies, 6);
+    EXPECT_EQ(Constants::killCounter, 0);
     EXPECT_FLOAT_EQ(player_->transform().position().x, 0);
     for (auto* g : groups_) EXPECT_FALSE(g->active_self());
     EXPECT_TRUE(engine::log::was_logged("GameController: level 11 has no spawn point or animal group"));
@@ -165,34 +172,34 @@ TEST_F(LevelTest, EachLevelGetsItsTimeInTheObjectiveDialogueAndOnTheHud) {
         SCOPED_TRACE(c.level);
         TearDown();
         SetUp();
-        _Constants::level = c.level;
-        _Constants::timeUp = true;
-        _Constants::GameFailed = true;
+        Constants::level = c.level;
+        Constants::timeUp = true;
+        Constants::GameFailed = true;
         countdown(c.editor_time);
         engine::time().time_scale = 0;  // behind the objective dialogue
         start();
         step(3);
         EXPECT_EQ(objective_->text, c.objective);
         EXPECT_EQ(hud_->text, c.hud);
-        EXPECT_FALSE(_Constants::timeUp);
-        EXPECT_FALSE(_Constants::GameFailed);
+        EXPECT_FALSE(Constants::timeUp);
+        EXPECT_FALSE(Constants::GameFailed);
     }
     engine::time().time_scale = 1;
 }
 
 TEST_F(LevelTest, TimeUpFiresOnceInTheFirstFrameWithLessThanOneSecondLeft) {
-    RaiseCounter failed(_EventManager::GameFailed);
-    _Constants::level = 0;
+    RaiseCounter failed(EventManager::GameFailed);
+    Constants::level = 0;
     countdown(2.0f);
     start(0.25f);  // 1.75 left
     int frame = 1;
     while (failed.raised == 0 && frame < 20) {
-        EXPECT_FALSE(_Constants::timeUp) << frame;
+        EXPECT_FALSE(Constants::timeUp) << frame;
         step(1, 0.25f);
         ++frame;
     }
     EXPECT_EQ(frame, 5);  // 2 - 5 * 0.25 = 0.75 s left; at 1.0 s it still shows 0 : 1
-    EXPECT_TRUE(_Constants::timeUp);
+    EXPECT_TRUE(Constants::timeUp);
     EXPECT_EQ(hud_->text, "0 : 0");
     step(30, 0.25f);
     EXPECT_EQ(failed.raised, 1);
@@ -200,8 +207,8 @@ TEST_F(LevelTest, TimeUpFiresOnceInTheFirstFrameWithLessThanOneSecondLeft) {
 }
 
 TEST_F(LevelTest, WithLessThanASecondFromTheStartTimeUpFiresEvenWhileTimeStandsStill) {
-    RaiseCounter failed(_EventManager::GameFailed);
-    _Constants::level = 0;
+    RaiseCounter failed(EventManager::GameFailed);
+    Constants::level = 0;
     countdown(0.4f);
     engine::time().time_scale = 0;
     start();
@@ -212,7 +219,7 @@ TEST_F(LevelTest, WithLessThanASecondFromTheStartTimeUpFiresEvenWhileTimeStandsS
 }
 
 TEST_F(LevelTest, TheCountdownStandsStillAtTimeScaleZeroAndStopsOnceTheLevelHasFailed) {
-    _Constants::level = 1;
+    Constants::level = 1;
     countdown();
     engine::time().time_scale = 0;
     start();
@@ -221,7 +228,7 @@ TEST_F(LevelTest, TheCountdownStandsStillAtTimeScaleZeroAndStopsOnceTheLevelHasF
     engine::time().time_scale = 1;
     step(61);  // just over a second
     EXPECT_EQ(hud_->text, "1 : 58");
-    _Constants::GameFailed = true;
+    Constants::GameFailed = true;
     step(180);
     EXPECT_EQ(hud_->text, "1 : 58");
 }
@@ -233,7 +240,7 @@ protected:
         LevelTest::SetUp();
         auto& sm = scene_->create_object("SoundManager");
         sm.add_component<engine::AudioSource>().play_on_awake = false;
-        sounds_ = &sm.add_component<SoundManager>();
+        sounds_ = &sm.add_component<game::SoundManager>();
         auto* fox = engine::Assets::instance().find<engine::AudioClip>("death_fox");
         auto* deer = engine::Assets::instance().find<engine::AudioClip>("death_deer");
         ASSERT_NE(fox, nullptr);
@@ -271,7 +278,7 @@ protected:
     static bool shoot(AnimalDamage& d) { return kit::game_rules().animal_hit(body(d), engine::RaycastHit{}); }
     int coins() const { return engine_->prefs().get_int("totalCoins"); }
 
-    SoundManager* sounds_ = nullptr;
+    game::SoundManager* sounds_ = nullptr;
 };
 
 TEST_F(AnimalDamageTest, EveryHitCostsTwoLifePointsAndTheAnimalDiesAtZeroOrLess) {
@@ -298,13 +305,13 @@ TEST_F(AnimalDamageTest, EveryHitCostsTwoLifePointsAndTheAnimalDiesAtZeroOrLess)
 }
 
 TEST_F(AnimalDamageTest, ANonTargetKillPaysItsRewardButNeverCountsOrCompletes) {
-    RaiseCounter completed(_EventManager::GameCompleted);
-    _Constants::totalEnemies = 1;
+    RaiseCounter completed(EventManager::GameCompleted);
+    Constants::totalEnemies = 1;
     auto& d = animal("Deer", 2, false, 25);
     start();
     shoot(d);
     EXPECT_EQ(coins(), 125);
-    EXPECT_EQ(_Constants::killCounter, 0);
+    EXPECT_EQ(Constants::killCounter, 0);
     EXPECT_EQ(completed.raised, 0);
     // The death step logs the balance before and after the reward, in that order.
     std::vector<std::string> balance;
@@ -323,22 +330,22 @@ TEST_F(AnimalDamageTest, AKillRewardOnAFullPurseKeepsTheBalanceAtTheLargestAmoun
 }
 
 TEST_F(AnimalDamageTest, OnlyTheKillThatMakesTheCounterEqualTheTargetCompletesTheLevel) {
-    RaiseCounter completed(_EventManager::GameCompleted);
-    _Constants::totalEnemies = 3;
+    RaiseCounter completed(EventManager::GameCompleted);
+    Constants::totalEnemies = 3;
     std::vector<AnimalDamage*> animals;
     for (int i = 0; i < 4; ++i) animals.push_back(&animal("Wolf" + std::to_string(i), 2, true));
     start();
     for (int i = 0; i < 4; ++i) {
         shoot(*animals[static_cast<size_t>(i)]);
-        EXPECT_EQ(_Constants::killCounter, i + 1);
+        EXPECT_EQ(Constants::killCounter, i + 1);
         EXPECT_EQ(completed.raised, i >= 2 ? 1 : 0) << "after kill " << i + 1;
     }
     EXPECT_EQ(coins(), 140);
 }
 
 TEST_F(AnimalDamageTest, HitsOnADyingAnimalChangeNothingAndItIsGoneThreeSecondsLater) {
-    RaiseCounter completed(_EventManager::GameCompleted);
-    _Constants::totalEnemies = 2;
+    RaiseCounter completed(EventManager::GameCompleted);
+    Constants::totalEnemies = 2;
     auto& d = animal("Deer", 2, true);
     start();
     EXPECT_TRUE(kit::game_rules().counts_for_target(body(d)));
@@ -349,7 +356,7 @@ TEST_F(AnimalDamageTest, HitsOnADyingAnimalChangeNothingAndItIsGoneThreeSecondsL
     EXPECT_FALSE(shoot(d));
     EXPECT_FLOAT_EQ(d.animalLife, 0);
     EXPECT_EQ(coins(), after);
-    EXPECT_EQ(_Constants::killCounter, 1);
+    EXPECT_EQ(Constants::killCounter, 1);
     EXPECT_EQ(completed.raised, 0);
     step(170);  // under 3 s
     EXPECT_NE(engine::active_scene().find("Deer"), nullptr);

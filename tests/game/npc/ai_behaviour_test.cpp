@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+using game::AI;
+
 namespace {
 
 using npc_test::NpcScene;

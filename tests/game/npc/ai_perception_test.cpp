@@ -1,5 +1,7 @@
 #include "tests/game/npc/npc_test_scene.h"
 
+using game::AI;
+
 namespace {
 
 using npc_test::NpcScene;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+using game::AI;
+
 namespace {
 
 using npc_test::NpcScene;

@@ -19,7 +19,7 @@
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/scene/scene_object.h"
-#include "game/core/_constants.h"
+#include "game/core/constants.h"
 #include "game/npc/ai.h"
 #include "kit/npc/npc_attack.h"
 #include "kit/npc/npc_damage.h"
@@ -36,28 +36,33 @@
 #include <string>
 #include <vector>
 
+namespace game {
+
 // The tests' window on AI's private state and steps.
 struct AIProbe {
-    static bool CanSeeTarget(AI& a) { return a.CanSeeTarget(); }
-    static void SetSpeed(AI& a, float s) { a.SetSpeed(s); }
-    static engine::Transform* PickNextWaypoint(AI& a, int n) { return a.PickNextWaypoint(nullptr, n); }
-    static engine::RoutineHandle attack(AI& a) { return a.start_routine(a.AttackTarget()); }
-    static engine::RoutineHandle rotate(AI& a, glm::vec3 at) { return a.start_routine(a.RotateTowards(at)); }
-    static engine::RoutineHandle footsteps(AI& a) { return a.start_routine(a.PlayFootSteps()); }
-    static float pick_distance(const AI& a) { return a.pickNextWaypointDistance; }
-    static float& step_interval(AI& a) { return a.stepInterval; }
-    static float step_time(const AI& a) { return a.stepTime; }
-    static bool turning(const AI& a) { return a.turning; }
-    static bool sight_blocked(const AI& a) { return a.sightBlocked; }
-    static float target_distance(const AI& a) { return a.targetDistance; }
-    static const std::vector<engine::RaycastHit>& hits(const AI& a) { return a.hits; }
-    static bool& count_backwards(AI& a) { return a.countBackwards; }
-    static engine::Transform* waypoint(const AI& a) { return a.curWayPoint; }
-    static glm::vec3 post(const AI& a) { return a.startPosition; }
-    static float& attack_time(AI& a) { return a.attackTime; }
-    static bool attack_finished(const AI& a) { return a.attackFinished; }
-    static engine::AudioSource* footstep_source(const AI& a) { return a.footStepsFx; }
+    static bool CanSeeTarget(game::AI& a) { return a.CanSeeTarget(); }
+    static void SetSpeed(game::AI& a, float s) { a.SetSpeed(s); }
+    static engine::Transform* PickNextWaypoint(game::AI& a, int n) { return a.PickNextWaypoint(nullptr, n); }
+    static engine::RoutineHandle attack(game::AI& a) { return a.start_routine(a.AttackTarget()); }
+    static engine::RoutineHandle rotate(game::AI& a, glm::vec3 at) { return a.start_routine(a.RotateTowards(at)); }
+    static engine::RoutineHandle footsteps(game::AI& a) { return a.start_routine(a.PlayFootSteps()); }
+    static float pick_distance(const game::AI& a) { return a.pickNextWaypointDistance; }
+    static float& step_interval(game::AI& a) { return a.stepInterval; }
+    static float step_time(const game::AI& a) { return a.stepTime; }
+    static bool turning(const game::AI& a) { return a.turning; }
+    static bool sight_blocked(const game::AI& a) { return a.sightBlocked; }
+    static float target_distance(const game::AI& a) { return a.targetDistance; }
+    static const std::vector<engine::RaycastHit>& hits(const game::AI& a) { return a.hits; }
+    static bool& count_backwards(game::AI& a) { return a.countBackwards; }
+    static engine::Transform* waypoint(const game::AI& a) { return a.curWayPoint; }
+    static glm::vec3 post(const game::AI& a) { return a.startPosition; }
+    static float& attack_time(game::AI& a) { return a.attackTime; }
+    static bool attack_finished(const game::AI& a) { return a.attackFinished; }
+    static engine::AudioSource* footstep_source(const game::AI& a) { return a.footStepsFx; }
 };
+
+}  // namespace game
+using game::AIProbe;
 
 namespace npc_test {
 
@@ -72,7 +77,7 @@ protected:
     void SetUp() override {
         engine::log::set_terminal(false);
         engine::log::clear_capture();
-        _Constants::reset_for_tests();
+        game::Constants::reset_for_tests();
         engine_ = std::make_unique<engine::Engine>(HUNT_TEST_DATA);
         engine_->service<engine::Navigation>()->set_cache_dir({});
         // Bodies are not ground: an NPC's capsule would cut a hole into the mesh under it.
@@ -117,7 +122,7 @@ protected:
     }
 
     // An NPC at `at` facing +z, 2 m tall with its eye at 1.6 m, clips or the animator.
-    AI& add_npc(glm::vec3 at, int faction = 2, bool animator = false, const std::string& name = "NPC") {
+    game::AI& add_npc(glm::vec3 at, int faction = 2, bool animator = false, const std::string& name = "NPC") {
         auto& n = scene_->create_object(name);
         n.set_layer(kNpcLayer);
         n.transform().set_position(at);
@@ -138,7 +143,7 @@ protected:
         auto& attack = n.add_component<kit::NpcAttack>();
         attack.spread = 0;
         n.add_component<kit::NpcDamage>();
-        AI& ai = n.add_component<AI>();
+        game::AI& ai = n.add_component<game::AI>();
         ai.factionNum = faction;
         ai.useAnimator = animator;
         ai.eyeHeight = 1.6f;

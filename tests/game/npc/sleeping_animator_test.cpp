@@ -18,7 +18,7 @@ TEST(HuntSceneNpc, APoachersAnimatorSleepsWhileItsGaitHoldsAndKeepsItsStatesTime
     hunt.scene().find_components(found);
     std::vector<const engine::Animator*> animators;
     for (engine::Animator* an : found)
-        if (an->object().parent() && an->object().parent()->get_component<AI>()) animators.push_back(an);
+        if (an->object().parent() && an->object().parent()->get_component<game::AI>()) animators.push_back(an);
     ASSERT_GE(animators.size(), 2u);
 
     struct Seen {

@@ -1,4 +1,4 @@
-#include "game/core/_constants.h"
+#include "game/core/constants.h"
 #include "game/player/weapon_holder_steps.h"
 #include "tests/game/player/hub_recorder.h"
 
@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+using game::Constants;
+using game::GunType;
+
 namespace {
 
 using player_test::HubRecorder;
@@ -28,7 +31,7 @@ protected:
     void SetUp() override {
         engine::log::set_terminal(false);
         engine::log::clear_capture();
-        _Constants::reset_for_tests();
+        Constants::reset_for_tests();
         engine_ = std::make_unique<engine::Engine>(HUNT_TEST_DATA);
         scene_ = std::make_unique<engine::Scene>("ChosenGun");
         guns.clear();
@@ -83,8 +86,8 @@ TEST_F(ChosenGun, TheChosenGunTakesPositionFourAsTheOnlyCarriedGunAndIsInHand) {
         SCOPED_TRACE(c.gun);
         TearDown();
         SetUp();
-        _Constants::constSelectedGunType = c.type;
-        _Constants::constSelectedGunNumber = c.number;
+        Constants::constSelectedGunType = c.type;
+        Constants::constSelectedGunNumber = c.number;
         HubRecorder rec;
         start();
         ASSERT_EQ(holder->weapon_order.size(), 9u);
@@ -101,8 +104,8 @@ TEST_F(ChosenGun, TheChosenGunTakesPositionFourAsTheOnlyCarriedGunAndIsInHand) {
 }
 
 TEST_F(ChosenGun, TheGunChangeInputStaysHeldWhileGameTimeStandsStill) {
-    _Constants::constSelectedGunType = GunType::Sniper;
-    _Constants::constSelectedGunNumber = 0;
+    Constants::constSelectedGunType = GunType::Sniper;
+    Constants::constSelectedGunNumber = 0;
     HubRecorder rec;
     start();
     engine_->time().time_scale = 0;
@@ -116,8 +119,8 @@ TEST_F(ChosenGun, TheGunChangeInputStaysHeldWhileGameTimeStandsStill) {
 }
 
 TEST_F(ChosenGun, AGunNumberTheListDoesNotHaveKeepsTheScenesGunAtPositionFour) {
-    _Constants::constSelectedGunType = GunType::Pistol;
-    _Constants::constSelectedGunNumber = 3;
+    Constants::constSelectedGunType = GunType::Pistol;
+    Constants::constSelectedGunNumber = 3;
     start();
     EXPECT_EQ(holder->weapon_order[4]->name(), "AK47");
     EXPECT_EQ(carried(), std::vector<std::string>{"AK47"});
@@ -127,8 +130,8 @@ TEST_F(ChosenGun, AGunNumberTheListDoesNotHaveKeepsTheScenesGunAtPositionFour) {
 
 TEST_F(ChosenGun, AShortWeaponOrderGrowsToTakeTheChosenGun) {
     holder->weapon_order.resize(2);
-    _Constants::constSelectedGunType = GunType::Sniper;
-    _Constants::constSelectedGunNumber = 3;
+    Constants::constSelectedGunType = GunType::Sniper;
+    Constants::constSelectedGunNumber = 3;
     start();
     ASSERT_EQ(holder->weapon_order.size(), 5u);
     EXPECT_EQ(holder->weapon_order[4]->name(), "SniperBarrett");

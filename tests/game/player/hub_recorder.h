@@ -1,7 +1,7 @@
 // Records the names of hub events as they are raised, in order, while it lives.
 #pragma once
 
-#include "game/core/_event_manager.h"
+#include "game/core/event_manager.h"
 
 #include <memory>
 #include <string>
@@ -12,7 +12,8 @@ namespace player_test {
 class HubRecorder {
 public:
     HubRecorder() {
-        for (const auto& n : _EventManager::all()) taps_.push_back(std::make_unique<Tap>(n.name, n.event, &raised));
+        for (const auto& n : game::EventManager::all())
+            taps_.push_back(std::make_unique<Tap>(n.name, n.event, &raised));
     }
     int count(const std::string& name) const {
         int c = 0;

@@ -1,8 +1,8 @@
 // The HUD of the hunt scene as shipped: its texts are written only when what they show
 // changes, so these check that each change still reaches the screen.
-#include "game/core/_event_manager.h"
+#include "game/core/event_manager.h"
 #include "game/level/time_manager.h"
-#include "game/player/_player_ui_manager.h"
+#include "game/player/player_ui_manager.h"
 #include "tests/game/hunt_level.h"
 
 #include "engine/scene/scene_object.h"
@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+using game::EventManager;
+
 namespace {
 
 std::string counts(const kit::Weapon& gun) { return fmt::format("{}/{}", gun.bullets_left, gun.ammo); }
@@ -24,7 +26,7 @@ TEST(HuntSceneHud, TheAmmunitionTextFollowsAShotAReloadAndAGunChange) {
     HuntLevel hunt(1);
     hunt.confirm_objective();
     hunt.frames(2);
-    auto& ui = hunt.component<_PlayerUIManager>();
+    auto& ui = hunt.component<game::PlayerUIManager>();
     const engine::Text& text = *ui.ammoText;
     kit::Weapon* first = ui.current_gun();
     ASSERT_NE(first, nullptr);
@@ -32,16 +34,16 @@ TEST(HuntSceneHud, TheAmmunitionTextFollowsAShotAReloadAndAGunChange) {
     EXPECT_EQ(text.text, full);
 
     // One shot: the text drops with the magazine.
-    _EventManager::FirePressed.raise();
+    EventManager::FirePressed.raise();
     for (int i = 0; i < 60 && counts(*first) == full; ++i) hunt.frames(1);
-    _EventManager::FireReleased.raise();
+    EventManager::FireReleased.raise();
     ASSERT_NE(counts(*first), full) << "the gun did not fire";
     hunt.frames(1);
     EXPECT_EQ(text.text, counts(*first));
 
     // The reload refills the magazine from the ammunition carried.
     const std::string after_shots = counts(*first);
-    _EventManager::Reload.raise();
+    EventManager::Reload.raise();
     hunt.seconds(first->reload_time + 0.5f);
     ASSERT_NE(counts(*first), after_shots) << "the gun did not reload";
     EXPECT_EQ(text.text, counts(*first));
@@ -69,7 +71,7 @@ TEST(HuntSceneHud, TheAmmunitionTextFollowsAShotAReloadAndAGunChange) {
 
 TEST(HuntSceneHud, TheCountdownTextTicksOnceASecond) {
     HuntLevel hunt(1);  // 120 s
-    const engine::Text& text = *hunt.component<TimeManager>().timerText;
+    const engine::Text& text = *hunt.component<game::TimeManager>().timerText;
     hunt.confirm_objective();
     std::vector<std::string> shown{text.text};
     std::vector<int> changed_at;

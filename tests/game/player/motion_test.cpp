@@ -20,6 +20,9 @@
 #include <cmath>
 #include <memory>
 
+using game::CameraKick;
+using game::GunRotation;
+
 namespace {
 
 constexpr float kFrame = 1 / 60.f;

@@ -60,14 +60,14 @@ TEST(PlayerAtRest, StandsOnTheHuntingGroundWithoutSweepingAndMovesWhenPushedWalk
     EXPECT_EQ(frames_resting(30), 30);
 
     // An animal walking into it: the nearest upright one, put half a body's width into it.
-    std::vector<AnimalAiCollider*> animals;
+    std::vector<game::AnimalAiCollider*> animals;
     level.scene().find_components(animals);
     engine::CapsuleCollider* animal = nullptr;
-    for (AnimalAiCollider* a : animals) {
+    for (game::AnimalAiCollider* a : animals) {
         auto* c = a->get_component<engine::CapsuleCollider>();
         if (c && c->direction == 1 && a->object().active_in_hierarchy() &&
-            (!animal || glm::distance(a->transform().position(), spot) <
-                            glm::distance(animal->transform().position(), spot)))
+            (!animal ||
+             glm::distance(a->transform().position(), spot) < glm::distance(animal->transform().position(), spot)))
             animal = c;
     }
     ASSERT_NE(animal, nullptr);

@@ -1,7 +1,7 @@
-#include "game/core/_constants.h"
-#include "game/core/_event_manager.h"
-#include "game/player/_player_ui_controller.h"
-#include "game/player/_player_ui_manager.h"
+#include "game/core/constants.h"
+#include "game/core/event_manager.h"
+#include "game/player/player_ui_controller.h"
+#include "game/player/player_ui_manager.h"
 #include "tests/game/player/hub_recorder.h"
 
 #include "engine/log/log.h"
@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+using game::EventManager;
+using game::PlayerUIController;
+
 namespace {
 
 using player_test::HubRecorder;
@@ -27,19 +30,19 @@ constexpr float kFrame = 1 / 60.f;
 
 TEST(PlayerUIController, EachHandlerRaisesItsOwnEventAndNothingElse) {
     engine::Engine e(HUNT_TEST_DATA);
-    _PlayerUIController c;
-    const std::vector<std::pair<void (_PlayerUIController::*)(), std::string>> cases = {
-        {&_PlayerUIController::FirePressed, "FirePressed"},
-        {&_PlayerUIController::FireReleased, "FireReleased"},
-        {&_PlayerUIController::JumpPressed, "JumpPressed"},
-        {&_PlayerUIController::JumpUnPressed, "JumpUnPressed"},
-        {&_PlayerUIController::ZoomPressed, "ZoomPressed"},
-        {&_PlayerUIController::ZoomReleased, "ZoomReleased"},
-        {&_PlayerUIController::RunPressed, "RunPressed"},
-        {&_PlayerUIController::RunReleased, "RunReleased"},
-        {&_PlayerUIController::GunChangePressed, "GunChangePressed"},
-        {&_PlayerUIController::GunChangeReleased, "GunChangeReleased"},
-        {&_PlayerUIController::ZoomValueChange, "ZoomValueChange"},
+    PlayerUIController c;
+    const std::vector<std::pair<void (PlayerUIController::*)(), std::string>> cases = {
+        {&PlayerUIController::FirePressed, "FirePressed"},
+        {&PlayerUIController::FireReleased, "FireReleased"},
+        {&PlayerUIController::JumpPressed, "JumpPressed"},
+        {&PlayerUIController::JumpUnPressed, "JumpUnPressed"},
+        {&PlayerUIController::ZoomPressed, "ZoomPressed"},
+        {&PlayerUIController::ZoomReleased, "ZoomReleased"},
+        {&PlayerUIController::RunPressed, "RunPressed"},
+        {&PlayerUIController::RunReleased, "RunReleased"},
+        {&PlayerUIController::GunChangePressed, "GunChangePressed"},
+        {&PlayerUIController::GunChangeReleased, "GunChangeReleased"},
+        {&PlayerUIController::ZoomValueChange, "ZoomValueChange"},
     };
     for (const auto& [handler, event] : cases) {
         HubRecorder rec;
@@ -57,7 +60,7 @@ TEST(PlayerUIController, EachHandlerRaisesItsOwnEventAndNothingElse) {
 TEST(PlayerUIController, EveryFrameRaisesPlayerHealthThenAmmoCountEvenWithNoListener) {
     engine::Engine e(HUNT_TEST_DATA);
     auto scene = std::make_unique<engine::Scene>("T");
-    scene->create_object("Controls").add_component<_PlayerUIController>();
+    scene->create_object("Controls").add_component<PlayerUIController>();
     e.load_scene(std::move(scene));
     e.frame(kFrame);  // nobody listens: nothing happens
     HubRecorder rec;
@@ -72,7 +75,7 @@ protected:
     void SetUp() override {
         engine::log::set_terminal(false);
         engine::log::clear_capture();
-        _Constants::reset_for_tests();
+        game::Constants::reset_for_tests();
         engine_ = std::make_unique<engine::Engine>(HUNT_TEST_DATA);
         scene_ = std::make_unique<engine::Scene>("PlayerHud");
         auto& player = scene_->create_object("FPS Player");
@@ -89,13 +92,13 @@ protected:
         zoom->min_value = 5;
         zoom->max_value = 30;
         auto& m = scene_->create_object("PlayerUI");
-        manager = &m.add_component<_PlayerUIManager>();
+        manager = &m.add_component<game::PlayerUIManager>();
         manager->playerInputObject = &player;
         manager->playerHealthSlider = health;
         manager->ammoText = ammo;
         manager->ZoomImage = scope;
         manager->ZoomSlider = zoom;
-        controls = &m.add_component<_PlayerUIController>();
+        controls = &m.add_component<PlayerUIController>();
     }
     void TearDown() override { engine_.reset(); }
 
@@ -128,14 +131,14 @@ protected:
     engine::SceneObject* scope = nullptr;
     engine::Slider* zoom = nullptr;
     engine::SceneObject* mesh = nullptr;
-    _PlayerUIManager* manager = nullptr;
-    _PlayerUIController* controls = nullptr;
+    game::PlayerUIManager* manager = nullptr;
+    PlayerUIController* controls = nullptr;
 };
 
 TEST_F(PlayerHud, ControlEventsBecomeTheKitsHeldInputs) {
     gun(true);
     start();
-    _PlayerUIController& c = *controls;
+    PlayerUIController& c = *controls;
     struct Case {
         std::function<void()> press, release;
         std::function<float()> read;
@@ -160,13 +163,13 @@ TEST_F(PlayerHud, ControlEventsBecomeTheKitsHeldInputs) {
 
 TEST_F(PlayerHud, ReEnablingSubscribesEachHandlerOnceAndDisablingLeavesNone) {
     start();
-    const std::size_t fire = _EventManager::FirePressed.size();
+    const std::size_t fire = EventManager::FirePressed.size();
     manager->set_enabled(false);
-    EXPECT_EQ(_EventManager::FirePressed.size(), fire - 1);
-    for (const auto& n : _EventManager::all()) EXPECT_FALSE(n.event->has_subscriber(manager)) << n.name;
+    EXPECT_EQ(EventManager::FirePressed.size(), fire - 1);
+    for (const auto& n : EventManager::all()) EXPECT_FALSE(n.event->has_subscriber(manager)) << n.name;
     manager->set_enabled(true);
     int subscribed = 0;
-    for (const auto& n : _EventManager::all())
+    for (const auto& n : EventManager::all())
         for (const void* s : n.event->subscribers()) subscribed += s == manager;
     EXPECT_EQ(subscribed, 13);
 }
@@ -281,7 +284,7 @@ TEST_F(PlayerHud, TheHealthBarTakesItsMaximumFromThePlayerAndFailsTheLevelEveryF
     step(3);
     EXPECT_EQ(health->value, 0);
     EXPECT_EQ(rec.count("GameFailed"), 3);  // every frame until the level marks itself failed
-    _Constants::GameFailed = true;
+    game::Constants::GameFailed = true;
     step(3);
     EXPECT_EQ(rec.count("GameFailed"), 3);
 }

@@ -114,7 +114,7 @@ TEST_F(TouchLayout, DraggingTheLookAreaTurnsTheViewAndTheStickMovesThePlayer) {
     EXPECT_NEAR(rig->yaw(), yaw + 10, 1e-3);
 
     const glm::vec2 stick = centre_of("MoveStick");
-    auto* controls = e.scene().find("PlayerControls")->get_component<TouchControls>();
+    auto* controls = e.scene().find("PlayerControls")->get_component<game::TouchControls>();
     const float zone = controls->dead_zone;
     ui->pointer_down(2, stick);
     ui->pointer_move(2, stick + glm::vec2(0, -100 * zone * 0.9f));  // a twitch inside the dead zone

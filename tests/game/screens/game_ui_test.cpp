@@ -1,5 +1,5 @@
-#include "game/screens/_game_ui_controller.h"
-#include "game/screens/_game_ui_manager.h"
+#include "game/screens/game_ui_controller.h"
+#include "game/screens/game_ui_manager.h"
 
 #include "engine/app/application.h"
 #include "engine/app/settings.h"
@@ -12,8 +12,8 @@
 #include "engine/scene/scene_object.h"
 #include "engine/time/time.h"
 #include "engine/ui/widgets.h"
-#include "game/core/_constants.h"
-#include "game/core/_event_manager.h"
+#include "game/core/constants.h"
+#include "game/core/event_manager.h"
 #include "kit/player/player_body.h"
 #include "tests/game/hunt_level.h"
 
@@ -26,6 +26,11 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+using game::Constants;
+using game::EventManager;
+using game::GameUIController;
+using game::GameUIManager;
 
 namespace {
 
@@ -68,7 +73,7 @@ public:  // the race cases drive the fixture from their scripts
     void SetUp() override {
         engine::log::set_terminal(false);
         engine::log::clear_capture();
-        _Constants::reset_for_tests();
+        Constants::reset_for_tests();
         GameUiTestWatch::opened.clear();
         dir_ = fs::temp_directory_path() /
                ("hunt_game_ui_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
@@ -106,8 +111,8 @@ public:  // the race cases drive the fixture from their scripts
         return *o;
     }
     bool up(const char* name) { return obj(name).active_in_hierarchy(); }
-    _GameUIController& buttons() { return *obj("GameUI").get_component<_GameUIController>(); }
-    _GameUIManager& manager() { return *obj("GameUI").get_component<_GameUIManager>(); }
+    GameUIController& buttons() { return *obj("GameUI").get_component<GameUIController>(); }
+    GameUIManager& manager() { return *obj("GameUI").get_component<GameUIManager>(); }
     float scale() { return engine_->time().time_scale; }
     bool muted() { return obj("Noise").get_component<engine::AudioSource>()->mute; }
     bool hearing() { return obj("Main Camera").get_component<engine::AudioListener>()->is_enabled(); }
@@ -116,8 +121,8 @@ public:  // the race cases drive the fixture from their scripts
 
     // The countdown running out, as the level's timer reports it.
     static void time_runs_out() {
-        _Constants::timeUp = true;
-        _EventManager::GameFailed.raise();
+        Constants::timeUp = true;
+        EventManager::GameFailed.raise();
     }
 
     fs::path dir_;
@@ -141,16 +146,16 @@ TEST_F(GameUiTest, TheLevelGoesFromObjectiveThroughPauseAndEndingToCompletedWith
     EXPECT_EQ(scale(), 0);
     EXPECT_TRUE(muted());
     EXPECT_FALSE(hearing());
-    EXPECT_TRUE(_Constants::GamePaused);
+    EXPECT_TRUE(Constants::GamePaused);
 
     buttons().Resume();  // Playing again; the pause flag stays set
     EXPECT_FALSE(up("Pause"));
     EXPECT_EQ(scale(), 1);
     EXPECT_FALSE(muted());
     EXPECT_TRUE(hearing());
-    EXPECT_TRUE(_Constants::GamePaused);
+    EXPECT_TRUE(Constants::GamePaused);
 
-    _EventManager::GameCompleted.raise();  // Ending: the world keeps running for 4 s...
+    EventManager::GameCompleted.raise();  // Ending: the world keeps running for 4 s...
     run_for(2);
     EXPECT_EQ(scale(), 1);
     buttons().GamePaused();  // ...and a pause holds those seconds still
@@ -164,7 +169,7 @@ TEST_F(GameUiTest, TheLevelGoesFromObjectiveThroughPauseAndEndingToCompletedWith
     EXPECT_EQ(scale(), 0);
     EXPECT_TRUE(muted());
     EXPECT_FALSE(hearing());
-    EXPECT_TRUE(_Constants::GameCompleted);
+    EXPECT_TRUE(Constants::GameCompleted);
 }
 
 TEST_F(GameUiTest, PausedBehindTheObjectiveTheWorldStaysStillUntilOK) {
@@ -187,11 +192,11 @@ TEST_F(GameUiTest, TheFirstEndingRoutineDecidesTheOutcome) {
         int unlocked;
     };
     const Case cases[] = {
-        {"death alone", [](GameUiTest&) { _EventManager::GameFailed.raise(); }, {"Failed at 4"}, 0, 1},
+        {"death alone", [](GameUiTest&) { EventManager::GameFailed.raise(); }, {"Failed at 4"}, 0, 1},
         {"time-up alone", [](GameUiTest&) { time_runs_out(); }, {"TimeUp at 4"}, 0, 1},
         {"death, then time-up 2 s later shows time-up",
          [](GameUiTest& t) {
-             _EventManager::GameFailed.raise();
+             EventManager::GameFailed.raise();
              t.run_for(2);
              time_runs_out();
          },
@@ -200,7 +205,7 @@ TEST_F(GameUiTest, TheFirstEndingRoutineDecidesTheOutcome) {
          1},
         {"last kill, then time-up within 4 s completes",
          [](GameUiTest& t) {
-             _EventManager::GameCompleted.raise();
+             EventManager::GameCompleted.raise();
              t.run_for(3);
              time_runs_out();
          },
@@ -211,23 +216,23 @@ TEST_F(GameUiTest, TheFirstEndingRoutineDecidesTheOutcome) {
          [](GameUiTest& t) {
              time_runs_out();
              t.run_for(1);
-             _EventManager::GameCompleted.raise();
+             EventManager::GameCompleted.raise();
          },
          {"TimeUp at 4"},
          0,
          1},
         {"both in the same frame: one outcome only",
          [](GameUiTest&) {
-             _EventManager::GameCompleted.raise();
-             _EventManager::GameFailed.raise();
+             EventManager::GameCompleted.raise();
+             EventManager::GameFailed.raise();
          },
          {"Completed at 4"},
          500,
          2},
         {"the HUD raising GameFailed every frame while dead opens the dialogue once",
          [](GameUiTest& t) {
-             for (int i = 0; i < 200 && !_Constants::GameFailed; ++i) {
-                 _EventManager::GameFailed.raise();
+             for (int i = 0; i < 200 && !Constants::GameFailed; ++i) {
+                 EventManager::GameFailed.raise();
                  t.step();
              }
          },
@@ -236,7 +241,7 @@ TEST_F(GameUiTest, TheFirstEndingRoutineDecidesTheOutcome) {
          1},
         {"a pause after the end does not let the later routine finish",
          [](GameUiTest& t) {
-             _EventManager::GameCompleted.raise();
+             EventManager::GameCompleted.raise();
              t.run_for(2);
              time_runs_out();
              t.run_for(3);
@@ -261,8 +266,8 @@ TEST_F(GameUiTest, TheFirstEndingRoutineDecidesTheOutcome) {
         EXPECT_EQ(scale(), 0);
         EXPECT_EQ(coins(), c.coins);
         EXPECT_EQ(unlocked(), c.unlocked);
-        EXPECT_EQ(_Constants::GameCompleted, c.coins > 0);
-        EXPECT_EQ(_Constants::GameFailed, c.coins == 0);
+        EXPECT_EQ(Constants::GameCompleted, c.coins > 0);
+        EXPECT_EQ(Constants::GameFailed, c.coins == 0);
         EXPECT_FALSE(up("Pause"));
     }
 }
@@ -293,7 +298,7 @@ TEST_F(GameUiTest, CompletionPaysTheBonusAndUnlocksOnlyFromTheHighestLevel) {
         if (c.has_unlocked) engine_->prefs().set_int("LastLevelUnLock", c.stored_unlocked);
         else engine_->prefs().delete_key("LastLevelUnLock");
         engine_->prefs().set_int("totalCoins", c.stored_coins);
-        _Constants::level = c.level;
+        Constants::level = c.level;
         start();
         buttons().OK();
         buttons().GameCompleted();
@@ -305,13 +310,13 @@ TEST_F(GameUiTest, CompletionPaysTheBonusAndUnlocksOnlyFromTheHighestLevel) {
 }
 
 TEST_F(GameUiTest, TheTextsFollowTheKillTargetAndTheBalanceEveryFrame) {
-    _Constants::totalEnemies = 7;
+    Constants::totalEnemies = 7;
     engine_->prefs().set_int("totalCoins", 1250);
     start();
     auto text = [&](const char* name) { return obj(name).get_component<engine::Text>()->text; };
     EXPECT_EQ(text("Target"), "7");
     EXPECT_EQ(text("Cash"), "1250 $");
-    _Constants::killCounter = 3;  // the target, not the kills so far
+    Constants::killCounter = 3;  // the target, not the kills so far
     engine_->prefs().set_int("totalCoins", 1260);
     step();
     EXPECT_EQ(text("Target"), "7");
@@ -326,15 +331,15 @@ TEST_F(GameUiTest, TheTextsFollowTheKillTargetAndTheBalanceEveryFrame) {
 TEST_F(GameUiTest, LeavingTheLevelLoadsTheSceneAndNextAndHomeRestartTime) {
     struct Case {
         const char* name;
-        void (*leave)(_GameUIController&);
+        void (*leave)(GameUIController&);
         bool complete_first;
         const char* scene;
         float scale;
     };
     const Case cases[] = {
-        {"Next from the completion dialogue", [](_GameUIController& b) { b.Next(); }, true, "LevelSelection", 1},
-        {"Home from the pause dialogue", [](_GameUIController& b) { b.Home(); }, false, "MainMenu", 1},
-        {"Restart from the pause dialogue", [](_GameUIController& b) { b.Restart(); }, false, "Play", 0},
+        {"Next from the completion dialogue", [](GameUIController& b) { b.Next(); }, true, "LevelSelection", 1},
+        {"Home from the pause dialogue", [](GameUIController& b) { b.Home(); }, false, "MainMenu", 1},
+        {"Restart from the pause dialogue", [](GameUIController& b) { b.Restart(); }, false, "Play", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -347,17 +352,17 @@ TEST_F(GameUiTest, LeavingTheLevelLoadsTheSceneAndNextAndHomeRestartTime) {
             run_for(4.5f);
             ASSERT_TRUE(up("Completed"));
         } else {
-            _EventManager::GameFailed.raise();  // still waiting when the level is left
+            EventManager::GameFailed.raise();  // still waiting when the level is left
             buttons().GamePaused();
         }
-        const _GameUIManager* old = &manager();
+        const GameUIManager* old = &manager();
         c.leave(buttons());
         EXPECT_EQ(scale(), c.scale);
         step();
         EXPECT_EQ(engine_->active_scene_name(), c.scene);
         EXPECT_EQ(scale(), c.scale);
         // The old manager is out of every list, and its waiting routine is gone.
-        for (const auto& e : _EventManager::all()) EXPECT_FALSE(e.event->has_subscriber(old)) << e.name;
+        for (const auto& e : EventManager::all()) EXPECT_FALSE(e.event->has_subscriber(old)) << e.name;
         run_for(5);
         if (std::string(c.scene) == "Play") {
             EXPECT_TRUE(up("Objective"));
@@ -369,16 +374,16 @@ TEST_F(GameUiTest, LeavingTheLevelLoadsTheSceneAndNextAndHomeRestartTime) {
 TEST_F(GameUiTest, TheAlertStaysFourSecondsAfterTheLatestAnimalNoticedThePlayer) {
     start();
     buttons().OK();
-    _EventManager::AlertMessageShow.raise();
+    EventManager::AlertMessageShow.raise();
     EXPECT_TRUE(up("Alert"));
     run_for(3.9f);
     EXPECT_TRUE(up("Alert"));
     run_for(0.2f);
     EXPECT_FALSE(up("Alert"));
 
-    _EventManager::AlertMessageShow.raise();
+    EventManager::AlertMessageShow.raise();
     run_for(2);
-    _EventManager::AlertMessageShow.raise();
+    EventManager::AlertMessageShow.raise();
     run_for(3);
     EXPECT_TRUE(up("Alert"));
     run_for(1.1f);
@@ -393,15 +398,15 @@ TEST_F(GameUiTest, EachButtonRaisesItsOwnEventOnceAndNothingHandlesItWhileTheMan
         void Raised() { out->push_back(name); }
     };
     std::vector<Recorder> recorders;
-    recorders.reserve(_EventManager::all().size());
-    for (const auto& e : _EventManager::all()) recorders.push_back({&raised, e.name});
+    recorders.reserve(EventManager::all().size());
+    for (const auto& e : EventManager::all()) recorders.push_back({&raised, e.name});
     for (std::size_t i = 0; i < recorders.size(); ++i)
-        _EventManager::all()[i].event->subscribe(&recorders[i], &Recorder::Raised);
+        EventManager::all()[i].event->subscribe(&recorders[i], &Recorder::Raised);
 
     start();
     manager().set_enabled(false);
-    for (const auto& e : _EventManager::all()) EXPECT_FALSE(e.event->has_subscriber(&manager())) << e.name;
-    _GameUIController& b = buttons();
+    for (const auto& e : EventManager::all()) EXPECT_FALSE(e.event->has_subscriber(&manager())) << e.name;
+    GameUIController& b = buttons();
     b.GamePaused();
     b.GameFailed();
     b.GameCompleted();
@@ -423,7 +428,7 @@ TEST_F(GameUiTest, EachButtonRaisesItsOwnEventOnceAndNothingHandlesItWhileTheMan
     b.GamePaused();
     EXPECT_EQ(GameUiTestWatch::opened, (std::vector<std::string>{"Objective at 0", "Pause at 0"}));
     for (std::size_t i = 0; i < recorders.size(); ++i)
-        _EventManager::all()[i].event->unsubscribe(&recorders[i], &Recorder::Raised);
+        EventManager::all()[i].event->unsubscribe(&recorders[i], &Recorder::Raised);
 }
 
 TEST_F(GameUiTest, RateUsOpensTheStorePageOfThePackage) {
@@ -475,7 +480,7 @@ TEST(HuntSceneEnd, ADeadPlayerBehindTheCompletionDialogueStartsNoMoreRoutines) {
     HuntLevel hunt(1);
     hunt.confirm_objective();
     hunt.frames(2);
-    _EventManager::GameCompleted.raise();  // the last target kill
+    EventManager::GameCompleted.raise();  // the last target kill
     hunt.seconds(1);
     hunt.component<kit::PlayerBody>().hit_points = 0;  // bitten to death
     hunt.seconds(3.5f);
@@ -484,7 +489,7 @@ TEST(HuntSceneEnd, ADeadPlayerBehindTheCompletionDialogueStartsNoMoreRoutines) {
     const std::size_t live = hunt.engine().scheduler().live_count();
     hunt.frames(600);
     EXPECT_EQ(hunt.engine().scheduler().live_count(), live);
-    EXPECT_FALSE(_Constants::GameFailed) << "the completion stands";
+    EXPECT_FALSE(Constants::GameFailed) << "the completion stands";
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+using game::Constants;
+
 namespace {
 
 class LevelSelectionTest : public MenuTest {
@@ -42,13 +44,13 @@ TEST_F(LevelSelectionTest, OpeningUnlocksUpToTheStoredLevelAndPreselectsItWithin
         SCOPED_TRACE(c.stored.value_or(-1));
         TearDown();
         SetUp();
-        _Constants::level = 7;
+        Constants::level = 7;
         if (c.stored) prefs().set_int("LastLevelUnLock", *c.stored);
         open("LevelSelection");
         EXPECT_EQ(prefs().get_int("LastLevelUnLock"), c.key_after);
         EXPECT_EQ(open_levels(), c.open);
         EXPECT_EQ(highlights(), std::vector<int>{c.level});
-        EXPECT_EQ(_Constants::level, c.level);
+        EXPECT_EQ(Constants::level, c.level);
         EXPECT_TRUE(engine::log::was_logged(std::to_string(c.level)));
         EXPECT_FALSE(active("Loading"));
     }
@@ -60,7 +62,7 @@ TEST_F(LevelSelectionTest, PlayRightAwayStartsThePreselectedLevelBehindTheLoadin
     tap("PlayButton");
     EXPECT_TRUE(active("Loading"));
     EXPECT_TRUE(e_->load_pending());
-    EXPECT_EQ(_Constants::level, 4);
+    EXPECT_EQ(Constants::level, 4);
 }
 
 TEST_F(LevelSelectionTest, ChoosingALevelMovesTheOneHighlightAndAnyNumberOutsideTheButtonsIsRefused) {
@@ -69,18 +71,18 @@ TEST_F(LevelSelectionTest, ChoosingALevelMovesTheOneHighlightAndAnyNumberOutside
     EXPECT_EQ(last_line(), "2");
     tap("Level3");
     EXPECT_EQ(highlights(), std::vector<int>{3});
-    EXPECT_EQ(_Constants::level, 3);
+    EXPECT_EQ(Constants::level, 3);
     EXPECT_TRUE(engine::log::was_logged("10"));  // the number of highlights
     EXPECT_EQ(last_line(), "3");
 
     // A locked level can be chosen: the lock mark over its button is what keeps fingers off it.
     tap("Level9");
-    EXPECT_EQ(_Constants::level, 9);
+    EXPECT_EQ(Constants::level, 9);
 
-    auto& screen = component<LevelSelection>();
+    auto& screen = component<game::LevelSelection>();
     for (int bad : {0, 11, -3}) {
         screen.LevelSelected(bad);
-        EXPECT_EQ(_Constants::level, 9);
+        EXPECT_EQ(Constants::level, 9);
         EXPECT_EQ(highlights(), std::vector<int>{9});
     }
 }

@@ -13,7 +13,7 @@
 #include "engine/ui/virtual_axes.h"
 #include "engine/ui/widgets.h"
 #include "game/ads/ads_manager.h"
-#include "game/core/_constants.h"
+#include "game/core/constants.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +27,8 @@ protected:
     void SetUp() override {
         engine::log::set_terminal(false);
         engine::log::clear_capture();
-        _Constants::reset_for_tests();
-        AdsManager::reset_for_tests();
+        game::Constants::reset_for_tests();
+        game::AdsManager::reset_for_tests();
         engine::VirtualAxes::clear();
         engine::app().clear_quit();
         e_ = std::make_unique<engine::Engine>(HUNT_ASSETS);

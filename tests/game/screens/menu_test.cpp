@@ -2,12 +2,14 @@
 
 #include "engine/app/settings.h"
 #include "engine/audio/audio_source.h"
-#include "game/core/_event_manager.h"
+#include "game/core/event_manager.h"
 
 #include <algorithm>
 #include <vector>
-#include "game/screens/_ui_manager.h"
 #include "game/screens/main_menu_ui_manager.h"
+#include "game/screens/ui_manager.h"
+
+using game::EventManager;
 
 namespace {
 
@@ -72,13 +74,13 @@ TEST_F(MenuTest, RateUsWithoutALinkPrefixOpensTheMarketPageAndNeverLogsThePackag
 
 TEST_F(MenuTest, PlayLeadsToTheGunShopAndTheMenuStopsListeningOnceItIsLeft) {
     open("MainMenu");
-    EXPECT_EQ(_EventManager::Next.size(), 1u);
+    EXPECT_EQ(EventManager::Next.size(), 1u);
     tap("PlayButton");
     step();
     EXPECT_EQ(e_->active_scene_name(), "GunSelection");
-    EXPECT_EQ(_EventManager::Next.size(), 0u);
-    EXPECT_EQ(_EventManager::Yes.size(), 0u);
-    _EventManager::Yes.raise();  // nothing hears it: no quit from the shop
+    EXPECT_EQ(EventManager::Next.size(), 0u);
+    EXPECT_EQ(EventManager::Yes.size(), 0u);
+    EventManager::Yes.raise();  // nothing hears it: no quit from the shop
     EXPECT_FALSE(engine::app().quit_requested());
 }
 
@@ -104,9 +106,9 @@ TEST_F(MenuTest, WithoutAnExitDialogueExitAndNoDoNothing) {
       {"id": "m", "name": "Menu", "components": [{"type": "MainMenuUIManager", "fields": {"splash": "s", "buttonSound": "button_click"}}, {"type": "AudioSource", "fields": {"play_on_awake": false}}]},
       {"id": "s", "name": "Splash"}
     ]})");
-    auto& menu = component<MainMenuUIManager>();
-    menu.Exit_show();
-    _EventManager::No.raise();
+    auto& menu = component<game::MainMenuUIManager>();
+    menu.ExitShow();
+    EventManager::No.raise();
     EXPECT_FALSE(object("Menu").get_component<engine::AudioSource>()->is_playing());
     EXPECT_TRUE(active("Splash"));
     step(185);
@@ -116,7 +118,7 @@ TEST_F(MenuTest, WithoutAnExitDialogueExitAndNoDoNothing) {
 // Every event a manager listens to holds it once while it is enabled and not at all once it
 // is disabled, however often it is switched.
 TEST_F(MenuTest, EachManagerIsInEachOfItsEventsOnceWhileEnabledAndInNoneWhileDisabled) {
-    using E = _EventManager;
+    using E = EventManager;
     struct Case {
         const char* scene;
         std::vector<game::HubEvent*> events;
@@ -131,8 +133,8 @@ TEST_F(MenuTest, EachManagerIsInEachOfItsEventsOnceWhileEnabledAndInNoneWhileDis
         SCOPED_TRACE(c.scene);
         open(c.scene);
         engine::Component* manager = std::string(c.scene) == "MainMenu"
-                                         ? static_cast<engine::Component*>(&component<MainMenuUIManager>())
-                                         : &component<_UIManager>();
+                                         ? static_cast<engine::Component*>(&component<game::MainMenuUIManager>())
+                                         : &component<game::UIManager>();
         auto counts = [&] {
             std::vector<std::size_t> n;
             for (game::HubEvent* ev : c.events) {

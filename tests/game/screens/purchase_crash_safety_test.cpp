@@ -10,9 +10,9 @@
 #include "engine/scene/scene_object.h"
 #include "engine/ui/widgets.h"
 #include "game/ads/ads_manager.h"
-#include "game/core/_constants.h"
-#include "game/core/_event_manager.h"
-#include "game/screens/_game_ui_controller.h"
+#include "game/core/constants.h"
+#include "game/core/event_manager.h"
+#include "game/screens/game_ui_controller.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -73,8 +73,8 @@ bool run_child(const fs::path& file, const Moment& m, Point point, long n) {
     if (child < 0) return false;
     if (child == 0) {
         engine::log::set_terminal(false);
-        _Constants::reset_for_tests();
-        AdsManager::reset_for_tests();
+        game::Constants::reset_for_tests();
+        game::AdsManager::reset_for_tests();
         sqlite3_auto_extension(reinterpret_cast<void (*)()>(install_hooks));
         engine::Engine e(HUNT_ASSETS);
         e.set_prefs(std::make_unique<engine::PrefStore>(file));
@@ -144,12 +144,12 @@ TEST(MomentsInTheStore, APurchaseKilledAtAnyWriteIsOwnedAndPaidOrNeither) {
 TEST(MomentsInTheStore, ACompletionKilledAtAnyWritePaysAndUnlocksOrNeither) {
     engine::log::set_terminal(false);
     const Moment complete{[](engine::Engine& e) {
-                              _Constants::level = 1;
+                              game::Constants::level = 1;
                               e.load_scene("GamePlay");
                               e.frame(kFrame);
-                              e.scene().find_component<_GameUIController>()->OK();
+                              e.scene().find_component<game::GameUIController>()->OK();
                               e.frame(kFrame);
-                              _EventManager::GameCompleted.raise();
+                              game::EventManager::GameCompleted.raise();
                           },
                           [](engine::Engine& e) {
                               for (int i = 0; i < 5 * 60; ++i) e.frame(kFrame);  // the ending's 4 s and the dialogue

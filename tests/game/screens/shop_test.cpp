@@ -1,14 +1,17 @@
 #include "tests/game/screens/menu_fixture.h"
 
 #include "engine/math/math.h"
-#include "game/screens/_ui_manager.h"
 #include "game/screens/rotate_camera.h"
+#include "game/screens/ui_manager.h"
 
 #include <glm/gtc/quaternion.hpp>
 
 #include <algorithm>
 #include <limits>
 #include <vector>
+
+using game::Constants;
+using game::GunType;
 
 namespace {
 
@@ -30,7 +33,7 @@ protected:
             if (active("GunPanel" + std::to_string(k))) out.push_back("GunPanel" + std::to_string(k));
         return out;
     }
-    const engine::Transform* on_turntable() { return component<RotateCamera>().OriginTransform; }
+    const engine::Transform* on_turntable() { return component<game::RotateCamera>().OriginTransform; }
     long lines(const std::string& text) {
         const auto& c = engine::log::captured();
         return std::count_if(c.begin(), c.end(), [&](const engine::log::Line& l) { return l.text == text; });
@@ -39,14 +42,14 @@ protected:
 };
 
 TEST_F(ShopTest, TheFirstRunShowsTheFirstSniperOwnedWithNoCoinsWhateverGunWasChosenBefore) {
-    _Constants::constSelectedGunType = GunType::Rifle;
-    _Constants::constSelectedGunNumber = 2;
+    Constants::constSelectedGunType = GunType::Rifle;
+    Constants::constSelectedGunNumber = 2;
     open("GunSelection");
     EXPECT_EQ(prefs().get_int("Sniper0"), 1);
     EXPECT_TRUE(prefs().has_key("totalCoins"));
     EXPECT_EQ(prefs().get_int("totalCoins"), 0);
-    EXPECT_EQ(_Constants::constSelectedGunType, GunType::Sniper);
-    EXPECT_EQ(_Constants::constSelectedGunNumber, 0);
+    EXPECT_EQ(Constants::constSelectedGunType, GunType::Sniper);
+    EXPECT_EQ(Constants::constSelectedGunNumber, 0);
     EXPECT_EQ(shown(), std::vector<std::string>{"Sniper"});
     EXPECT_EQ(on_turntable(), &object("Sniper").transform());
 
@@ -106,7 +109,7 @@ TEST_F(ShopTest, ASniperIsSoldOnlyForStrictlyMoreCoinsThanItsPrice) {
 
 TEST_F(ShopTest, EachSniperHasItsPriceAndTheOtherGunsThePricesOfTheSceneData) {
     open("GunSelection");
-    auto& shop = component<_UIManager>();
+    auto& shop = component<game::UIManager>();
     struct Case {
         GunType type;
         int number;
@@ -140,11 +143,11 @@ TEST_F(ShopTest, NextStopsOnTheLastGunButStillWritesTheNumberLogsAndRefreshesThe
     EXPECT_EQ(lines("3gunpnum"), 1);
 
     object("GunPanel4").set_active(false);
-    _Constants::constSelectedGunNumber = 0;
+    Constants::constSelectedGunNumber = 0;
     tap("NextGunButton");
     EXPECT_EQ(shown(), std::vector<std::string>{"SniperBarrett"});
     EXPECT_EQ(on_turntable(), &object("SniperBarrett").transform());
-    EXPECT_EQ(_Constants::constSelectedGunNumber, 3);
+    EXPECT_EQ(Constants::constSelectedGunNumber, 3);
     EXPECT_EQ(panels(), std::vector<std::string>{"GunPanel4"});
     EXPECT_EQ(lines("3gunpnum"), 2);
 }
@@ -156,7 +159,7 @@ TEST_F(ShopTest, PreviousOnTheFirstGunShowsItAgainWithNumberZeroAndLogsNothing) 
     tap("PrevButton");
     EXPECT_EQ(shown(), std::vector<std::string>{"Sniper"});
     EXPECT_EQ(on_turntable(), &object("Sniper").transform());
-    EXPECT_EQ(_Constants::constSelectedGunNumber, 0);
+    EXPECT_EQ(Constants::constSelectedGunNumber, 0);
     EXPECT_EQ(panels(), std::vector<std::string>{"GunPanel1"});
     EXPECT_EQ(lines("0gunpnum"), 0);
 }
@@ -166,8 +169,8 @@ TEST_F(ShopTest, ACategoryOpensOnItsFirstGunAndLeavesThePanelsAlone) {
     tap("NextGunButton");
     tap("NextGunButton");
     tap("RiflesButton");
-    EXPECT_EQ(_Constants::constSelectedGunType, GunType::Rifle);
-    EXPECT_EQ(_Constants::constSelectedGunNumber, 0);
+    EXPECT_EQ(Constants::constSelectedGunType, GunType::Rifle);
+    EXPECT_EQ(Constants::constSelectedGunNumber, 0);
     EXPECT_EQ(shown(), std::vector<std::string>{"AK47"});
     EXPECT_EQ(on_turntable(), &object("AK47").transform());
     EXPECT_EQ(panels(), std::vector<std::string>{"GunPanel3"});
@@ -177,16 +180,16 @@ TEST_F(ShopTest, ACategoryOpensOnItsFirstGunAndLeavesThePanelsAlone) {
 
     for (int k = 0; k < 4; ++k) tap("NextGunButton");
     EXPECT_EQ(shown(), std::vector<std::string>{"Shotgun"});
-    EXPECT_EQ(_Constants::constSelectedGunNumber, 3);
+    EXPECT_EQ(Constants::constSelectedGunNumber, 3);
 
     tap("PistolsButton");
     tap("NextGunButton");
-    EXPECT_EQ(_Constants::constSelectedGunType, GunType::Pistol);
+    EXPECT_EQ(Constants::constSelectedGunType, GunType::Pistol);
     EXPECT_EQ(shown(), std::vector<std::string>{"m1911"});
-    EXPECT_EQ(_Constants::constSelectedGunNumber, 0);
+    EXPECT_EQ(Constants::constSelectedGunNumber, 0);
 
     tap("SnipersButton");
-    EXPECT_EQ(_Constants::constSelectedGunType, GunType::Sniper);
+    EXPECT_EQ(Constants::constSelectedGunType, GunType::Sniper);
     EXPECT_EQ(shown(), std::vector<std::string>{"Sniper"});
 }
 

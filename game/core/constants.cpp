@@ -1,6 +1,8 @@
-#include "game/core/_constants.h"
+#include "game/core/constants.h"
 
-void _Constants::reset_for_tests() {
+namespace game {
+
+void Constants::reset_for_tests() {
     timeUp = false;
     GameCompleted = false;
     GamePaused = false;
@@ -16,3 +18,5 @@ void _Constants::reset_for_tests() {
     constSelectedGunType = GunType::Pistol;
     constSelectedGunNumber = 0;
 }
+
+}  // namespace game

@@ -25,7 +25,9 @@ class Weapon;
 class WeaponHolder;
 }  // namespace kit
 
-class _PlayerUIManager : public engine::Component {
+namespace game {
+
+class PlayerUIManager : public engine::Component {
 public:
     engine::SceneObject* playerInputObject = nullptr;  // the player: kit input and player body
     engine::Slider* playerHealthSlider = nullptr;      // the health bar
@@ -57,7 +59,7 @@ private:
 
     engine::Routine waitForSniperZoom();
 
-    static const game::HubSubscriptions<_PlayerUIManager> kSubscriptions;  // the hub handlers above
+    static const HubSubscriptions<PlayerUIManager> kSubscriptions;  // the hub handlers above
 
     kit::PlayerInput* input() const;
     kit::PlayerBody* body() const;
@@ -80,5 +82,8 @@ private:
     int shown_ammo_ = 0;
 };
 
-HUNT_COMPONENT(_PlayerUIManager, HUNT_FIELD(playerInputObject).required(), HUNT_FIELD(playerHealthSlider).required(),
-               HUNT_FIELD(ammoText).required(), HUNT_FIELD(ZoomImage).required(), HUNT_FIELD(ZoomSlider).required());
+HUNT_COMPONENT_NAMED(PlayerUIManager, "_PlayerUIManager", HUNT_FIELD(playerInputObject).required(),
+                     HUNT_FIELD(playerHealthSlider).required(), HUNT_FIELD(ammoText).required(),
+                     HUNT_FIELD(ZoomImage).required(), HUNT_FIELD(ZoomSlider).required());
+
+}  // namespace game

@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <string>
 
-class _Constants : public engine::Component {
+namespace game {
+
+class Constants : public engine::Component {
 public:
     static inline bool timeUp = false;         // the current level's countdown has run out
     static inline bool GameCompleted = false;  // a completion dialogue has been shown (never cleared)
@@ -31,9 +33,12 @@ public:
     static void reset_for_tests();
 };
 
-HUNT_COMPONENT(_Constants, HUNT_STATIC_FIELD(timeUp), HUNT_STATIC_FIELD(GameCompleted), HUNT_STATIC_FIELD(GamePaused),
-               HUNT_STATIC_FIELD(GameFailed), HUNT_STATIC_FIELD(level), HUNT_STATIC_FIELD(killCounter),
-               HUNT_STATIC_FIELD(totalEnemies), HUNT_STATIC_FIELD(LastLevelUnLock), HUNT_STATIC_FIELD(totalCoins),
-               HUNT_STATIC_FIELD(constSelectedSniper), HUNT_STATIC_FIELD(constSelectedRifle),
-               HUNT_STATIC_FIELD(constSelectedPistol), HUNT_STATIC_FIELD(constSelectedGunType),
-               HUNT_STATIC_FIELD(constSelectedGunNumber));
+HUNT_COMPONENT_NAMED(Constants, "_Constants", HUNT_STATIC_FIELD(timeUp), HUNT_STATIC_FIELD(GameCompleted),
+                     HUNT_STATIC_FIELD(GamePaused), HUNT_STATIC_FIELD(GameFailed), HUNT_STATIC_FIELD(level),
+                     HUNT_STATIC_FIELD(killCounter), HUNT_STATIC_FIELD(totalEnemies),
+                     HUNT_STATIC_FIELD(LastLevelUnLock), HUNT_STATIC_FIELD(totalCoins),
+                     HUNT_STATIC_FIELD(constSelectedSniper), HUNT_STATIC_FIELD(constSelectedRifle),
+                     HUNT_STATIC_FIELD(constSelectedPistol), HUNT_STATIC_FIELD(constSelectedGunType),
+                     HUNT_STATIC_FIELD(constSelectedGunNumber));
+
+}  // namespace game

@@ -1,4 +1,4 @@
-#include "game/screens/_game_ui_manager.h"
+#include "game/screens/game_ui_manager.h"
 
 #include "engine/app/application.h"
 #include "engine/audio/audio_listener.h"
@@ -8,8 +8,8 @@
 #include "engine/scene/scene.h"
 #include "engine/time/time.h"
 #include "game/ads/ads_manager.h"
-#include "game/core/_constants.h"
-#include "game/core/_event_manager.h"
+#include "game/core/constants.h"
+#include "game/core/event_manager.h"
 
 #include "game/core/coins.h"
 
@@ -17,24 +17,26 @@
 #include <limits>
 #include <utility>
 
-const game::HubSubscriptions<_GameUIManager> _GameUIManager::kSubscriptions = {
-    {_EventManager::GamePaused, &_GameUIManager::GamePaused},
-    {_EventManager::GameFailed, &_GameUIManager::GameFailed},
-    {_EventManager::GameCompleted, &_GameUIManager::GameCompleted},
-    {_EventManager::Resume, &_GameUIManager::Resume},
-    {_EventManager::Restart, &_GameUIManager::Restart},
-    {_EventManager::Next, &_GameUIManager::Next},
-    {_EventManager::Home, &_GameUIManager::Home},
-    {_EventManager::OK, &_GameUIManager::OK},
-    {_EventManager::RateUs, &_GameUIManager::RateUs},
-    {_EventManager::AlertMessageShow, &_GameUIManager::AlertMessgaeShow},
+namespace game {
+
+const HubSubscriptions<GameUIManager> GameUIManager::kSubscriptions = {
+    {EventManager::GamePaused, &GameUIManager::GamePaused},
+    {EventManager::GameFailed, &GameUIManager::GameFailed},
+    {EventManager::GameCompleted, &GameUIManager::GameCompleted},
+    {EventManager::Resume, &GameUIManager::Resume},
+    {EventManager::Restart, &GameUIManager::Restart},
+    {EventManager::Next, &GameUIManager::Next},
+    {EventManager::Home, &GameUIManager::Home},
+    {EventManager::OK, &GameUIManager::OK},
+    {EventManager::RateUs, &GameUIManager::RateUs},
+    {EventManager::AlertMessageShow, &GameUIManager::AlertMessgaeShow},
 };
 
-void _GameUIManager::on_enable() { kSubscriptions.subscribe(this); }
+void GameUIManager::on_enable() { kSubscriptions.subscribe(this); }
 
-void _GameUIManager::on_disable() { kSubscriptions.unsubscribe(this); }
+void GameUIManager::on_disable() { kSubscriptions.unsubscribe(this); }
 
-void _GameUIManager::on_start() {
+void GameUIManager::on_start() {
     // A scene without one of these still runs; the screen that needs it just stays away.
     const std::pair<const void*, const char*> needed[] = {{GamePausedDialogue, "GamePausedDialogue"},
                                                           {GameFailedDialogue, "GameFailedDialogue"},
@@ -49,21 +51,21 @@ void _GameUIManager::on_start() {
 
     show(objectiveDialogue, true);
     engine::time().time_scale = 0;
-    _Constants::killCounter = 0;
+    Constants::killCounter = 0;
     if (AdsManager::instance) AdsManager::instance->HideBanner();
     allSoundOn();
 }
 
-void _GameUIManager::on_frame() {
-    if (totalTargetAmountText) totalTargetAmountText->show("{}", _Constants::totalEnemies);
-    game::show_coins(cashText, engine::Engine::current().prefs().get_int(_Constants::totalCoins));
+void GameUIManager::on_frame() {
+    if (totalTargetAmountText) totalTargetAmountText->show("{}", Constants::totalEnemies);
+    show_coins(cashText, engine::Engine::current().prefs().get_int(Constants::totalCoins));
 }
 
-void _GameUIManager::show(engine::SceneObject* dialogue, bool on) {
+void GameUIManager::show(engine::SceneObject* dialogue, bool on) {
     if (dialogue && !dialogue->is_destroyed()) dialogue->set_active(on);
 }
 
-void _GameUIManager::switch_sound(bool on) {
+void GameUIManager::switch_sound(bool on) {
     allAudioSources.clear();
     for (const auto& o : scene().objects())
         if (o->active_in_hierarchy() && !o->is_destroyed()) o->get_components(allAudioSources);
@@ -76,24 +78,24 @@ void _GameUIManager::switch_sound(bool on) {
     for (engine::AudioSource* source : allAudioSources) source->mute = !on;
 }
 
-void _GameUIManager::allSoundOn() { switch_sound(true); }
-void _GameUIManager::allSoundOff() { switch_sound(false); }
+void GameUIManager::allSoundOn() { switch_sound(true); }
+void GameUIManager::allSoundOff() { switch_sound(false); }
 
-void _GameUIManager::OK() {
+void GameUIManager::OK() {
     show(objectiveDialogue, false);
     engine::time().time_scale = 1;
 }
 
-void _GameUIManager::GamePaused() {
+void GameUIManager::GamePaused() {
     if (levelOver) return;  // the end dialogue is up: nothing left to pause
     show(GamePausedDialogue, true);
-    _Constants::GamePaused = true;
+    Constants::GamePaused = true;
     allSoundOff();
     if (AdsManager::instance) AdsManager::instance->ShowInterstitial();
     engine::time().time_scale = 0;
 }
 
-void _GameUIManager::Resume() {
+void GameUIManager::Resume() {
     if (levelOver) return;
     show(GamePausedDialogue, false);
     allSoundOn();
@@ -105,37 +107,37 @@ void _GameUIManager::Resume() {
 // Once a dialogue has decided the level, a raise starts nothing: a routine waiting on game
 // time that stands still would never end (a dead player's health bar raises GameFailed
 // every frame behind the completion dialogue).
-void _GameUIManager::GameFailed() {
+void GameUIManager::GameFailed() {
     if (!levelOver) start_routine(WaitForGameFailed());
 }
-void _GameUIManager::GameCompleted() {
+void GameUIManager::GameCompleted() {
     if (!levelOver) start_routine(WaitForGameCompleted());
 }
 
-void _GameUIManager::AlertMessgaeShow() {
+void GameUIManager::AlertMessgaeShow() {
     show(alertMessageShoeImage, true);
     ++alertsRaised;
     start_routine(waitForMessgae());
 }
 
-void _GameUIManager::Restart() {
+void GameUIManager::Restart() {
     // The reloaded level's own start-up sets the time scale.
     engine::load_scene(scene().name());
 }
 
-void _GameUIManager::Next() {
+void GameUIManager::Next() {
     // The menus run their timed steps on game time, so they must not open frozen.
     engine::time().time_scale = 1;
     engine::load_scene("LevelSelection");
 }
 
-void _GameUIManager::Home() {
+void GameUIManager::Home() {
     engine::time().time_scale = 1;
     if (AdsManager::instance) AdsManager::instance->ShowVideoAd();
     engine::load_scene("MainMenu");
 }
 
-void _GameUIManager::RateUs() {
+void GameUIManager::RateUs() {
     const std::string link = AdsManager::RateLink();
     if (link.empty()) {
         engine::log::warn("_GameUIManager.RateUs: no package_identifier in the settings");
@@ -144,49 +146,51 @@ void _GameUIManager::RateUs() {
     engine::app().open_url(link);
 }
 
-void _GameUIManager::ToggleFPSDisplay() {
+void GameUIManager::ToggleFPSDisplay() {
     if (engine::SceneObject* fps = scene().find("FPSDisplay", true)) fps->set_active(!fps->active_self());
 }
 
-engine::Routine _GameUIManager::WaitForGameFailed() {
+engine::Routine GameUIManager::WaitForGameFailed() {
     co_await engine::wait_seconds(kEndDelay);  // the world keeps running meanwhile
     if (levelOver) co_return;                  // another routine has already ended the level
     levelOver = true;
     allSoundOff();
-    if (_Constants::timeUp) show(timeUpDialogue, true);
+    if (Constants::timeUp) show(timeUpDialogue, true);
     else show(GameFailedDialogue, true);
-    _Constants::GameFailed = true;  // stops the countdown
+    Constants::GameFailed = true;  // stops the countdown
     if (AdsManager::instance) AdsManager::instance->ShowInterstitial();
     engine::time().time_scale = 0;
 }
 
-engine::Routine _GameUIManager::WaitForGameCompleted() {
+engine::Routine GameUIManager::WaitForGameCompleted() {
     co_await engine::wait_seconds(kEndDelay);
     if (levelOver) co_return;
     levelOver = true;
     allSoundOff();
     show(GameCompletedDialogue, true);
-    _Constants::GameCompleted = true;
+    Constants::GameCompleted = true;
 
     // The reward and the next level's unlock are one commit.
     auto& prefs = engine::Engine::current().prefs();
     prefs.write_together([&] {
-        prefs.set_int(_Constants::totalCoins, game::add_coins(prefs.get_int(_Constants::totalCoins), kCompletionBonus));
+        prefs.set_int(Constants::totalCoins, add_coins(prefs.get_int(Constants::totalCoins), kCompletionBonus));
         // Only the highest unlocked level opens the next one; replaying an earlier level does not.
         // A store that has never seen level selection counts level 1 as unlocked, as that
         // screen would have stored it.
-        const int32_t unlocked = prefs.get_int(_Constants::LastLevelUnLock, 1);
-        if (_Constants::level == unlocked && unlocked < std::numeric_limits<int32_t>::max())
-            prefs.set_int(_Constants::LastLevelUnLock, unlocked + 1);
+        const int32_t unlocked = prefs.get_int(Constants::LastLevelUnLock, 1);
+        if (Constants::level == unlocked && unlocked < std::numeric_limits<int32_t>::max())
+            prefs.set_int(Constants::LastLevelUnLock, unlocked + 1);
     });
 
     if (AdsManager::instance) AdsManager::instance->ShowVideoAd();
     engine::time().time_scale = 0;
 }
 
-engine::Routine _GameUIManager::waitForMessgae() {
+engine::Routine GameUIManager::waitForMessgae() {
     const uint32_t mine = alertsRaised;
     co_await engine::wait_seconds(kAlertTime);
     // A newer alert keeps the image up for its own four seconds.
     if (mine == alertsRaised) show(alertMessageShoeImage, false);
 }
+
+}  // namespace game

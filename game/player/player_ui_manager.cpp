@@ -1,10 +1,10 @@
-#include "game/player/_player_ui_manager.h"
+#include "game/player/player_ui_manager.h"
 
 #include "engine/log/log.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
-#include "game/core/_constants.h"
-#include "game/core/_event_manager.h"
+#include "game/core/constants.h"
+#include "game/core/event_manager.h"
 #include "kit/player/player_body.h"
 #include "kit/player/player_input.h"
 #include "kit/weapons/weapon.h"
@@ -12,40 +12,42 @@
 
 #include <algorithm>
 
+namespace game {
+
 namespace {
 void set_active(engine::SceneObject* o, bool on) {
     if (o && !o->is_destroyed()) o->set_active(on);
 }
 }  // namespace
 
-const game::HubSubscriptions<_PlayerUIManager> _PlayerUIManager::kSubscriptions = {
-    {_EventManager::FirePressed, &_PlayerUIManager::FirePressed},
-    {_EventManager::FireReleased, &_PlayerUIManager::FireReleased},
-    {_EventManager::ZoomPressed, &_PlayerUIManager::ZoomPressed},
-    {_EventManager::ZoomReleased, &_PlayerUIManager::ZoomReleased},
-    {_EventManager::GunChangePressed, &_PlayerUIManager::GunChangePressed},
-    {_EventManager::GunChangeReleased, &_PlayerUIManager::GunChangeReleased},
-    {_EventManager::RunPressed, &_PlayerUIManager::RunPressed},
-    {_EventManager::RunReleased, &_PlayerUIManager::RunReleased},
-    {_EventManager::PlayerHealth, &_PlayerUIManager::PlayerHealth},
-    {_EventManager::AmmoCount, &_PlayerUIManager::AmmoCount},
-    {_EventManager::ZoomValueChange, &_PlayerUIManager::ZoomValueChange},
-    {_EventManager::JumpPressed, &_PlayerUIManager::JumpPressed},
-    {_EventManager::JumpUnPressed, &_PlayerUIManager::JumpUnPressed},
+const HubSubscriptions<PlayerUIManager> PlayerUIManager::kSubscriptions = {
+    {EventManager::FirePressed, &PlayerUIManager::FirePressed},
+    {EventManager::FireReleased, &PlayerUIManager::FireReleased},
+    {EventManager::ZoomPressed, &PlayerUIManager::ZoomPressed},
+    {EventManager::ZoomReleased, &PlayerUIManager::ZoomReleased},
+    {EventManager::GunChangePressed, &PlayerUIManager::GunChangePressed},
+    {EventManager::GunChangeReleased, &PlayerUIManager::GunChangeReleased},
+    {EventManager::RunPressed, &PlayerUIManager::RunPressed},
+    {EventManager::RunReleased, &PlayerUIManager::RunReleased},
+    {EventManager::PlayerHealth, &PlayerUIManager::PlayerHealth},
+    {EventManager::AmmoCount, &PlayerUIManager::AmmoCount},
+    {EventManager::ZoomValueChange, &PlayerUIManager::ZoomValueChange},
+    {EventManager::JumpPressed, &PlayerUIManager::JumpPressed},
+    {EventManager::JumpUnPressed, &PlayerUIManager::JumpUnPressed},
 };
 
-void _PlayerUIManager::on_enable() { kSubscriptions.subscribe(this); }
+void PlayerUIManager::on_enable() { kSubscriptions.subscribe(this); }
 
-void _PlayerUIManager::on_disable() { kSubscriptions.unsubscribe(this); }
+void PlayerUIManager::on_disable() { kSubscriptions.unsubscribe(this); }
 
-void _PlayerUIManager::on_start() {
+void PlayerUIManager::on_start() {
     if (ZoomSlider) ZoomSlider->object().set_active(false);
     if (playerHealthSlider) {
         if (kit::PlayerBody* b = body()) playerHealthSlider->max_value = b->hit_points;
     }
 }
 
-const _PlayerUIManager::Parts& _PlayerUIManager::parts() const {
+const PlayerUIManager::Parts& PlayerUIManager::parts() const {
     engine::SceneObject* player = playerInputObject && !playerInputObject->is_destroyed() ? playerInputObject : nullptr;
     // Looked up again when the player changes or a part found before has gone.
     const bool gone = (parts_.input && parts_.input->is_destroyed()) || (parts_.body && parts_.body->is_destroyed()) ||
@@ -62,13 +64,13 @@ const _PlayerUIManager::Parts& _PlayerUIManager::parts() const {
     return parts_;
 }
 
-kit::PlayerInput* _PlayerUIManager::input() const { return parts().input; }
+kit::PlayerInput* PlayerUIManager::input() const { return parts().input; }
 
-kit::PlayerBody* _PlayerUIManager::body() const { return parts().body; }
+kit::PlayerBody* PlayerUIManager::body() const { return parts().body; }
 
-kit::WeaponHolder* _PlayerUIManager::holder() const { return parts().holder; }
+kit::WeaponHolder* PlayerUIManager::holder() const { return parts().holder; }
 
-kit::Weapon* _PlayerUIManager::current_gun() const {
+kit::Weapon* PlayerUIManager::current_gun() const {
     if (const kit::WeaponHolder* h = holder()) {
         // The holder keeps its gun in hand active and puts every other gun away.
         kit::Weapon* gun = h->current();
@@ -78,21 +80,21 @@ kit::Weapon* _PlayerUIManager::current_gun() const {
     return tagged ? tagged->get_component_in_parent<kit::Weapon>() : nullptr;
 }
 
-engine::SceneObject* _PlayerUIManager::mesh_of(const kit::Weapon* gun) {
+engine::SceneObject* PlayerUIManager::mesh_of(const kit::Weapon* gun) {
     return gun ? gun->object().find_child("Mesh") : nullptr;
 }
 
-void _PlayerUIManager::FirePressed() {
+void PlayerUIManager::FirePressed() {
     engine::log::info("Fire Button pressed");
     if (auto* in = input()) in->fire_held = true;
 }
 
-void _PlayerUIManager::FireReleased() {
+void PlayerUIManager::FireReleased() {
     engine::log::info("Fire Button released");
     if (auto* in = input()) in->fire_held = false;
 }
 
-void _PlayerUIManager::ZoomPressed() {
+void PlayerUIManager::ZoomPressed() {
     const kit::Weapon* gun = current_gun();
     if (auto* in = input()) in->zoom_held = true;
     // A gun with an aiming crosshair zooms on the kit's own; without a gun there is no scope.
@@ -101,7 +103,7 @@ void _PlayerUIManager::ZoomPressed() {
     start_routine(waitForSniperZoom());
 }
 
-engine::Routine _PlayerUIManager::waitForSniperZoom() {
+engine::Routine PlayerUIManager::waitForSniperZoom() {
     co_await engine::wait_seconds(0.2f);
     const kit::PlayerBody* b = body();
     if (!b || !b->zoomed) co_return;
@@ -111,7 +113,7 @@ engine::Routine _PlayerUIManager::waitForSniperZoom() {
     set_active(ZoomImage, true);
 }
 
-void _PlayerUIManager::ZoomReleased() {
+void PlayerUIManager::ZoomReleased() {
     if (auto* in = input()) in->zoom_held = false;
     const kit::Weapon* gun = current_gun();
     if (!gun || gun->show_aiming_crosshair) return;
@@ -121,31 +123,31 @@ void _PlayerUIManager::ZoomReleased() {
     set_active(mesh_of(gun), true);
 }
 
-void _PlayerUIManager::GunChangePressed() {
+void PlayerUIManager::GunChangePressed() {
     if (auto* in = input()) in->wheel = 1;
 }
 
-void _PlayerUIManager::GunChangeReleased() {
+void PlayerUIManager::GunChangeReleased() {
     if (auto* in = input()) in->wheel = 0;
 }
 
-void _PlayerUIManager::RunPressed() {
+void PlayerUIManager::RunPressed() {
     if (auto* in = input()) in->sprint_held = true;
 }
 
-void _PlayerUIManager::RunReleased() {
+void PlayerUIManager::RunReleased() {
     if (auto* in = input()) in->sprint_held = false;
 }
 
-void _PlayerUIManager::JumpPressed() {
+void PlayerUIManager::JumpPressed() {
     if (auto* in = input()) in->jump_pressed = true;
 }
 
-void _PlayerUIManager::JumpUnPressed() {
+void PlayerUIManager::JumpUnPressed() {
     if (auto* in = input()) in->jump_pressed = false;
 }
 
-void _PlayerUIManager::PlayerHealth() {
+void PlayerUIManager::PlayerHealth() {
     const kit::PlayerBody* b = body();
     if (!playerHealthSlider || !b) return;
     // The bar clamps the hit points into its own range; it calls no bindings, as the
@@ -153,10 +155,10 @@ void _PlayerUIManager::PlayerHealth() {
     playerHealthSlider->value =
         std::clamp(b->hit_points, std::min(playerHealthSlider->min_value, playerHealthSlider->max_value),
                    std::max(playerHealthSlider->min_value, playerHealthSlider->max_value));
-    if (playerHealthSlider->value == 0 && !_Constants::GameFailed) _EventManager::GameFailed.raise();
+    if (playerHealthSlider->value == 0 && !Constants::GameFailed) EventManager::GameFailed.raise();
 }
 
-void _PlayerUIManager::AmmoCount() {
+void PlayerUIManager::AmmoCount() {
     const kit::Weapon* gun = current_gun();
     if (!gun || !ammoText) return;
     if (gun == shown_gun_ && gun->bullets_left == shown_rounds_ && gun->ammo == shown_ammo_) return;
@@ -166,7 +168,9 @@ void _PlayerUIManager::AmmoCount() {
     ammoText->show("{}/{}", shown_rounds_, shown_ammo_);
 }
 
-void _PlayerUIManager::ZoomValueChange() {
+void PlayerUIManager::ZoomValueChange() {
     kit::Weapon* gun = current_gun();
     if (gun && ZoomSlider) gun->zoom_fov = ZoomSlider->value;
 }
+
+}  // namespace game

@@ -6,7 +6,9 @@
 #include "engine/scene/component.h"
 #include "engine/scene/type_registry.h"
 
-class _PlayerUIController : public engine::Component {
+namespace game {
+
+class PlayerUIController : public engine::Component {
 public:
     void FirePressed();
     void FireReleased();
@@ -26,7 +28,10 @@ public:
     void on_frame() override;
 };
 
-HUNT_COMPONENT(_PlayerUIController, HUNT_HANDLER(FirePressed), HUNT_HANDLER(FireReleased), HUNT_HANDLER(JumpPressed),
-               HUNT_HANDLER(JumpUnPressed), HUNT_HANDLER(ZoomPressed), HUNT_HANDLER(ZoomReleased),
-               HUNT_HANDLER(RunPressed), HUNT_HANDLER(RunReleased), HUNT_HANDLER(GunChangePressed),
-               HUNT_HANDLER(GunChangeReleased), HUNT_HANDLER(ZoomValueChange), HUNT_HANDLER(Reload));
+HUNT_COMPONENT_NAMED(PlayerUIController, "_PlayerUIController", HUNT_HANDLER(FirePressed), HUNT_HANDLER(FireReleased),
+                     HUNT_HANDLER(JumpPressed), HUNT_HANDLER(JumpUnPressed), HUNT_HANDLER(ZoomPressed),
+                     HUNT_HANDLER(ZoomReleased), HUNT_HANDLER(RunPressed), HUNT_HANDLER(RunReleased),
+                     HUNT_HANDLER(GunChangePressed), HUNT_HANDLER(GunChangeReleased), HUNT_HANDLER(ZoomValueChange),
+                     HUNT_HANDLER(Reload));
+
+}  // namespace game

@@ -1,7 +1,7 @@
 // The gun shop: shows one gun model at a time from the snipers, rifles or pistols, turns it
 // on the turntable, shows whether it is owned, its price and the coin total, sells locked
 // guns for coins, and leads on to level selection or back to the main menu. The shown
-// category and position live in _Constants, where the hunt level's weapon holder reads
+// category and position live in Constants, where the hunt level's weapon holder reads
 // them. Its handlers hear the hub only while it is enabled.
 //
 // Prices: snipers 1 to 3 cost 2000, 4000 and 5000 coins; every other gun costs what the
@@ -22,9 +22,11 @@
 #include <string>
 #include <vector>
 
+namespace game {
+
 class RotateCamera;
 
-class _UIManager : public engine::Component {
+class UIManager : public engine::Component {
 public:
     std::vector<engine::SceneObject*> gunsArray;    // shown category; in the scene: the guns hidden at opening
     std::vector<engine::SceneObject*> sniperSprcs;  // one panel per gun number, whatever the category
@@ -89,13 +91,15 @@ private:
 
     RotateCamera* turntable_ = nullptr;  // the RotateCamera on gunsCam, found at start
 
-    static const game::HubSubscriptions<_UIManager> kSubscriptions;  // hub handlers, while enabled
+    static const HubSubscriptions<UIManager> kSubscriptions;  // hub handlers, while enabled
 };
 
-HUNT_COMPONENT(_UIManager, HUNT_FIELD(gunsArray), HUNT_FIELD(sniperSprcs), HUNT_FIELD(gunsCam).required(),
-               HUNT_FIELD(snipersArray).required(), HUNT_FIELD(riflesArray).required(),
-               HUNT_FIELD(PistolsArray).required(), HUNT_FIELD(priceText).required(), HUNT_FIELD(nextButton).required(),
-               HUNT_FIELD(lockImage).required(), HUNT_FIELD(totalCoinsText).required(),
-               HUNT_FIELD(buyButton).required(), HUNT_FIELD(EnoughCash).required(), HUNT_FIELD(buttonSound),
-               HUNT_FIELD(audioSource), HUNT_FIELD(sniperPrices).at_least(0), HUNT_FIELD(riflePrices).at_least(0),
-               HUNT_FIELD(pistolPrices).at_least(0), HUNT_HANDLER(Oke));
+HUNT_COMPONENT_NAMED(
+    UIManager, "_UIManager", HUNT_FIELD(gunsArray), HUNT_FIELD(sniperSprcs), HUNT_FIELD(gunsCam).required(),
+    HUNT_FIELD(snipersArray).required(), HUNT_FIELD(riflesArray).required(), HUNT_FIELD(PistolsArray).required(),
+    HUNT_FIELD(priceText).required(), HUNT_FIELD(nextButton).required(), HUNT_FIELD(lockImage).required(),
+    HUNT_FIELD(totalCoinsText).required(), HUNT_FIELD(buyButton).required(), HUNT_FIELD(EnoughCash).required(),
+    HUNT_FIELD(buttonSound), HUNT_FIELD(audioSource), HUNT_FIELD(sniperPrices).at_least(0),
+    HUNT_FIELD(riflePrices).at_least(0), HUNT_FIELD(pistolPrices).at_least(0), HUNT_HANDLER(Oke));
+
+}  // namespace game

@@ -1,12 +1,14 @@
 // The in-level buttons: the pause button and the buttons of the objective, pause,
 // failure, time-up and completion dialogues. Each handler raises the hub event of its
-// own name and does nothing else; _GameUIManager does the work while it is enabled.
+// own name and does nothing else; GameUIManager does the work while it is enabled.
 #pragma once
 
 #include "engine/scene/component.h"
 #include "engine/scene/type_registry.h"
 
-class _GameUIController : public engine::Component {
+namespace game {
+
+class GameUIController : public engine::Component {
 public:
     void GamePaused();     // raises GamePaused: opens the pause dialogue
     void GameFailed();     // raises GameFailed: fails the level after 4 s
@@ -19,6 +21,8 @@ public:
     void RateUs();         // raises RateUs: the store page
 };
 
-HUNT_COMPONENT(_GameUIController, HUNT_HANDLER(GamePaused), HUNT_HANDLER(GameFailed), HUNT_HANDLER(GameCompleted),
-               HUNT_HANDLER(Resume), HUNT_HANDLER(Home), HUNT_HANDLER(Restart), HUNT_HANDLER(Next), HUNT_HANDLER(OK),
-               HUNT_HANDLER(RateUs));
+HUNT_COMPONENT_NAMED(GameUIController, "_GameUIController", HUNT_HANDLER(GamePaused), HUNT_HANDLER(GameFailed),
+                     HUNT_HANDLER(GameCompleted), HUNT_HANDLER(Resume), HUNT_HANDLER(Home), HUNT_HANDLER(Restart),
+                     HUNT_HANDLER(Next), HUNT_HANDLER(OK), HUNT_HANDLER(RateUs));
+
+}  // namespace game

@@ -26,7 +26,9 @@
 #include <cstdint>
 #include <vector>
 
-class _GameUIManager : public engine::Component {
+namespace game {
+
+class GameUIManager : public engine::Component {
 private:
     std::vector<engine::AudioSource*> allAudioSources;  // the sources found by the last sound switch
 
@@ -75,7 +77,7 @@ private:
     engine::Routine WaitForGameCompleted();
     engine::Routine waitForMessgae();
 
-    static const game::HubSubscriptions<_GameUIManager> kSubscriptions;  // the hub handlers above
+    static const HubSubscriptions<GameUIManager> kSubscriptions;  // the hub handlers above
     void switch_sound(bool on);
     // Activates or deactivates a dialogue; nothing when the scene left the field unset.
     static void show(engine::SceneObject* dialogue, bool on);
@@ -84,8 +86,10 @@ private:
     uint32_t alertsRaised = 0;  // alerts so far; only the latest one's routine hides the image
 };
 
-HUNT_COMPONENT(_GameUIManager, HUNT_FIELD(GamePausedDialogue).required(), HUNT_FIELD(GameFailedDialogue).required(),
-               HUNT_FIELD(GameCompletedDialogue).required(), HUNT_FIELD(cashText).required(),
-               HUNT_FIELD(totalTargetAmountText).required(), HUNT_FIELD(objectiveDialogue).required(),
-               HUNT_FIELD(timeUpDialogue).required(), HUNT_FIELD(alertMessageShoeImage).required(),
-               HUNT_HANDLER(ToggleFPSDisplay));
+HUNT_COMPONENT_NAMED(GameUIManager, "_GameUIManager", HUNT_FIELD(GamePausedDialogue).required(),
+                     HUNT_FIELD(GameFailedDialogue).required(), HUNT_FIELD(GameCompletedDialogue).required(),
+                     HUNT_FIELD(cashText).required(), HUNT_FIELD(totalTargetAmountText).required(),
+                     HUNT_FIELD(objectiveDialogue).required(), HUNT_FIELD(timeUpDialogue).required(),
+                     HUNT_FIELD(alertMessageShoeImage).required(), HUNT_HANDLER(ToggleFPSDisplay));
+
+}  // namespace game

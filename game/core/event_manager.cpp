@@ -1,6 +1,8 @@
-#include "game/core/_event_manager.h"
+#include "game/core/event_manager.h"
 
-const std::array<_EventManager::Named, 38>& _EventManager::all() {
+namespace game {
+
+const std::array<EventManager::Named, 38>& EventManager::all() {
     static const std::array<Named, 38> events = {{
         {"FirePressed", &FirePressed},
         {"FireReleased", &FireReleased},
@@ -43,3 +45,5 @@ const std::array<_EventManager::Named, 38>& _EventManager::all() {
     }};
     return events;
 }
+
+}  // namespace game
