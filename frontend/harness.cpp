@@ -785,38 +785,77 @@ bool parse_script(const std::string& text, std::vector<Command>& out, std::strin
 Harness::Harness(engine::Engine& engine, float frame_time, std::ostream& out)
     : engine_(engine), frame_time_(frame_time), out_(out) {}
 
-void Harness::frames(long n) {
-    for (long i = 0; i < n; ++i) {
-        engine_.frame(frame_time_);
-        if (!engine_.last_load_error().empty()) throw CannotRun{"scene not started: " + engine_.last_load_error()};
-        if (after_frame) after_frame();
-    }
-}
+void Harness::frames(long n) { pending_frames_ += n; }
 
 int Harness::run(const std::vector<Command>& commands) {
+    begin(commands);
+    while (step()) {
+    }
+    return code();
+}
+
+void Harness::begin(const std::vector<Command>& commands) {
     engine::log::clear_capture();
     // Every sound from here on is kept for `expect heard`, the first scene's included.
     engine_.events().clear_kept_sounds();
     engine_.events().keep_sounds(true);
-    for (const Command& c : commands) {
-        try {
-            const CommandSpec* entry = find_command(c.words);
-            if (!entry) throw CannotRun{"unknown command '" + (c.words.empty() ? std::string() : c.words[0]) + "'"};
-            entry->run(*this, c);
-        } catch (const CannotRun& e) {
-            out_ << "line " << c.line << ": " << c.text << ": cannot run: " << e.message << "\n";
-            return kScriptCannotRun;
-        } catch (const ExpectFailed& e) {
-            out_ << "line " << c.line << ": " << c.text << ": expected " << e.expected << ", found " << e.found << "\n";
-            return kScriptFailed;
-        } catch (const nlohmann::json::exception& e) {
-            // Outside data the checks above let through: a script error, never an abort.
-            out_ << "line " << c.line << ": " << c.text << ": cannot run: " << e.what() << "\n";
-            return kScriptCannotRun;
+    commands_ = &commands;
+    next_ = 0;
+    pending_frames_ = 0;
+    code_ = kScriptPassed;
+    running_ = true;
+}
+
+bool Harness::step() {
+    if (!running_) return false;
+    while (pending_frames_ == 0) {
+        if (next_ == commands_->size()) {
+            out_.flush();
+            running_ = false;
+            return false;
+        }
+        if (!run_command((*commands_)[next_++])) {
+            running_ = false;
+            return false;
         }
     }
+    --pending_frames_;
+    if (!run_frame()) running_ = false;
+    return running_;
+}
+
+bool Harness::run_frame() {
+    engine_.frame(frame_time_);
+    if (!engine_.last_load_error().empty()) {
+        const Command& c = (*commands_)[next_ - 1];
+        out_ << "line " << c.line << ": " << c.text << ": cannot run: scene not started: " << engine_.last_load_error()
+             << "\n";
+        code_ = kScriptCannotRun;
+        return false;
+    }
+    if (after_frame) after_frame();
+    return true;
+}
+
+bool Harness::run_command(const Command& c) {
+    try {
+        const CommandSpec* entry = find_command(c.words);
+        if (!entry) throw CannotRun{"unknown command '" + (c.words.empty() ? std::string() : c.words[0]) + "'"};
+        entry->run(*this, c);
+        return true;
+    } catch (const CannotRun& e) {
+        out_ << "line " << c.line << ": " << c.text << ": cannot run: " << e.message << "\n";
+        code_ = kScriptCannotRun;
+    } catch (const ExpectFailed& e) {
+        out_ << "line " << c.line << ": " << c.text << ": expected " << e.expected << ", found " << e.found << "\n";
+        code_ = kScriptFailed;
+    } catch (const nlohmann::json::exception& e) {
+        // Outside data the checks above let through: a script error, never an abort.
+        out_ << "line " << c.line << ": " << c.text << ": cannot run: " << e.what() << "\n";
+        code_ = kScriptCannotRun;
+    }
     out_.flush();
-    return kScriptPassed;
+    return false;
 }
 
 namespace {

@@ -63,6 +63,13 @@ public:
     // scene is built. Returns the exit code.
     int run(const std::vector<Command>& commands);
 
+    // The same run a frame at a time, for a front end whose loop is driven from outside
+    // (the browser's): begin, then step until it returns false; code() is the exit code.
+    // Each step runs the commands up to the next frame, then that one frame.
+    void begin(const std::vector<Command>& commands);
+    bool step();
+    int code() const { return code_; }
+
     // The JSON object `dump` prints.
     std::string dump() const;
 
@@ -73,6 +80,7 @@ public:
     engine::Engine& engine() const { return engine_; }
     float frame_time() const { return frame_time_; }
     std::ostream& out() const { return out_; }
+    // Asks for n more frames before the next command; the run in progress runs them.
     void frames(long n);
     // The script's fingers, 0-9: down or not, and where (screen pixels).
     struct Finger {
@@ -88,6 +96,16 @@ private:
     float frame_time_;
     std::ostream& out_;
     std::array<Finger, 10> fingers_{};
+    const std::vector<Command>* commands_ = nullptr;  // the script being run
+    std::size_t next_ = 0;                            // its next command
+    long pending_frames_ = 0;                         // frames to run before that command
+    int code_ = kScriptPassed;
+    bool running_ = false;
+
+    // Runs one command; false (with code_ set) when it ended the script.
+    bool run_command(const Command& c);
+    // Runs one pending frame; false (with code_ set) when the scene could not start.
+    bool run_frame();
 };
 
 }  // namespace frontend

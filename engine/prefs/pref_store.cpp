@@ -335,6 +335,7 @@ bool PrefStore::step_write(sqlite3_stmt* s) {
     if (batch_depth_ > 0 && !batch_ok_) return false;
     const bool ok = sqlite3_step(s) == SQLITE_DONE;
     if (!ok && batch_depth_ > 0) batch_ok_ = false;
+    if (ok && batch_depth_ == 0 && on_committed) on_committed();
     return ok;
 }
 
@@ -356,6 +357,7 @@ void PrefStore::write_together(const std::function<void()>& writes) {
             batch_ok_ = false;
         }
         if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, kRollback, nullptr, nullptr, nullptr);
+        if (batch_ok_ && on_committed) on_committed();
         if (!batch_ok_) {
             log::error("prefs: {} changes made together are not saved to {}; keeping them for this session only",
                        batch_keys_.size(), quoted(file_));

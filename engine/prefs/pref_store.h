@@ -52,6 +52,11 @@ public:
     // write's are. A batch inside a batch joins it.
     void write_together(const std::function<void()>& writes);
 
+    // Called after each commit to the file (a single write, or a batch as a whole): a front
+    // end whose file system is only a copy of the real storage (the browser's) copies it
+    // back here. Empty by default.
+    std::function<void()> on_committed;
+
     // Every integer key with its value, sorted by key (for the debug dump).
     std::vector<std::pair<std::string, int>> all_ints() const;
 

@@ -142,6 +142,44 @@ TEST_F(HarnessTest, DistancesAndAnglesFollowTheObjectsInTheWorld) {
     check(cases);
 }
 
+TEST_F(HarnessTest, AScriptRunAFrameAtATimeEndsAsTheWholeRunDoesAndStepsOneFrameEach) {
+    const Case cases[] = {
+        {"passes", "frames 3\nexpect value timescale 1\nwait 0.05\nexpect value timescale 1", 0, ""},
+        {"fails after its frames", "frames 2\nexpect value timescale 2\nframes 5", 1, "found 1"},
+        {"cannot run half-way", "frames 1\nfinger up 3\nframes 4", 2, "finger 3 is not down"},
+        {"no frames at all", "pref x 1\nexpect pref x 1", 0, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<frontend::Command> commands;
+        std::string error;
+        ASSERT_TRUE(frontend::parse_script(c.script, commands, error)) << error;
+        SetUp();
+        out.str("");
+        int whole_frames = 0;
+        frontend::Harness whole(*e, 1 / 60.f, out);
+        whole.after_frame = [&] { ++whole_frames; };
+        const int whole_code = whole.run(commands);
+        const std::string whole_out = out.str();
+
+        SetUp();
+        out.str("");
+        int stepped_frames = 0, steps = 0;
+        frontend::Harness stepped(*e, 1 / 60.f, out);
+        stepped.after_frame = [&] { ++stepped_frames; };
+        stepped.begin(commands);
+        while (stepped.step()) {
+            ++steps;
+            ASSERT_EQ(stepped_frames, steps) << c.name << ": a step runs exactly one frame";
+        }
+        EXPECT_FALSE(stepped.step()) << c.name << ": an ended script stays ended";
+        EXPECT_EQ(stepped.code(), c.exit) << c.name << "\n" << out.str();
+        EXPECT_EQ(whole_code, c.exit) << c.name << "\n" << whole_out;
+        EXPECT_EQ(out.str(), whole_out) << c.name;
+        EXPECT_EQ(stepped_frames, whole_frames) << c.name;
+        EXPECT_NE(out.str().find(c.says), std::string::npos) << c.name << "\n" << out.str();
+    }
+}
+
 TEST(HarnessCommands, EveryCommandIsFoundByItsOwnWordsAndNamesItsUsage) {
     for (const frontend::CommandSpec& entry : frontend::script_commands()) {
         std::vector<std::string> words;

@@ -487,6 +487,41 @@ TEST_F(PrefStoreTest, WritesMadeTogetherReachTheFileTogetherOrNotAtAll) {
     EXPECT_EQ(reopened.get_string("lastGun"), "Sniper1");
 }
 
+// What the file holds under `key` now, read past the store (-1 when absent).
+int value_in_file(const fs::path& file, const char* key) {
+    sqlite3* db = nullptr;
+    int value = -1;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = ?1", -1, &s, nullptr);
+        sqlite3_bind_text(s, 1, key, -1, SQLITE_STATIC);
+        if (sqlite3_step(s) == SQLITE_ROW) value = sqlite3_column_int(s, 0);
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+TEST_F(PrefStoreTest, EachCommitIsAnnouncedOnceWithTheFileAlreadyHoldingIt) {
+    const fs::path file = dir / "prefs.sqlite";
+    PrefStore store(file);
+    std::vector<int> coins_in_file_at_each_commit;
+    store.on_committed = [&] { coins_in_file_at_each_commit.push_back(value_in_file(file, "totalCoins")); };
+    store.set_int("totalCoins", 100);
+    store.set_int("totalCoins", 100);  // no change, no write
+    store.write_together([&] {
+        store.set_int("totalCoins", 40);
+        store.set_int("Sniper1", 1);
+    });
+    EXPECT_THROW(store.write_together([&] {
+        store.set_int("totalCoins", 7);
+        throw std::runtime_error("interrupted");
+    }),
+                 std::runtime_error);
+    store.delete_key("Sniper1");
+    EXPECT_EQ(coins_in_file_at_each_commit, (std::vector<int>{100, 40, 40}));
+}
+
 TEST_F(PrefStoreTest, ASecondStoreOnAFileAnotherHoldsRunsInMemoryAndLeavesTheFileAlone) {
     const fs::path file = dir / "prefs.sqlite";
     auto first = std::make_unique<PrefStore>(file);
