@@ -7,7 +7,7 @@
 # damaged store, the HUD at every screen shape.
 # Usage: tests/web/node_scripts.sh [NATIVE_HUNT [WASM_HUNT]]
 set -uo pipefail
-cd "$(dirname "${BASH_SOURCE[0]}")/../.."
+cd "$(dirname "${BASH_SOURCE[0]}")/../.." || exit 2
 native="${1:-build/release/hunt}"
 # build/web/node/hunt starts hunt.js with Node.js.
 wasm="${2:-build/web/node/hunt}"
