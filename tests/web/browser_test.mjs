@@ -12,7 +12,8 @@
 // marked "game state" tap by the game's own report of its buttons and areas
 // (_hunt_web_state, window.huntState()); the rest need nothing beyond the page contract.
 import {execFileSync} from 'node:child_process';
-import {existsSync} from 'node:fs';
+import {cpSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {tmpdir} from 'node:os';
 import {dirname, join, resolve} from 'node:path';
 import {fileURLToPath} from 'node:url';
 
@@ -211,6 +212,35 @@ test('what a script stores survives a reload, and a new browser profile starts e
     check(await runScript(other, 'expect pref totalCoins 0\n') === 0, 'a new profile sees the coins' + await tail(other));
 });
 
+test('copies of the store to IndexedDB run one at a time, and requests during one make one more', async () => {
+    const page = await open(await freshPage(), {args: '--scene MainMenu'});
+    await firstFrame(page);
+    const seen = await page.evaluate(() => new Promise(done => {
+        const FS = Module.FS, sync = FS.syncfs;
+        const log = [];
+        let running = 0;
+        FS.syncfs = (populate, callback) => {
+            log.push(`start ${populate} ${++running}`);
+            sync.call(FS, populate, err => {
+                log.push(`end ${running--}`);
+                callback(err);
+            });
+        };
+        Module.huntPersist();
+        const pending = [Module.huntSyncPending()];
+        Module.huntPersist();
+        Module.huntPersist();
+        const poll = () => {
+            if (Module.huntSyncPending()) return setTimeout(poll, 5);
+            FS.syncfs = sync;
+            done({log, pending});
+        };
+        poll();
+    }));
+    check(seen.pending[0] === true, 'nothing pending after a request');
+    check(seen.log.join() === 'start false 1,end 1,start false 1,end 1', 'the copies ran ' + seen.log.join());
+});
+
 test('a second tab on the same store is refused with the game\'s exit code, and leaves the store alone', async () => {
     const first = await freshPage();
     await runScript(first, 'pref totalCoins 42\n');
@@ -271,6 +301,36 @@ test('after the first visit the game starts offline, from one build\'s copy', as
     check(await exitCode(page) === 0, 'the offline game did not run its script' + await tail(page));
     const names = await page.evaluate(() => caches.keys());
     check(names.length === 1 && names[0].startsWith('hunt-'), 'caches ' + names);
+});
+
+test('a new build replaces the offline copy of the old one whole', async () => {
+    // A copy of the site to build anew: a new version in sw.js, as make_site writes it, and
+    // a changed file.
+    const copy = mkdtempSync(join(tmpdir(), 'hunt-site-'));
+    cpSync(site, copy, {recursive: true});
+    const copyServer = await serve(copy, 0);
+    try {
+        const page = await freshPage();
+        await page.goto(copyServer.url, {waitUntil: 'domcontentloaded'});
+        await firstFrame(page);
+        await until(page, () => navigator.serviceWorker.controller !== null, null, 30000, 'no offline copy took over');
+        const [old] = await page.evaluate(() => caches.keys());
+        const worker = readFileSync(join(copy, 'sw.js'), 'utf8');
+        const version = /version":"([^"]+)"/.exec(worker)?.[1];
+        check(version && old === 'hunt-' + version, `the cache ${old} is not the build's ${version}`);
+        writeFileSync(join(copy, 'sw.js'), worker.replace(version, version + 'n'));
+        writeFileSync(join(copy, 'boot.js'), readFileSync(join(copy, 'boot.js'), 'utf8') + '\n// the next build\n');
+        await page.reload({waitUntil: 'domcontentloaded'});
+        await until(page, async v => (await caches.keys()).join() === 'hunt-' + v + 'n', version, 30000,
+                    'the old copy is not replaced');
+        await page.reload({waitUntil: 'domcontentloaded'});
+        const boot = await page.evaluate(() => fetch('boot.js').then(r => r.text()));
+        check(boot.includes('the next build'), 'the page still gets the old build\'s files');
+        await firstFrame(page);
+    } finally {
+        await copyServer.close();
+        rmSync(copy, {recursive: true, force: true});
+    }
 });
 
 test('game state: taps lead from the main menu into level 1, and the first tap asks for the whole screen', async () => {
