@@ -1,17 +1,19 @@
 // make_icon: draws the game's icon (a stag's head in a sight's ring, against an evening
-// sky over a dark wood) and writes it as a 256 x 256 PNG: `make_icon FILE`. The icon in
-// assets/icons/hunt.png is this program's output; a test checks that they agree.
+// sky over a dark wood) and writes it as a square PNG: `make_icon FILE [SIZE]`, SIZE pixels
+// a side (16 to 4096, default 256; the web build's manifest takes 192 and 512). The icon in
+// assets/icons/hunt.png is this program's output at 256; a test checks that they agree.
 #include <stb_image_write.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
 
-constexpr int kSize = 256;   // pixels a side
-constexpr int kSamples = 4;  // per pixel and axis, for smooth edges
+constexpr int kDefaultSize = 256;  // pixels a side
+constexpr int kSamples = 4;        // per pixel and axis, for smooth edges
 
 struct Colour {
     float r, g, b, a;
@@ -68,23 +70,28 @@ Colour shade(float x, float y) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_icon FILE\n");
+    int side = kDefaultSize;
+    if (argc == 3) {
+        char* end = nullptr;
+        const long asked = std::strtol(argv[2], &end, 10);
+        side = *end == 0 && asked >= 16 && asked <= 4096 ? static_cast<int>(asked) : 0;
+    }
+    if ((argc != 2 && argc != 3) || side == 0) {
+        std::fprintf(stderr, "usage: make_icon FILE [SIZE]  (SIZE 16 to 4096 pixels, default 256)\n");
         return 2;
     }
-    std::vector<unsigned char> pixels(kSize * kSize * 4);
-    for (int py = 0; py < kSize; ++py) {
-        for (int px = 0; px < kSize; ++px) {
+    std::vector<unsigned char> pixels(side * side * 4);
+    for (int py = 0; py < side; ++py) {
+        for (int px = 0; px < side; ++px) {
             Colour sum{0, 0, 0, 0};
             for (int sy = 0; sy < kSamples; ++sy) {
                 for (int sx = 0; sx < kSamples; ++sx) {
-                    const Colour c =
-                        shade((px + (sx + 0.5f) / kSamples) / kSize, (py + (sy + 0.5f) / kSamples) / kSize);
+                    const Colour c = shade((px + (sx + 0.5f) / kSamples) / side, (py + (sy + 0.5f) / kSamples) / side);
                     // Premultiplied, so the clear corners do not darken the edge.
                     sum = {sum.r + c.r * c.a, sum.g + c.g * c.a, sum.b + c.b * c.a, sum.a + c.a};
                 }
             }
-            unsigned char* out = &pixels[(py * kSize + px) * 4];
+            unsigned char* out = &pixels[(py * side + px) * 4];
             const float n = kSamples * kSamples;
             const float a = sum.a / n;
             const auto byte = [](float v) {
@@ -96,7 +103,7 @@ int main(int argc, char** argv) {
             out[3] = byte(a);
         }
     }
-    if (!stbi_write_png(argv[1], kSize, kSize, 4, pixels.data(), kSize * 4)) {
+    if (!stbi_write_png(argv[1], side, side, 4, pixels.data(), side * 4)) {
         std::fprintf(stderr, "make_icon: cannot write %s\n", argv[1]);
         return 1;
     }

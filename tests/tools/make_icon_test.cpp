@@ -45,4 +45,28 @@ TEST(Icon, TheShippedIconIsTheGeneratorsDrawingWithClearCorners) {
     fs::remove(drawn);
 }
 
+// The web build's manifest asks for other sizes: the same drawing at each, and no image
+// for a size out of range.
+TEST(Icon, TheGeneratorDrawsAtTheSizeAskedAndRefusesOthers) {
+    const fs::path drawn = fs::path(::testing::TempDir()) / "hunt_icon_sized_test.png";
+    const auto draw = [&](const std::string& size) {
+        fs::remove(drawn);
+        return std::system(("'" + std::string(HUNT_MAKE_ICON) + "' '" + drawn.string() + "' " + size).c_str());
+    };
+    for (const int side : {192, 512}) {
+        ASSERT_EQ(draw(std::to_string(side)), 0) << side;
+        const Image b = load(drawn);
+        ASSERT_TRUE(b.pixels);
+        EXPECT_EQ(b.width, side);
+        EXPECT_EQ(b.height, side);
+        EXPECT_EQ(b.pixels.get()[3], 0) << side << ": the top-left corner is not clear";
+        EXPECT_EQ(b.pixels.get()[((side / 2) * side + side / 2) * 4 + 3], 255) << side << ": the middle is not drawn";
+    }
+    for (const char* bad : {"8", "5000", "12x", "''"}) {
+        EXPECT_NE(draw(bad), 0) << bad;
+        EXPECT_FALSE(fs::exists(drawn)) << bad;
+    }
+    fs::remove(drawn);
+}
+
 }  // namespace
