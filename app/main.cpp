@@ -1,6 +1,11 @@
-// hunt: the game. With a display it opens a window; headless it runs at a fixed frame
-// time for tests, bots and benchmarks (see the README for the harness and the window).
+// hunt: the game. With a display it opens a window, in a browser it plays in the page;
+// headless it runs at a fixed frame time for tests, bots and benchmarks (see the README
+// for the harness, the window and the browser build).
+#ifdef __EMSCRIPTEN__
+#include "web/front_end.h"
+#else
 #include "desktop/front_end.h"
+#endif
 #include "frontend/command_line.h"
 #include "headless/autoplay.h"
 #include "headless/front_end.h"
@@ -10,6 +15,9 @@
 int main(int argc, char** argv) {
     frontend::Options options;
     if (const int code = frontend::read_command_line(argc, argv, options); code >= 0) return code;
+#ifdef __EMSCRIPTEN__
+    if (!options.headless && web::page_available()) return web::run(options);
+#else
     if (!options.headless && desktop::display_available()) {
         if (!options.autoplay) return desktop::run(options);
         // The bot plays in the window, as it does headless, and the player watches.
@@ -21,6 +29,7 @@ int main(int argc, char** argv) {
                 return headless::autoplay(engine, frame_time, bot, std::cout);
             });
     }
+#endif
     if (options.window.draws()) {
         std::cerr << "hunt: no display found; --screenshot and --bench-frames need one (try xvfb-run)\n";
         return 1;

@@ -1,8 +1,8 @@
 // What a skinned animal costs the window each frame it is drawn from its file: the joint
 // palette of its playing clip, alone and through a cross-fade, against the part matrices
 // of the procedural poses the smallest far copies take. Per object drawn.
-#include "desktop/model_files.h"
-#include "desktop/world_pose.h"
+#include "display/model_files.h"
+#include "display/world_pose.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,16 +23,16 @@ engine::Pose running(float blend) {
 }
 
 void BM_SkinPalette(benchmark::State& state) {
-    desktop::set_model_folder(kModels);
-    const desktop::Skeleton* sk = desktop::model_skeleton("wolf");
+    display::set_model_folder(kModels);
+    const display::Skeleton* sk = display::model_skeleton("wolf");
     if (!sk) {
         state.SkipWithError("no skinned wolf in assets/models");
         return;
     }
     const engine::Pose pose = running(state.range(0) ? 0.5f : 1.0f);
-    desktop::JointPalette palette;
+    display::JointPalette palette;
     for (auto _ : state) {
-        desktop::pose_skin(*sk, glm::vec3(0.42f, 0.8f, 1.35f), pose, palette);
+        display::pose_skin(*sk, glm::vec3(0.42f, 0.8f, 1.35f), pose, palette);
         benchmark::DoNotOptimize(palette.data());
     }
     state.SetLabel(state.range(0) ? "wolf, run fading from walk" : "wolf, run");
@@ -40,12 +40,12 @@ void BM_SkinPalette(benchmark::State& state) {
 BENCHMARK(BM_SkinPalette)->Arg(0)->Arg(1);
 
 void BM_PartPose(benchmark::State& state) {
-    desktop::set_model_folder(kModels);
-    const desktop::RigLayout rig = desktop::model_rig("wolf");
+    display::set_model_folder(kModels);
+    const display::RigLayout rig = display::model_rig("wolf");
     const engine::Pose pose = running(0.5f);
-    desktop::PartMatrices parts;
+    display::PartMatrices parts;
     for (auto _ : state) {
-        desktop::pose_parts(rig, glm::vec3(0.42f, 0.8f, 1.35f), pose, parts);
+        display::pose_parts(rig, glm::vec3(0.42f, 0.8f, 1.35f), pose, parts);
         benchmark::DoNotOptimize(parts.data());
     }
     state.SetLabel("wolf by parts, run fading from walk");

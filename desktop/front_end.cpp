@@ -1,175 +1,14 @@
-// The window front end's start: the engine and the window opened, a frame of the game, the
-// player's settings put into effect, and everything closed again.
+// The window's own loop around the game on a screen: each mode a frame at a time until it
+// ends, a script shown at the game's own speed.
 #include "desktop/front_end.h"
 
-#include "desktop/window_app.h"
-#include "engine/app/application.h"
-#include "engine/audio/audio.h"
-#include "engine/log/log.h"
-#include "engine/prefs/pref_store.h"
-#include "engine/scene/engine.h"
-#include "engine/ui/widgets.h"
-#include "frontend/controls.h"
-#include "frontend/session.h"
-#include "frontend/store_in_use.h"
-#include "game/ads/networks.h"
-#include "game/core/constants.h"
+#include "display/window_app.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
-#include <imgui.h>
 
 #include <cstdlib>
-#include <iostream>
-
-namespace ads = game::ads;
 
 namespace desktop {
-namespace {
-
-// Tells the front end when a new scene is live.
-class SceneWatch : public engine::EngineService {
-public:
-    std::function<void(engine::Scene&)> started;
-    void scene_started(engine::Scene& s) override {
-        if (started) started(s);
-    }
-};
-
-}  // namespace
-
-int WindowApp::run() {
-    if (!session_.open(std::cout)) return frontend::kScriptCannotRun;
-
-    const bool offscreen = !window_.screenshot.empty();
-    engine::app().headless = offscreen || window_.bench_frames > 0;  // no opener windows from a test run
-    // The engine first: the stored quality decides whether the window multisamples.
-    if (!start_engine()) return frontend::kGameAlreadyRunning;
-    std::string error;
-    if (!open_window(offscreen, settings_.high_quality, &error)) {
-        std::cout << "hunt: no window: " << error << "\n";
-        return 1;
-    }
-    // The window draws the ads and lets the player close them.
-    ads::set_presenter(true);
-    if (offscreen) return screenshot();
-    if (window_.bench_frames > 0) return bench();
-    return play();
-}
-
-bool WindowApp::open_window(bool hidden, bool multisample, std::string* error) {
-    // Vertical sync for play; the benchmark measures what the frame costs.
-    if (!game_window_.open(window_.size, hidden, multisample, window_.bench_frames == 0, error)) return false;
-    panel_.set_edges(game_window_.samples() > 0 ? SettingsPanel::Edges::Smoothed
-                     : multisample              ? SettingsPanel::Edges::Refused
-                                                : SettingsPanel::Edges::Plain);
-    world_ = std::make_unique<WorldRenderer>();
-    if (!world_->init(error)) return false;
-
-    UiFonts fonts = game_window_.start_ui();
-    panel_font_ = fonts.panel;
-    game_fonts_ = std::move(fonts.sizes);
-    SettingsPanel::apply_style();
-    ImGui::GetStyle().ScaleAllSizes(2.0f);  // finger-sized sliders and switches
-    return true;
-}
-
-// False when another game holds the store: the player is told so, in the window too.
-bool WindowApp::start_engine() {
-    engine_ = &session_.start_engine();
-    if (const std::string busy = frontend::store_in_use_message(engine_->prefs()); !busy.empty()) {
-        std::cout << busy << "\n";
-        if (!engine::app().headless)
-            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Hunt", busy.c_str(), nullptr);
-        return false;
-    }
-    settings_ = PlayerSettings::load(engine_->prefs());
-    shop_stats_.load(engine_->data_dir());
-    input_ = std::make_unique<InputMapper>(*engine_);
-    input_->set_settings(&settings_);
-    input_->set_capture = [](bool on) {
-        SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
-        engine::app().set_cursor_locked(on);
-    };
-    auto& watch = engine_->add_service<SceneWatch>();
-    watch.started = [this](engine::Scene&) {
-        feedback_.reset();
-        // Read again at every scene, so a setting stored by a script or another run counts.
-        const int volume_was = settings_.volume;
-        settings_ = PlayerSettings::load(engine_->prefs());
-        if (sound_ && settings_.volume != volume_was) set_sound(settings_.volume);
-        world_->set_high_quality(settings_.high_quality);
-    };
-    engine_->draw = [this](engine::Scene& scene) {
-        if (!drawing_) return;
-        const Uint64 t0 = SDL_GetPerformanceCounter();
-        glBindFramebuffer(GL_FRAMEBUFFER, target_fbo_);
-        update_gun_clearance();
-        world_->draw(scene, target_size_);
-        world_ticks_ += SDL_GetPerformanceCounter() - t0;
-    };
-    std::string scene;
-    if (window_.bench_frames > 0) {
-        scene = "GamePlay";
-        game::Constants::level = kBenchLevel;
-    }
-    session_.load_first_scene(scene);
-    return true;
-}
-
-// One frame of the game, drawn into the current target.
-void WindowApp::frame(float dt) {
-    engine::Canvas::set_screen_size(glm::vec2(target_size_));
-    const Uint64 t0 = SDL_GetPerformanceCounter();
-    engine_->frame(dt);
-    const Uint64 t1 = SDL_GetPerformanceCounter();
-    after_engine_frame();
-    engine_ticks_ += t1 - t0;
-    ui_ticks_ += SDL_GetPerformanceCounter() - t1;
-}
-
-// What follows each engine frame: feedback, input upkeep and the UI over the world.
-void WindowApp::after_engine_frame() {
-    const double now = engine_->time().unscaled_time;
-    feedback_.update(engine_->events(), engine_->scene(), now);
-    input_->after_frame();
-    // Nothing reaches the game under an advertisement, and nothing stays held.
-    input_->set_blocked(panel_.open() || ads::overlay().kind != ads::OverlayKind::None);
-    draw_ui(now);
-}
-
-void WindowApp::apply(const PlayerSettings& edited) {
-    const PlayerSettings before = settings_;
-    settings_ = edited;
-    settings_.save(engine_->prefs());
-    if (before.left_handed != settings_.left_handed) frontend::mirror_controls(engine_->scene());
-    if (before.volume != settings_.volume) set_sound(settings_.volume);
-    world_->set_high_quality(settings_.high_quality);
-    if (before.fullscreen != settings_.fullscreen) game_window_.set_fullscreen(settings_.fullscreen);
-}
-
-void WindowApp::set_sound(int volume) {
-    engine::Audio* audio = engine::Audio::current();
-    if (!audio) return;
-    audio->set_master_volume(static_cast<float>(volume) / 100.0f);
-    if (volume <= 0) audio->close_device();
-    else if (!audio->device_open()) audio->open_device();
-}
-
-bool WindowApp::load_failed() {
-    if (engine_->last_load_error().empty()) return false;
-    std::cout << "hunt: " << engine_->last_load_error() << "\n";
-    return true;
-}
-
-void WindowApp::shut_down() {
-    input_.reset();
-    session_.stop_engine();
-    engine_ = nullptr;
-    game_window_.stop_ui();
-    world_.reset();  // its GL objects go while the context is still there
-    game_window_.close();
-}
 
 bool display_available() {
     const char* x = std::getenv("DISPLAY");
@@ -178,8 +17,34 @@ bool display_available() {
 }
 
 int run(const frontend::Options& options, Autoplayer autoplay) {
-    WindowApp app(options, std::move(autoplay));
-    return app.run();
+    display::WindowApp app(options);
+    if (const int code = app.start(); code != display::WindowApp::kGoOn) return code;
+    if (!options.window.screenshot.empty()) return app.screenshot();
+    if (options.window.bench_frames > 0) {
+        if (const int code = app.begin_bench(); code != display::WindowApp::kGoOn) return code;
+        while (app.bench_frame()) {
+        }
+        return app.bench_report();
+    }
+    app.begin_play();
+    // The bot plays at the fixed frame time, every frame shown; only closing the window
+    // reaches it from the player.
+    if (autoplay)
+        return autoplay(app.engine(), app.session().fixed_frame_time(), [&app] { return app.show_bot_frame(); });
+    // A script plays in the window, then the game ends with its verdict; shown at the
+    // game's own speed, never faster: a player (or a test's other X client) watching it
+    // acts in the time the script waits.
+    if (app.session().has_script()) {
+        const auto frame_ms = static_cast<Uint64>(app.session().fixed_frame_time() * 1000.0f);
+        app.begin_script();
+        for (Uint64 last = SDL_GetTicks64(); app.script_frame(); last = SDL_GetTicks64())
+            if (const Uint64 now = SDL_GetTicks64(); now < last + frame_ms)
+                SDL_Delay(static_cast<Uint32>(last + frame_ms - now));
+        return app.exit_code();
+    }
+    while (app.play_frame()) {
+    }
+    return app.exit_code();
 }
 
 }  // namespace desktop

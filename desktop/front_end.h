@@ -1,8 +1,8 @@
 // The window front end: the game in an SDL2 window with an OpenGL 3.3 core context (Mesa's
-// software renderer serves), vertical sync on and a real measured frame time. It draws the
-// world, the scene's UI, the immediate-mode labels and the player's feedback, takes touch,
-// mouse, keyboard and game controllers, plays the engine's sound, and can write
-// screenshots and measure frame times.
+// software renderer serves), vertical sync on and a real measured frame time, run by a loop
+// of its own. It draws the world, the scene's UI, the immediate-mode labels and the
+// player's feedback, takes touch, mouse, keyboard and game controllers, plays the engine's
+// sound, and can write screenshots and measure frame times.
 #pragma once
 
 #include "frontend/options.h"

@@ -290,13 +290,14 @@ fs::path include_target(const fs::path& root, const fs::path& from, const Includ
     return fs::path(inc.path).lexically_normal();
 }
 
-// A folder's place in the layers: front ends share one rank and never include each
-// other; -1 for a folder that is no layer. Tests, benchmarks, fuzzers and tools sit above
+// A folder's place in the layers: the front ends share one rank and never include each
+// other, and sit on what the window and the browser share (display); -1 for a folder that
+// is no layer. Tests, benchmarks, fuzzers and tools sit above
 // every layer.
 int rank_of(std::string_view folder) {
     static constexpr std::pair<std::string_view, int> kRanks[] = {
-        {"engine", 0}, {"kit", 1}, {"game", 2},  {"frontend", 3}, {"desktop", 4}, {"headless", 4},
-        {"web", 4},    {"app", 5}, {"tests", 6}, {"bench", 6},    {"fuzz", 6},    {"tools", 6}};
+        {"engine", 0}, {"kit", 1}, {"game", 2},  {"frontend", 3}, {"display", 4}, {"desktop", 5}, {"headless", 5},
+        {"web", 5},    {"app", 6}, {"tests", 7}, {"bench", 7},    {"fuzz", 7},    {"tools", 7}};
     for (const auto& [name, rank] : kRanks)
         if (folder == name) return rank;
     return -1;

@@ -1,5 +1,5 @@
 // The rules the sources keep that no compiler checks: includes run down the layers only
-// (engine ← kit ← game ← frontend ← the front ends ← app; the front ends never include each
+// (engine ← kit ← game ← frontend ← display ← the front ends ← app; the front ends never include each
 // other; nothing in a layer includes tests, benchmarks, fuzzers or tools), and no source
 // file or function grows past a size a reader can take in.
 //
@@ -18,7 +18,7 @@
 namespace source_rules {
 
 // Folders whose files live by these rules, lowest layer first.
-inline constexpr std::string_view kLayerFolders[] = {"engine",  "kit",      "game", "frontend",
+inline constexpr std::string_view kLayerFolders[] = {"engine",  "kit",      "game", "frontend", "display",
                                                      "desktop", "headless", "web",  "app"};
 
 // What a check found: the file (relative to the source root), its line (1-based; 0 for

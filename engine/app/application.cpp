@@ -68,6 +68,15 @@ bool Application::open_url(const std::string& url) {
         opened_urls_.push_back(url);
         return true;
     }
+    if (open_with) {
+        if (!open_with(url)) {
+            log::error("open url: the front end could not open the link");
+            ++failed_links_;
+            return false;
+        }
+        opened_urls_.push_back(url);
+        return true;
+    }
     // The URL goes to the opener as argv[1] as it is, never through a shell, so ';', '$()',
     // quotes or spaces in it are only characters of the URL.
     std::string program = opener;

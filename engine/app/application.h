@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ public:
 
     // The program that opens URLs, looked up on PATH.
     std::string opener = "xdg-open";
+    // A front end that opens links itself (the browser's, in a new tab): called with a URL
+    // that passed the checks, in place of the opener program; false when it could not.
+    std::function<bool(const std::string&)> open_with;
     // When true, open_url only logs and records the URL; nothing is started.
     bool headless = false;
 

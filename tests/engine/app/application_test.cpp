@@ -147,6 +147,28 @@ TEST(Application, AnOpenerThatCannotStartIsLoggedAndNotRecorded) {
     EXPECT_EQ(app.running_openers(), 0u);
 }
 
+TEST(Application, AFrontEndsOwnOpenerGetsOnlyTheLinksThatPassTheChecksAndItsFailuresAreCounted) {
+    engine::log::set_terminal(false);
+    engine::log::clear_capture();
+    Application app;
+    app.opener = "/nonexistent/hunt-opener";  // never started while the front end opens links
+    std::vector<std::string> given;
+    bool works = true;
+    app.open_with = [&](const std::string& url) {
+        given.push_back(url);
+        return works;
+    };
+    EXPECT_TRUE(app.open_url("https://example.com/a b"));
+    EXPECT_FALSE(app.open_url("javascript:alert(1)"));
+    EXPECT_FALSE(app.open_url("-https://example.com/"));
+    works = false;
+    EXPECT_FALSE(app.open_url("https://example.com/later"));
+    EXPECT_EQ(given, (std::vector<std::string>{"https://example.com/a b", "https://example.com/later"}));
+    EXPECT_EQ(app.opened_urls(), (std::vector<std::string>{"https://example.com/a b"}));
+    EXPECT_EQ(app.failed_links(), 2);  // the rejected dash link and the one the front end could not open
+    EXPECT_EQ(app.running_openers(), 0u);
+}
+
 TEST_F(RecordingOpener, EveryLinkThatCouldNotBeOpenedIsCountedForThePlayerToBeTold) {
     Application app;
     app.opener = script_.string();

@@ -1,0 +1,75 @@
+#include "web/page_state.h"
+
+#include "display/window_app.h"
+#include "engine/scene/engine.h"
+#include "engine/ui/widgets.h"
+#include "frontend/controls.h"
+#include "frontend/look_settings.h"
+#include "kit/player/camera_rig.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <vector>
+
+namespace web {
+namespace {
+
+// A widget's rectangle in the canvas's CSS pixels: the canvas's y grows upwards, the
+// page's downwards, and the drawing buffer is the CSS size times the pixel ratio.
+nlohmann::json css_rect(const engine::Widget& w, glm::vec2 css_per_pixel) {
+    const glm::vec4 r = w.rect();
+    const glm::vec2 p = engine::Canvas::canvas_to_screen({r.x, r.y});
+    const glm::vec2 q = engine::Canvas::canvas_to_screen({r.x + r.z, r.y + r.w});
+    const glm::vec2 a = glm::min(p, q) * css_per_pixel, z = glm::max(p, q) * css_per_pixel;
+    return {a.x, a.y, z.x - a.x, z.y - a.y};
+}
+
+}  // namespace
+
+std::string page_state(display::WindowApp& app) {
+    engine::Engine& e = app.engine();
+    engine::Scene& scene = e.scene();
+    const glm::vec2 css_per_pixel =
+        app.game_window().window_size() / glm::max(glm::vec2(app.game_window().drawable_size()), glm::vec2(1));
+    nlohmann::json j;
+    j["scene"] = e.active_scene_name();
+    j["buttons"] = nlohmann::json::array();
+    for (const auto& o : scene.objects()) {
+        if (!o->active_in_hierarchy()) continue;
+        auto* b = o->get_component<engine::Button>();
+        if (!b || !frontend::on_screen(*b)) continue;
+        nlohmann::json handlers = nlohmann::json::array();
+        for (const auto* list : {&b->on_pointer_down, &b->on_pointer_up, &b->on_click})
+            for (const engine::Binding& bind : *list)
+                if (bind.target && bind.handler)
+                    handlers.push_back(bind.target->type()->name + "." + bind.handler->name);
+        j["buttons"].push_back({{"object", o->name()},
+                                {"handlers", handlers},
+                                {"rect", css_rect(*b, css_per_pixel)},
+                                {"reachable", frontend::press_blocker(scene, *b).empty()}});
+    }
+    // The largest active look area and stick, as a player sees the biggest of each.
+    std::vector<engine::TouchAxisArea*> areas;
+    scene.find_components(areas);
+    const engine::TouchAxisArea* look = nullptr;
+    const engine::TouchAxisArea* stick = nullptr;
+    auto bigger = [](const engine::TouchAxisArea* a, const engine::TouchAxisArea& b) {
+        return !a || b.size.x * b.size.y > a->size.x * a->size.y;
+    };
+    for (const engine::TouchAxisArea* a : areas) {
+        if (!a->is_enabled() || !a->object().active_in_hierarchy()) continue;
+        const engine::TouchAxisArea*& slot = frontend::is_look_area(*a) ? look : stick;
+        if (bigger(slot, *a)) slot = a;
+    }
+    j["look"] = look ? css_rect(*look, css_per_pixel) : nlohmann::json();
+    j["stick"] = stick ? css_rect(*stick, css_per_pixel) : nlohmann::json();
+    j["player"] = nullptr;
+    if (const auto* rig = scene.find_component<kit::CameraRig>(); rig && rig->object().active_in_hierarchy()) {
+        const glm::vec3 at = rig->object().transform().position();
+        j["player"] = {{"position", {at.x, at.y, at.z}}, {"yaw", rig->yaw()}};
+    }
+    return j.dump();
+}
+
+}  // namespace web
