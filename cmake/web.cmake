@@ -70,3 +70,7 @@ set(RECAST_INCLUDE_DIR ${HUNT_WEB_DEPS}/include/recastnavigation)
 foreach(lib Recast Detour DetourCrowd)
     list(APPEND RECAST_LIBRARIES ${HUNT_WEB_DEPS}/lib/lib${lib}.a)
 endforeach()
+# Dear ImGui's core, and its SDL2 and OpenGL 3 back ends as sources for display/ to compile.
+hunt_web_library(PkgConfig::IMGUI imgui imgui)
+set(IMGUI_INCLUDE_DIR ${HUNT_WEB_DEPS}/include/imgui)
+set(IMGUI_BACKEND_DIR ${HUNT_WEB_DEPS}/include/imgui/backends)
