@@ -2,6 +2,7 @@
 // player's settings put into effect, and everything closed again.
 #include "desktop/front_end.h"
 
+#include "desktop/gl.h"
 #include "desktop/window_app.h"
 #include "engine/app/application.h"
 #include "engine/audio/audio.h"
@@ -16,7 +17,6 @@
 #include "game/core/_constants.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
 #include <imgui.h>
 
 #include <cstdlib>

@@ -9,6 +9,7 @@
 #include "desktop/feedback.h"
 #include "desktop/front_end.h"
 #include "desktop/game_window.h"
+#include "desktop/gl.h"
 #include "desktop/input_map.h"
 #include "desktop/pause_hold.h"
 #include "desktop/player_settings.h"
@@ -19,7 +20,6 @@
 #include "frontend/session.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
 #include <glm/glm.hpp>
 
 #include <memory>
