@@ -1,5 +1,6 @@
 #include "display/game_window.h"
 
+#include "display/gl.h"
 #include "display/window_icon.h"
 #include "engine/log/log.h"
 
@@ -14,6 +15,16 @@ namespace {
 
 constexpr int kMultisamples = 4;  // samples per pixel of the high setting's smooth edges
 
+// The context the game draws in: OpenGL 3.3 core on the desktop, in the browser WebGL 2,
+// which SDL makes as an OpenGL ES 3.0 context (its samples become the canvas's antialias).
+#ifdef __EMSCRIPTEN__
+constexpr int kProfile = SDL_GL_CONTEXT_PROFILE_ES, kMajor = 3, kMinor = 0;
+constexpr const char* kContextName = "OpenGL ES 3.0";
+#else
+constexpr int kProfile = SDL_GL_CONTEXT_PROFILE_CORE, kMajor = 3, kMinor = 3;
+constexpr const char* kContextName = "OpenGL 3.3 core";
+#endif
+
 }  // namespace
 
 bool GameWindow::open(glm::ivec2 size, bool hidden, bool multisample, bool vsync, std::string* error) {
@@ -27,9 +38,9 @@ bool GameWindow::open(glm::ivec2 size, bool hidden, bool multisample, bool vsync
         return false;
     }
     sdl_ = true;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, kMajor);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, kMinor);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, kProfile);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
@@ -60,7 +71,7 @@ bool GameWindow::create_window_and_context(glm::ivec2 size, bool hidden, int sam
     }
     gl_ = SDL_GL_CreateContext(window_);
     if (!gl_) {
-        *error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
+        *error = std::string("no ") + kContextName + " context: " + SDL_GetError();
         SDL_DestroyWindow(window_);
         window_ = nullptr;
         return false;
@@ -86,7 +97,9 @@ UiFonts GameWindow::start_ui() {
     io.IniFilename = nullptr;
     UiFonts fonts = load_ui_fonts(*io.Fonts);
     ImGui_ImplSDL2_InitForOpenGL(window_, gl_);
-    ImGui_ImplOpenGL3_Init("#version 330 core");
+    // Its shaders in the build's GLSL; the browser's build compiles the back end for
+    // OpenGL ES 3 (IMGUI_IMPL_OPENGL_ES3), whose GLSL is "#version 300 es".
+    ImGui_ImplOpenGL3_Init(gl::kGlslVersion);
     return fonts;
 }
 

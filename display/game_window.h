@@ -1,6 +1,6 @@
-// The game's window: SDL2 with its OpenGL 3.3 core context, multisampled for the high
-// setting's smooth edges when the display offers it, and Dear ImGui's SDL2 and OpenGL 3
-// back ends on them. One a process.
+// The game's window: SDL2 with its OpenGL 3.3 core context (in the browser, WebGL 2's
+// OpenGL ES 3.0), multisampled for the high setting's smooth edges when the display offers
+// it, and Dear ImGui's SDL2 and OpenGL 3 back ends on them. One a process.
 #pragma once
 
 #include "display/ui_font.h"

@@ -2,7 +2,7 @@
 
 #include "engine/log/log.h"
 
-#include <tiny_gltf.h>  // the implementation is in Debian's libtinygltf
+#include <tiny_gltf.h>  // the implementation is in Debian's libtinygltf, or tinygltf_impl.cpp in the browser
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -573,7 +573,7 @@ bool read_clips(const tinygltf::Model& model, Rig kind, const NodeTree& tree, Sk
         sk.clips.push_back(std::move(clip));
     }
     for (const auto& [want, word] : required_clips(kind))
-        if (std::none_of(sk.clips.begin(), sk.clips.end(), [&](const SkinClip& c) { return c.kind == want; }))
+        if (std::none_of(sk.clips.begin(), sk.clips.end(), [want = want](const SkinClip& c) { return c.kind == want; }))
             return refuse(error, std::string("no ") + word + " animation");
     return true;
 }

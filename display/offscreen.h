@@ -3,7 +3,8 @@
 // Needs a current GL context.
 #pragma once
 
-#include <epoxy/gl.h>
+#include "display/gl.h"
+
 #include <glm/glm.hpp>
 
 namespace display {

@@ -1,6 +1,6 @@
 #include "display/png_file.h"
 
-#include <stb_image_write.h>  // the implementation is in Debian's libstb
+#include <stb_image_write.h>  // the implementation is in Debian's libstb, or tinygltf_impl.cpp in the browser
 
 #include <fcntl.h>
 #include <sys/stat.h>

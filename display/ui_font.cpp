@@ -2,10 +2,16 @@
 
 #include "engine/log/log.h"
 
-#include <fontconfig/fontconfig.h>
 #include <imgui.h>
 
+#ifdef __EMSCRIPTEN__
+#include <cstdio>
+#include <cstring>
+#else
+#include <fontconfig/fontconfig.h>
+
 #include <string_view>
+#endif
 
 namespace display {
 namespace {
@@ -22,6 +28,37 @@ constexpr ImWchar kGlyphs[] = {0x0020, 0x024F, 0x0400, 0x052F, 0x2010, 0x2027, 0
 // The large sizes hold headings and titles: Latin to Extended-A and the Russian alphabet
 // keep the atlas small.
 constexpr ImWchar kTitleGlyphs[] = {0x0020, 0x017F, 0x0400, 0x045F, 0};
+#ifdef __EMSCRIPTEN__
+
+// The faces in the preloaded data, by pattern: the display face from Debian's
+// fonts-roboto-unhinted, and from fonts-dejavu-core the bold sans fontconfig stands in with.
+// Both have the game's glyphs.
+constexpr const char* kFontFolder = "/fonts/";
+struct PackedFace {
+    const char* pattern;
+    const char* file;  // in kFontFolder
+    const char* family;
+};
+constexpr PackedFace kPackedFaces[] = {{"Roboto Condensed:bold", "RobotoCondensed-Bold.ttf", "Roboto Condensed"},
+                                       {"sans-serif:bold", "DejaVuSans-Bold.ttf", "DejaVu Sans"}};
+
+}  // namespace
+
+FontFace find_face(std::span<const char* const> patterns) {
+    for (const char* p : patterns)
+        for (const PackedFace& f : kPackedFaces) {
+            if (std::strcmp(p, f.pattern) != 0) continue;
+            const std::string file = std::string(kFontFolder) + f.file;
+            if (std::FILE* in = std::fopen(file.c_str(), "rb")) {
+                std::fclose(in);
+                return {file, f.family};
+            }
+        }
+    return {};
+}
+
+#else
+
 // Letters a face must have to be taken: é, ő, Ж and я.
 constexpr FcChar32 kMustHave[] = {0x00E9, 0x0151, 0x0416, 0x044F};
 
@@ -87,6 +124,8 @@ FontFace find_face(std::span<const char* const> patterns) {
     return face;
 }
 
+#endif
+
 UiFonts load_ui_fonts(ImFontAtlas& atlas, std::span<const char* const> patterns) {
     UiFonts fonts;
     fonts.face = find_face(patterns);
@@ -107,8 +146,7 @@ UiFonts load_ui_fonts(ImFontAtlas& atlas, std::span<const char* const> patterns)
     if (!fonts.panel || fonts.sizes.empty()) {
         std::string tried;
         for (const char* p : patterns) tried += (tried.empty() ? "" : ", ") + std::string(p);
-        engine::log::warn("window: no display font found through fontconfig (tried {}); texts use the built-in font",
-                          tried);
+        engine::log::warn("window: no display font found (tried {}); texts use the built-in font", tried);
         atlas.Clear();
         fonts = {};
         fonts.panel = atlas.AddFontDefault();

@@ -1,7 +1,9 @@
 // The game's display face, found through fontconfig by family and style (no font path is
 // written into the game), baked into Dear ImGui's atlas at the sizes the scene's texts
 // scale from, with glyphs for Latin, extended Latin and Cyrillic. When no face is found
-// the built-in font stands in, with a message.
+// the built-in font stands in, with a message. The browser has no fontconfig: there the
+// faces are Debian's font files packed into the preloaded data, taken by the same patterns
+// (kPackedFaces in ui_font.cpp).
 #pragma once
 
 #include <span>
@@ -25,7 +27,8 @@ struct FontFace {
 
 // The first face that fontconfig matches to one of `patterns` and that has the game's
 // glyphs. A pattern naming a family takes only that family (fontconfig would otherwise
-// answer with whatever face it has); a generic one ("sans-serif") takes any face.
+// answer with whatever face it has); a generic one ("sans-serif") takes any face. In the
+// browser, the packed file of the first pattern that has one.
 FontFace find_face(std::span<const char* const> patterns);
 
 // The fonts the UI draws with.

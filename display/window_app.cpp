@@ -2,6 +2,7 @@
 // the player's settings put into effect, and everything closed again.
 #include "display/window_app.h"
 
+#include "display/gl.h"
 #include "engine/app/application.h"
 #include "engine/audio/audio.h"
 #include "engine/log/log.h"
@@ -15,7 +16,6 @@
 #include "game/core/constants.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
 #include <imgui.h>
 
 #include <cstdlib>

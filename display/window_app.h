@@ -11,6 +11,7 @@
 #include "display/ad_overlay.h"
 #include "display/feedback.h"
 #include "display/game_window.h"
+#include "display/gl.h"
 #include "display/input_map.h"
 #include "display/pause_hold.h"
 #include "display/player_settings.h"
@@ -22,7 +23,6 @@
 #include "frontend/session.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
 #include <glm/glm.hpp>
 
 #include <functional>

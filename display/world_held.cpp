@@ -85,7 +85,7 @@ void WorldRenderer::Impl::draw_view_models(const ViewSetup& view, glm::ivec2 vie
                            close.projection;
         close.view_projection = close.projection * close.view;
     }
-    glDepthRange(0, kViewModelDepth);
+    gl::depth_range(0, kViewModelDepth);
     use_lit(0);
     set_lit_uniforms(close, 0);
     draw_posed(list.view_models, first);

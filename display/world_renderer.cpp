@@ -28,7 +28,7 @@ void WorldRenderer::Impl::draw(engine::Scene& scene, glm::ivec2 viewport) {
     const FrameInstances at = lay_out_instances(view, viewport);
     if (frame_shadows) draw_shadow_map(view, at.casters, at.posed_casters);
     // The world behind the held gun's own slice of the depth range.
-    glDepthRange(kViewModelDepth, 1);
+    gl::depth_range(kViewModelDepth, 1);
     if (view.has_camera) draw_world(view, at);
     use_lit(kUnlit);
     draw_sky(view, at.sky);
@@ -45,7 +45,6 @@ void WorldRenderer::Impl::begin_frame(glm::ivec2 viewport) {
     stats = {};
     glViewport(0, 0, viewport.x, viewport.y);
     glClearColor(kHorizon.x, kHorizon.y, kHorizon.z, 1);
-    glClearDepth(1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
@@ -273,7 +272,7 @@ void WorldRenderer::Impl::draw_marks(const ViewSetup& view, const FrameInstances
 }
 
 void WorldRenderer::Impl::end_frame() {
-    glDepthRange(0, 1);
+    gl::depth_range(0, 1);
     stats.posed = static_cast<int>(list.posed.size() + list.view_models.size());
     stats.instances = static_cast<int>(list.rigid_count());  // those in view
     glBindVertexArray(0);
@@ -332,7 +331,9 @@ bool WorldRenderer::init(std::string* error) {
     impl->sky = impl->upload(sky_dome_mesh(kZenith, kHorizon, kDaylight));
     impl->clouds = impl->upload(cloud_mesh(kDaylight));
     glGenBuffers(1, &impl->instance_vbo);
-    // The props every hunting ground has, built now rather than in the first frame.
+    // The props every hunting ground has, built now rather than in the first frame: from
+    // the files the frames will draw, not markers for want of a folder.
+    follow_engine_model_folder();
     for (const char* name : {"box", "sphere", "tree", "rock", "post"}) impl->mesh(name);
     if (GLenum e = glGetError(); e != GL_NO_ERROR) {
         if (error) *error = "world renderer: GL error " + std::to_string(e) + " while setting up";

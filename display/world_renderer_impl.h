@@ -5,12 +5,12 @@
 // sun's shadow map, world_held.cpp the held gun, and world_shaders.cpp every shader source.
 #pragma once
 
+#include "display/gl.h"
 #include "display/meshes.h"
 #include "display/world_pose.h"
 #include "display/world_renderer.h"
 #include "display/world_scene.h"
 
-#include <epoxy/gl.h>
 #include <glm/glm.hpp>
 
 #include <cassert>
@@ -59,6 +59,7 @@ inline constexpr float kShadowReach = 40;      // m: half the side of the square
 inline constexpr float kShadowAhead = 0.4f;    // of the reach: how far ahead of the eye the square's middle lies
 inline constexpr float kShadowDepth = 150;     // m: the sun's view reaches this far before and behind the square
 inline constexpr float kCasterMargin = 14;     // m: casters this far outside the square still shade into it
+inline constexpr int kShadowRing = 1;          // texels round the map's edge left cleared: the sun shines there
 
 // A mesh in GL buffers.
 struct GpuMesh {

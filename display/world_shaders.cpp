@@ -147,7 +147,7 @@ void main() {
 )";
 
 // The shadow map's pass: depth only, seen from the sun.
-const char* const kShadowVertex = R"(#version 330 core
+const char* const kShadowVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 3) in float a_part;
 layout(location = 4) in mat4 i_model;
@@ -161,11 +161,11 @@ void main() {
 }
 )";
 
-const char* const kShadowFragment = R"(#version 330 core
+const char* const kShadowFragment = R"(
 void main() {}
 )";
 
-const char* const kLineVertex = R"(#version 330 core
+const char* const kLineVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_color;
 uniform mat4 u_view_projection;
@@ -176,24 +176,33 @@ void main() {
 }
 )";
 
-const char* const kLineFragment = R"(#version 330 core
+const char* const kLineFragment = R"(
 in vec3 v_color;
 out vec4 o_color;
 void main() { o_color = vec4(v_color, 1.0); }
 )";
 
 std::string lit_defines(bool detail, bool shadow, int skin_joints, bool unlit) {
-    return std::string("#version 330 core\n") + (detail ? "#define DETAIL\n" : "") +
-           (shadow ? "#define SHADOW\n" : "") +
+    return std::string(detail ? "#define DETAIL\n" : "") + (shadow ? "#define SHADOW\n" : "") +
            (skin_joints > 0 ? "#define SKIN " + std::to_string(skin_joints) + "\n" : "") +
            (unlit ? "#define UNLIT\n" : "");
 }
 
 namespace {
 
+// After the version line, the precisions GLSL ES asks for (its fragment shaders have no
+// default for floats or shadow samplers); the desktop's GLSL takes them and ignores them.
+// The bodies keep to what both GLSL 3.30 and GLSL ES 3.00 have.
+constexpr const char* kPrecisions = R"(
+precision highp float;
+precision highp int;
+precision highp sampler2DShadow;
+)";
+
 GLuint compile(GLenum type, const char* source, std::string* error) {
     GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &source, nullptr);
+    const char* const parts[] = {gl::kGlslVersion, kPrecisions, source};
+    glShaderSource(s, 3, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);

@@ -4,7 +4,7 @@
 // other file holds shader text.
 #pragma once
 
-#include <epoxy/gl.h>
+#include "display/gl.h"
 
 #include <string>
 
@@ -20,13 +20,14 @@ extern const char* const kShadowFragment;
 extern const char* const kLineVertex;
 extern const char* const kLineFragment;
 
-// The head of a lit build: the GLSL version and the defines of its features; the ground's
+// The head of a lit build: the defines of its features; the ground's
 // speckle (DETAIL), the sun's shadow map (SHADOW), skinning on up to `skin_joints` joints
 // (SKIN, none at 0) and light carried in the colours (UNLIT).
 std::string lit_defines(bool detail, bool shadow, int skin_joints, bool unlit);
 
-// The program of two shader sources; 0, with the reason in `error` (when given), when
-// either does not compile or they do not link.
+// The program of two shader sources, each after the build's version line and precision
+// defaults; 0, with the reason in `error` (when given), when either does not compile or
+// they do not link.
 GLuint link_program(const char* vertex, const char* fragment, std::string* error);
 
 }  // namespace display::shaders

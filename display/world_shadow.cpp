@@ -25,17 +25,18 @@ bool WorldRenderer::Impl::init_shadow_map(std::string* error) {
     // Linear filtering of a compared texture blends four comparisons: soft edges for free.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
-    const float lit_border[4] = {1, 1, 1, 1};  // beyond the map the sun shines
-    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, lit_border);
+    // Beyond the map the sun shines: a look-up there clamps to the map's outermost texels,
+    // which the depth pass leaves cleared (WebGL has no border colour to do it).
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     glBindTexture(GL_TEXTURE_2D, 0);
     glGenFramebuffers(1, &shadow.fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, shadow.fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow.depth, 0);
-    glDrawBuffer(GL_NONE);
+    const GLenum no_colour = GL_NONE;
+    glDrawBuffers(1, &no_colour);
     glReadBuffer(GL_NONE);
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -91,6 +92,10 @@ void WorldRenderer::Impl::draw_shadow_map(const ViewSetup& v, std::size_t caster
     glBindFramebuffer(GL_FRAMEBUFFER, shadow.fbo);
     glViewport(0, 0, kShadowTexels, kShadowTexels);
     glClear(GL_DEPTH_BUFFER_BIT);
+    // The casters drawn inside the ring of texels round the edge, which stays cleared: on
+    // level ground it lies where the shadows have faded out already.
+    glScissor(kShadowRing, kShadowRing, kShadowTexels - 2 * kShadowRing, kShadowTexels - 2 * kShadowRing);
+    glEnable(GL_SCISSOR_TEST);
     glUseProgram(shadow.program);
     glUniformMatrix4fv(shadow.view_projection, 1, GL_FALSE, glm::value_ptr(shadow.light));
     glUniform1i(shadow.posed, 0);
@@ -116,6 +121,7 @@ void WorldRenderer::Impl::draw_shadow_map(const ViewSetup& v, std::size_t caster
         draw_instances(mesh(posed_casters[i].mesh, detail), posed_first + i, 1);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_SCISSOR_TEST);
     glDisable(GL_CULL_FACE);
     culling = false;
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
