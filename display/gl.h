@@ -21,7 +21,7 @@
 #include <epoxy/gl.h>
 #endif
 
-namespace desktop::gl {
+namespace display::gl {
 
 // The GLSL version line of this build's shaders (world_shaders.cpp), Dear ImGui's too.
 #ifdef __EMSCRIPTEN__
@@ -39,4 +39,4 @@ inline void depth_range(double from, double to) {
 #endif
 }
 
-}  // namespace desktop::gl
+}  // namespace display::gl
