@@ -35,6 +35,9 @@ foreach(dir glm nlohmann fmt spdlog CLI)
     file(CREATE_LINK /usr/include/${dir} ${HUNT_WEB_HEADERS}/${dir} SYMBOLIC)
 endforeach()
 
+# tinygltf is one header (its implementation compiled once in display/tinygltf_impl.cpp).
+file(CREATE_LINK /usr/include/tiny_gltf.h ${HUNT_WEB_HEADERS}/tiny_gltf.h SYMBOLIC)
+
 function(hunt_web_headers target)
     add_library(${target} INTERFACE IMPORTED GLOBAL)
     set_target_properties(${target} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${HUNT_WEB_HEADERS}")

@@ -23,7 +23,7 @@ EM_JS(int, page_flag, (const char* name), {
 });
 // The page's words into `out` (at most `size` bytes with the ending zero); their length.
 EM_JS(int, page_text, (const char* name, char* out, int size), {
-    const v = String(Module[UTF8ToString(name)] || '');
+    const v = String(Module[UTF8ToString(name)] || "");
     stringToUTF8(v, out, size);
     return lengthBytesUTF8(v);
 });
