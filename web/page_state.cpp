@@ -5,11 +5,13 @@
 #include "engine/ui/widgets.h"
 #include "frontend/controls.h"
 #include "frontend/look_settings.h"
+#include "game/ads/networks.h"
 #include "kit/player/camera_rig.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace web {
@@ -23,6 +25,25 @@ nlohmann::json css_rect(const engine::Widget& w, glm::vec2 css_per_pixel) {
     const glm::vec2 q = engine::Canvas::canvas_to_screen({r.x + r.z, r.y + r.w});
     const glm::vec2 a = glm::min(p, q) * css_per_pixel, z = glm::max(p, q) * css_per_pixel;
     return {a.x, a.y, z.x - a.x, z.y - a.y};
+}
+
+// A rectangle of screen pixels from the top left (the ad's layout) in CSS pixels; null
+// for an empty one (a part the ad does not show).
+nlohmann::json css_rect(glm::vec4 r, glm::vec2 css_per_pixel) {
+    if (r.z <= 0 || r.w <= 0) return nullptr;
+    return {r.x * css_per_pixel.x, r.y * css_per_pixel.y, r.z * css_per_pixel.x, r.w * css_per_pixel.y};
+}
+
+// A binding as the harness names it: Type.Handler, and its argument when it has one.
+std::string binding_name(const engine::Binding& bind) {
+    std::string name = bind.target->type()->name + "." + bind.handler->name;
+    if (!bind.has_arg) return name;
+    switch (bind.handler->arg) {
+        case engine::HandlerArg::String: return name + " " + bind.arg.text;
+        case engine::HandlerArg::Int: return name + " " + std::to_string(bind.arg.as_int());
+        case engine::HandlerArg::Bool: return name + (bind.arg.as_bool() ? " true" : " false");
+        default: return name + " " + nlohmann::json(bind.arg.number).dump();
+    }
 }
 
 }  // namespace
@@ -42,8 +63,7 @@ std::string page_state(display::WindowApp& app) {
         nlohmann::json handlers = nlohmann::json::array();
         for (const auto* list : {&b->on_pointer_down, &b->on_pointer_up, &b->on_click})
             for (const engine::Binding& bind : *list)
-                if (bind.target && bind.handler)
-                    handlers.push_back(bind.target->type()->name + "." + bind.handler->name);
+                if (bind.target && bind.handler) handlers.push_back(binding_name(bind));
         j["buttons"].push_back({{"object", o->name()},
                                 {"handlers", handlers},
                                 {"rect", css_rect(*b, css_per_pixel)},
@@ -64,6 +84,14 @@ std::string page_state(display::WindowApp& app) {
     }
     j["look"] = look ? css_rect(*look, css_per_pixel) : nlohmann::json();
     j["stick"] = stick ? css_rect(*stick, css_per_pixel) : nlohmann::json();
+    // An advertisement over everything takes every finger; its close and skip buttons.
+    j["ad"] = nullptr;
+    if (const game::ads::Overlay& ad = game::ads::overlay(); ad.kind != game::ads::OverlayKind::None) {
+        const game::ads::OverlayLayout l = game::ads::overlay_layout(glm::vec2(app.target_size()));
+        j["ad"] = {{"network", ad.network},
+                   {"close", css_rect(game::ads::overlay_seconds_left() > 0 ? glm::vec4(0) : l.close, css_per_pixel)},
+                   {"skip", ad.can_skip ? css_rect(l.skip, css_per_pixel) : nlohmann::json()}};
+    }
     j["player"] = nullptr;
     if (const auto* rig = scene.find_component<kit::CameraRig>(); rig && rig->object().active_in_hierarchy()) {
         const glm::vec3 at = rig->object().transform().position();

@@ -122,14 +122,20 @@ async function tapAt(page, x, y) {
 const middle = ([x, y, w, h]) => [x + w / 2, y + h / 2];
 
 // Game state: waits for a button with this handler that a finger can reach, and taps it.
-async function tapButton(page, handler) {
-    await until(page, h => {
-        const s = window.huntState();
-        return s && s.buttons.some(b => b.handlers.includes(h) && b.reachable);
-    }, handler, 30000, `no reachable button for ${handler} (needs the game's _hunt_web_state)`);
-    const state = await page.evaluate(() => window.huntState());
-    const button = state.buttons.find(b => b.handlers.includes(handler) && b.reachable);
-    await tapAt(page, ...middle(button.rect));
+// An advertisement over the screen is closed first, as a player closes it: by its close
+// button once it shows one (a video's skip button when it offers one sooner).
+async function tapButton(page, handler, limit = 30000) {
+    const until = Date.now() + limit;
+    for (;;) {
+        const s = await page.evaluate(() => window.huntState && window.huntState());
+        const button = s && !s.ad && s.buttons.find(b => b.handlers.includes(handler) && b.reachable);
+        if (button) return tapAt(page, ...middle(button.rect));
+        const adButton = s && s.ad && (s.ad.close || s.ad.skip);
+        if (adButton) await tapAt(page, ...middle(adButton));
+        check(Date.now() < until, `no reachable button for ${handler} within ${limit} ms` +
+              (s ? ` (scene ${s.scene}${s.ad ? ', an advertisement showing' : ''})` : ' (no game state)'));
+        await new Promise(r => setTimeout(r, 200));
+    }
 }
 
 // Game state: from the main menu through the gun shop and level selection into level 1,
