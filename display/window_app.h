@@ -87,6 +87,13 @@ public:
     const frontend::Session& session() const { return session_; }
     const GameWindow& game_window() const { return game_window_; }
     glm::ivec2 target_size() const { return target_size_; }
+    // The settings panel: whether it is open, and where its opener shows (screen pixels
+    // from the top left; nothing where the mode shows none).
+    bool panel_open() const { return panel_.open(); }
+    glm::vec4 panel_opener() const {
+        return show_panel_opener_ ? SettingsPanel::opener_rect(glm::vec2(target_size_), settings_.left_handed)
+                                  : glm::vec4(0);
+    }
 
 private:
     // Starting, a frame, the settings and closing (front_end.cpp).

@@ -92,6 +92,7 @@ std::string page_state(display::WindowApp& app) {
                    {"close", css_rect(game::ads::overlay_seconds_left() > 0 ? glm::vec4(0) : l.close, css_per_pixel)},
                    {"skip", ad.can_skip ? css_rect(l.skip, css_per_pixel) : nlohmann::json()}};
     }
+    j["settings"] = {{"open", app.panel_open()}, {"opener", css_rect(app.panel_opener(), css_per_pixel)}};
     j["player"] = nullptr;
     if (const auto* rig = scene.find_component<kit::CameraRig>(); rig && rig->object().active_in_hierarchy()) {
         const glm::vec3 at = rig->object().transform().position();

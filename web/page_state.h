@@ -14,7 +14,7 @@ namespace web {
 // One JSON object: {"scene", "buttons": [{"object", "handlers" ("Type.Handler" and its
 // argument, as the harness names them), "rect", "reachable"}], "stick", "look",
 // "ad": {"network", "close", "skip"} or null (an advertisement over everything, with the
-// buttons it shows now), "player": {"position", "yaw"} or null}; rectangles [x, y, w, h]
+// buttons it shows now), "settings": {"open", "opener"} (the settings panel), "player": {"position", "yaw"} or null}; rectangles [x, y, w, h]
 // in the canvas's CSS pixels from its top left, null for one not shown.
 std::string page_state(display::WindowApp& app);
 
