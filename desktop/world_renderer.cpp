@@ -332,7 +332,9 @@ bool WorldRenderer::init(std::string* error) {
     impl->sky = impl->upload(sky_dome_mesh(kZenith, kHorizon, kDaylight));
     impl->clouds = impl->upload(cloud_mesh(kDaylight));
     glGenBuffers(1, &impl->instance_vbo);
-    // The props every hunting ground has, built now rather than in the first frame.
+    // The props every hunting ground has, built now rather than in the first frame: from
+    // the files the frames will draw, not markers for want of a folder.
+    follow_engine_model_folder();
     for (const char* name : {"box", "sphere", "tree", "rock", "post"}) impl->mesh(name);
     if (GLenum e = glGetError(); e != GL_NO_ERROR) {
         if (error) *error = "world renderer: GL error " + std::to_string(e) + " while setting up";

@@ -194,12 +194,15 @@ std::size_t WorldList::rigid_count() const {
     return n;
 }
 
+void follow_engine_model_folder() {
+    if (!engine::Engine::exists()) return;
+    const std::filesystem::path& data = engine::Engine::current().data_dir();
+    set_model_folder(data.empty() ? data : data / "models");
+}
+
 void collect_world(engine::Scene& scene, WorldList& out) {
     out.clear();
-    if (engine::Engine::exists()) {
-        const std::filesystem::path& data = engine::Engine::current().data_dir();
-        set_model_folder(data.empty() ? data : data / "models");
-    }
+    follow_engine_model_folder();
     static std::vector<engine::Model*> models;  // the render thread's scratch list, reused
     models.clear();
     scene.find_components(models);
@@ -344,10 +347,8 @@ float slide_clear_of(const std::vector<glm::vec2>& triangles, const std::vector<
                     }
             }
             if (lo > hi) continue;  // wholly above or below
-            if (on_right)
-                left = std::max(left, hi - (r.x - margin));
-            else
-                right = std::max(right, (r.z + margin) - lo);
+            if (on_right) left = std::max(left, hi - (r.x - margin));
+            else right = std::max(right, (r.z + margin) - lo);
         }
     }
     return left > 0 ? -left : right;

@@ -91,6 +91,9 @@ std::string_view drawn_mesh(std::string_view name);
 // Every enabled Model of the scene, sorted into the lists; a mesh name the front end does
 // not know is logged once and drawn as a box.
 void collect_world(engine::Scene& scene, WorldList& out);
+
+// The model files read from the running engine's data folder (its models/), when there is one.
+void follow_engine_model_folder();
 // The marks alive at game time `now`, as instances in the mark lists.
 void collect_effects(const kit::Effects& effects, double now, WorldList& out);
 // This frame's debug shapes as line pairs (a sphere as three rings), empty while the

@@ -119,6 +119,8 @@ struct WindowScreens : ::testing::Test {
         if (!commands.empty()) args += " --script '" + script(scene + ".hunt", commands).string() + "'";
         std::string said;
         EXPECT_EQ(hunt(args, &said), 0) << said;
+        // The shipped data has a file for every model: none is drawn as a marker.
+        EXPECT_EQ(said.find("a marker is drawn in its place"), std::string::npos) << scene << ": " << said;
         return read_png(dir / (scene + ".png"));
     }
 };
