@@ -70,11 +70,8 @@ protected:
 
     // The engine goes before the state is put back (its components may still reach it),
     // so a fixture may also set up again within a test, for a fresh engine per case.
-    void SetUp() override {
-        engine_.reset();
-        reset_shared_state();
-    }
-    void TearDown() override { SetUp(); }
+    void SetUp() override { put_back(); }
+    void TearDown() override { put_back(); }
 
     // The test's engine on `data`, `first_scene` loaded when one is named. One engine at a
     // time: the running one is the current one, so an earlier one goes first.
@@ -85,6 +82,13 @@ protected:
     }
 
     std::unique_ptr<engine::Engine> engine_;
+
+private:
+    // Not SetUp(): a fixture's own SetUp builds its scene, and TearDown must not.
+    void put_back() {
+        engine_.reset();
+        reset_shared_state();
+    }
 };
 
 }  // namespace test_support
