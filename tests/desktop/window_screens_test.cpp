@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <stb_image.h>
+#include "tests/support/game_fixture.h"
 
 #include <sys/wait.h>
 #include <algorithm>
@@ -151,8 +152,7 @@ TEST_F(WindowScreens, ALevelStartsWithItsObjectiveOverTheWorldAndTheHudStandsOut
     // Where the HUD's timer and the objective dialogue lie, as the scene lays them out.
     glm::vec4 timer{0}, dialogue{0};
     {
-        engine::log::set_terminal(false);
-        game::Constants::reset_for_tests();
+        test_support::SharedState state;
         engine::Engine e(HUNT_ASSETS);
         engine::Canvas::set_screen_size({1280, 720});
         e.load_scene("GamePlay");
@@ -265,8 +265,7 @@ TEST_F(WindowScreens, TheHeldGunKeepsOffTheFireAndZoomButtonsAtEveryScreenShape)
         // Where the two buttons lie on this screen, as the scene lays them out.
         std::vector<glm::vec4> buttons;
         {
-            engine::log::set_terminal(false);
-            game::Constants::reset_for_tests();
+            test_support::SharedState state;
             engine::Engine e(HUNT_ASSETS);
             engine::Canvas::set_screen_size({float(w), float(h)});
             e.load_scene("GamePlay");

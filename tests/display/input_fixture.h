@@ -14,6 +14,7 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include "tests/support/game_fixture.h"
 
 #include <memory>
 #include <vector>
@@ -86,7 +87,7 @@ inline SDL_Event key(Uint32 type, SDL_Scancode place, SDL_Keycode sym = SDLK_UNK
     return e;
 }
 
-struct InputMapFixture : ::testing::Test {
+struct InputMapFixture : test_support::GameTest {
     engine::Engine e;
     std::unique_ptr<display::InputMapper> input;
     display::PlayerSettings settings;
@@ -94,17 +95,17 @@ struct InputMapFixture : ::testing::Test {
     const glm::vec2 window{1280, 720};
 
     void SetUp() override {
-        engine::log::set_terminal(false);
-        game::Constants::reset_for_tests();
-        engine::VirtualAxes::clear();
-        engine::Canvas::set_screen_size(engine::Canvas::reference_size());
+        GameTest::SetUp();
         e.time().time_scale = 1;
         input = std::make_unique<display::InputMapper>(e);
         input->set_settings(&settings);
         input->set_capture = [this](bool on) { captures.push_back(on); };
         load();
     }
-    void TearDown() override { input.reset(); }
+    void TearDown() override {
+        input.reset();
+        GameTest::TearDown();
+    }
 
     void load() {
         auto r = e.loader().load_text(kControls, "Controls", "controls.json");

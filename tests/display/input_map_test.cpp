@@ -212,10 +212,7 @@ int play(engine::Engine& e, const std::string& lines) {
 // On the shipped level: Esc opens the pause dialogue while the level runs, but under the
 // failure dialogue the pause button is out of a finger's reach, and so out of the key's.
 TEST(KeysOnTheShippedLevel, EscPausesInPlayButNeverReachesThePauseButtonUnderTheFailureDialogue) {
-    engine::log::set_terminal(false);
-    game::Constants::reset_for_tests();
-    engine::VirtualAxes::clear();
-    engine::Canvas::set_screen_size(engine::Canvas::reference_size());
+    test_support::SharedState state;
     engine::Engine e(HUNT_ASSETS);
     e.set_prefs(std::make_unique<engine::PrefStore>(":memory:"));
     display::InputMapper input(e);

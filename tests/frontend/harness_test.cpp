@@ -3,12 +3,9 @@
 // code and a piece of what the harness says.
 #include "frontend/harness.h"
 
-#include "engine/log/log.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/scene/engine.h"
-#include "engine/ui/virtual_axes.h"
-#include "engine/ui/widgets.h"
-#include "game/core/constants.h"
+#include "tests/support/game_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -26,22 +23,12 @@ struct Case {
     const char* says;  // a piece of the output, "" for none
 };
 
-struct HarnessTest : ::testing::Test {
-    std::unique_ptr<engine::Engine> e;
+struct HarnessTest : test_support::GameTest {
     std::ostringstream out;
 
     void SetUp() override {
-        engine::log::set_terminal(false);
-        game::Constants::reset_for_tests();
-        engine::VirtualAxes::clear();
-        engine::Canvas::set_screen_size(engine::Canvas::reference_size());
-        e.reset();  // one engine at a time: the running one is the current one
-        e = std::make_unique<engine::Engine>(HUNT_TEST_DATA);
-        e->load_scene("HarnessDemo");
-    }
-    void TearDown() override {
-        e.reset();
-        engine::VirtualAxes::clear();
+        GameTest::SetUp();
+        start_engine(HUNT_TEST_DATA, "HarnessDemo");
     }
 
     // Parses and runs the script as the game does: a script that cannot be read exits 2.
@@ -53,7 +40,7 @@ struct HarnessTest : ::testing::Test {
             out << error;
             return frontend::kScriptCannotRun;
         }
-        frontend::Harness h(*e, 1 / 60.f, out);
+        frontend::Harness h(*engine_, 1 / 60.f, out);
         return h.run(commands);
     }
 
@@ -101,8 +88,8 @@ TEST_F(HarnessTest, AByteThatIsNotTextIsAScriptErrorNeverAnAbort) {
 }
 
 TEST_F(HarnessTest, DumpSurvivesAStoreThatAlreadyHoldsAKeyThatIsNotText) {
-    e->prefs().set_int("bad\xff key", 7);  // as another program may have written it
-    e->prefs().set_int("good", 1);
+    engine_->prefs().set_int("bad\xff key", 7);  // as another program may have written it
+    engine_->prefs().set_int("good", 1);
     ASSERT_EQ(run("frames 1\ndump\nexpect pref good 1\ndump"), frontend::kScriptPassed) << out.str();
     EXPECT_NE(out.str().find("\"bad\xef\xbf\xbd key\":7"), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("\"good\":1"), std::string::npos) << out.str();

@@ -1,20 +1,20 @@
-// The hunt scene as the game ships it, for tests: an engine on the repository's assets/
-// with an empty in-memory preference store, "GamePlay" started at a chosen level, and
+// The hunt scene as the game ships it, for tests: from the shared state as a fresh process
+// has it (tests/support/game_fixture.h), put back again when it goes, an engine on the
+// repository's assets/ with an empty in-memory preference store, the game headless,
+// "GamePlay" started at a chosen level, and
 // frames run at a fixed frame time. The level's first frame has run when it is built, so
 // the objective dialogue is up and game time stands still until confirm_objective().
 #pragma once
 
 #include "engine/app/application.h"
-#include "engine/log/log.h"
 #include "engine/scene/engine.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
 #include "engine/time/time.h"
-#include "engine/ui/virtual_axes.h"
-#include "game/ads/ads_manager.h"
 #include "game/core/constants.h"
 #include "game/core/event_manager.h"
 #include "kit/player/camera_rig.h"
+#include "tests/support/game_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -27,28 +27,17 @@ public:
     static constexpr float kFrame = 1 / 60.f;
 
     // Starts `level` (1 to 10) with the shop's default gun and runs its first frame.
-    explicit HuntLevel(int level, float frame_time = kFrame)
-        : frame_(frame_time), was_headless_(engine::app().headless) {
-        engine::log::set_terminal(false);
-        engine::log::clear_capture();
-        game::Constants::reset_for_tests();
-        game::AdsManager::reset_for_tests();
-        engine::VirtualAxes::clear();
+    explicit HuntLevel(int level, float frame_time = kFrame) : frame_(frame_time) {
         engine::app().headless = true;  // no opener windows, as the headless game runs
         game::Constants::level = level;
-        engine_ = std::make_unique<engine::Engine>(HUNT_ASSETS);
-        engine_->load_scene("GamePlay");
+        engine_ = test_support::make_engine(HUNT_ASSETS, "GamePlay");
         frames(1);
         if (engine_->active_scene_name() != "GamePlay")
             throw std::runtime_error("GamePlay not started: " + engine_->last_load_error());
     }
     HuntLevel(const HuntLevel&) = delete;
     HuntLevel& operator=(const HuntLevel&) = delete;
-    ~HuntLevel() {
-        engine_.reset();
-        engine::VirtualAxes::clear();
-        engine::app().headless = was_headless_;
-    }
+    ~HuntLevel() { engine_.reset(); }
 
     void frames(int n) {
         for (int i = 0; i < n; ++i) engine_->frame(frame_);
@@ -100,7 +89,7 @@ public:
     }
 
 private:
+    test_support::SharedState state_;  // made before the engine, put back after it
     float frame_;
-    bool was_headless_;
     std::unique_ptr<engine::Engine> engine_;
 };

@@ -22,6 +22,7 @@
 #include "kit/player/player_input.h"
 
 #include <gtest/gtest.h>
+#include "tests/support/game_fixture.h"
 
 #include <filesystem>
 #include <map>
@@ -244,8 +245,7 @@ private:
 class MonkeyRun : public ::testing::TestWithParam<uint32_t> {};
 
 TEST_P(MonkeyRun, TenThousandRandomEventsKeepProgressAndSubscriptionsSound) {
-    engine::log::set_terminal(false);
-    Constants::reset_for_tests();
+    test_support::SharedState state;
     const auto dir = std::filesystem::temp_directory_path() / ("hunt-monkey-" + std::to_string(GetParam()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include "tests/support/game_fixture.h"
 
 #include <filesystem>
 #include <fstream>
@@ -48,8 +49,7 @@ TEST(Soak, TwoHundredLevelsLeaveNoRoutineObjectSubscriptionOrMemoryBehind) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "two hundred levels take too long under the sanitizers; the monkey covers them there";
 #endif
-    engine::log::set_terminal(false);
-    game::Constants::reset_for_tests();
+    test_support::SharedState state;
     const auto dir = std::filesystem::temp_directory_path() / ("hunt-soak-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);

@@ -8,6 +8,7 @@
 #include "engine/physics/colliders.h"
 #include "engine/scene/engine.h"
 #include "engine/scene/scene.h"
+#include "tests/support/game_fixture.h"
 
 #include <gtest/gtest.h>
 #include <glm/glm.hpp>
@@ -26,22 +27,20 @@ inline constexpr float kFrame = 1.0f / 60.0f;
 inline float distance_2d(glm::vec3 a, glm::vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
 // A temporary cache folder per test, removed afterwards.
-class NavWorld : public ::testing::Test {
+class NavWorld : public test_support::GameTest {
 protected:
     void SetUp() override {
-        engine::log::set_terminal(false);
-        engine::log::clear_capture();
+        GameTest::SetUp();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         cache =
             std::filesystem::temp_directory_path() / ("hunt_nav_" + std::to_string(::getpid()) + "_" + info->name());
         std::filesystem::remove_all(cache);
-        engine_ = std::make_unique<engine::Engine>(HUNT_TEST_DATA);
-        nav = engine_->service<engine::Navigation>();
+        nav = start_engine(HUNT_TEST_DATA).service<engine::Navigation>();
         ASSERT_NE(nav, nullptr);
         nav->set_cache_dir(cache);
     }
     void TearDown() override {
-        engine_.reset();
+        GameTest::TearDown();
         std::filesystem::remove_all(cache);
     }
 
@@ -76,7 +75,6 @@ protected:
     engine::Navigation* nav = nullptr;
 
 private:
-    std::unique_ptr<engine::Engine> engine_;
 };
 
 // Flat ground from (0, 0, 0) to (size, 0, size).

@@ -9,6 +9,7 @@
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
 #include "engine/time/time.h"
+#include "tests/support/game_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -28,25 +29,15 @@ constexpr float kFrame = 1 / 60.f;
 
 using Journal = std::vector<std::string>;
 
-class AdsTest : public ::testing::Test {
+// The fixture's reset leaves the game not headless, as the advertising runs in a window.
+class AdsTest : public test_support::GameTest {
 protected:
     void SetUp() override {
-        engine::log::set_terminal(false);
-        engine::log::clear_capture();
-        AdsManager::reset_for_tests();
-        was_headless_ = engine::app().headless;
-        engine::app().headless = false;
+        GameTest::SetUp();
         ads::set_presenter(true);  // a player who closes or skips each ad
         ASSERT_TRUE(engine::settings().load(std::filesystem::path(HUNT_TEST_DATA) / "settings.json"));
         for (const char* role : {"banner", "video", "second", "third"}) simulate(role, 0, true, false);
-        engine_ = std::make_unique<engine::Engine>(HUNT_TEST_DATA);
-    }
-    void TearDown() override {
-        engine_.reset();
-        AdsManager::reset_for_tests();
-        ads::set_presenter(false);
-        engine::settings().clear();
-        engine::app().headless = was_headless_;
+        start_engine(HUNT_TEST_DATA);
     }
 
     static void simulate(const std::string& role, double ready_after, bool fill, bool fail) {
@@ -85,9 +76,6 @@ protected:
             if (l.text == text) return &l;
         return nullptr;
     }
-
-    std::unique_ptr<engine::Engine> engine_;
-    bool was_headless_ = false;
 };
 
 TEST_F(AdsTest, StartUpWithEveryNetworkFailingRunsAllNineStepsInOrderAndShowsNothing) {

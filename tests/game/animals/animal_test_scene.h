@@ -14,6 +14,7 @@
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
 #include "kit/player/player_body.h"
+#include "tests/support/game_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -30,16 +31,13 @@ inline engine::AnimationClip* clip(const std::string& name) {
     return c;
 }
 
-class AnimalScene : public ::testing::Test {
+class AnimalScene : public test_support::GameTest {
 protected:
     void SetUp() override {
-        engine::log::set_terminal(false);
-        engine::log::clear_capture();
-        engine_ = std::make_unique<engine::Engine>(HUNT_TEST_DATA);
-        engine_->service<engine::Navigation>()->set_cache_dir({});
+        GameTest::SetUp();
+        start_engine(HUNT_TEST_DATA).service<engine::Navigation>()->set_cache_dir({});
         scene_ = std::make_unique<engine::Scene>("AnimalTest");
     }
-    void TearDown() override { engine_.reset(); }
 
     engine::Scene& scene() { return *scene_; }
 
@@ -102,7 +100,6 @@ protected:
     float hp() const { return body_->hit_points; }
     bool playing(const std::string& name) const { return anim_->is_playing(name); }
 
-    std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<engine::Scene> scene_;
     engine::SceneObject* player_ = nullptr;
     engine::SceneObject* animal_ = nullptr;

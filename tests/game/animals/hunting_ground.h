@@ -3,7 +3,6 @@
 // unhurt and past the objective dialogue.
 #pragma once
 
-#include "engine/log/log.h"
 #include "engine/nav/navigation.h"
 #include "engine/scene/engine.h"
 #include "engine/scene/scene.h"
@@ -12,6 +11,7 @@
 #include "kit/npc/npc_brain.h"
 #include "kit/npc/npc_spawner.h"
 #include "kit/player/player_body.h"
+#include "tests/support/game_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -25,21 +25,19 @@ namespace hunting_ground {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-class HuntingGround : public ::testing::Test {
+class HuntingGround : public test_support::GameTest {
 protected:
     void SetUp() override {
-        engine::log::set_terminal(false);
-        game::Constants::reset_for_tests();
+        GameTest::SetUp();
         game::Constants::level = 10;
-        engine_ = std::make_unique<engine::Engine>(HUNT_ASSETS);
-        engine_->service<engine::Navigation>()->set_cache_dir(cache);
+        start_engine(HUNT_ASSETS).service<engine::Navigation>()->set_cache_dir(cache);
         engine_->load_scene("GamePlay");
         engine_->frame(kFrame);
         scene().find_component<kit::PlayerBody>()->invulnerable = true;
         engine_->time().time_scale = 1;  // past the objective dialogue
     }
     void TearDown() override {
-        engine_.reset();
+        GameTest::TearDown();
         std::filesystem::remove_all(cache);
     }
 
@@ -61,9 +59,6 @@ protected:
 
     const std::filesystem::path cache =
         std::filesystem::temp_directory_path() / ("hunt_ground_" + std::to_string(::getpid()));
-
-private:
-    std::unique_ptr<engine::Engine> engine_;
 };
 
 }  // namespace hunting_ground

@@ -12,14 +12,14 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include "tests/support/game_fixture.h"
 
 #include <sstream>
 
 namespace {
 
 TEST(ShippedLevelEvents, AHitOnTheTargetDeerAndTheScriptsDamageAreInTheLastFramesEventsWithTheirSources) {
-    engine::log::set_terminal(false);
-    game::Constants::reset_for_tests();
+    test_support::SharedState state;
     engine::Engine e(HUNT_ASSETS);
     e.service<engine::Navigation>()->set_cache_dir({});
     e.events().keep_sounds(true);

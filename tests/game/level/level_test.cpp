@@ -23,6 +23,7 @@
 #include "engine/ui/widgets.h"
 #include "kit/weapons/weapon.h"
 #include "tests/game/hunt_level.h"
+#include "tests/support/game_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -51,17 +52,14 @@ struct RaiseCounter {
     void Raised() { ++raised; }
 };
 
-class LevelTest : public ::testing::Test {
+class LevelTest : public test_support::GameTest {
 protected:
     void SetUp() override {
-        engine::log::set_terminal(false);
-        engine::log::clear_capture();
-        Constants::reset_for_tests();
-        engine_ = std::make_unique<engine::Engine>(HUNT_TEST_DATA);
+        GameTest::SetUp();
+        start_engine(HUNT_TEST_DATA);
         scene_ = std::make_unique<engine::Scene>("LevelTest");
         groups_.clear();
     }
-    void TearDown() override { engine_.reset(); }
 
     void start(float dt = kFrame) {
         engine_->load_scene(std::move(scene_));
@@ -102,7 +100,6 @@ protected:
         return tm;
     }
 
-    std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<engine::Scene> scene_;
     engine::SceneObject* player_ = nullptr;
     std::vector<engine::SceneObject*> groups_;

@@ -10,7 +10,6 @@
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
 #include "engine/debug/debug_draw.h"
-#include "engine/log/log.h"
 #include "engine/nav/nav_agent.h"
 #include "engine/nav/navigation.h"
 #include "engine/physics/colliders.h"
@@ -29,6 +28,7 @@
 #include "kit/player/walker.h"
 #include "kit/weapons/weapon.h"
 #include "kit/weapons/weapon_holder.h"
+#include "tests/support/game_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -72,13 +72,11 @@ inline constexpr int kRockLayer = 11;
 inline constexpr int kNpcLayer = 19;
 inline constexpr int kBodyLayer = 20;
 
-class NpcScene : public ::testing::Test {
+class NpcScene : public test_support::GameTest {
 protected:
     void SetUp() override {
-        engine::log::set_terminal(false);
-        engine::log::clear_capture();
-        game::Constants::reset_for_tests();
-        engine_ = std::make_unique<engine::Engine>(HUNT_TEST_DATA);
+        GameTest::SetUp();
+        start_engine(HUNT_TEST_DATA);
         engine_->service<engine::Navigation>()->set_cache_dir({});
         // Bodies are not ground: an NPC's capsule would cut a hole into the mesh under it.
         engine_->service<engine::Navigation>()->set_walkable_layers(~((1u << kNpcLayer) | (1u << kBodyLayer)));
@@ -86,7 +84,6 @@ protected:
         scene_ = std::make_unique<engine::Scene>("NpcTest");
         registry = &scene_->create_object("NPC Manager").add_component<kit::NpcRegistry>();
     }
-    void TearDown() override { engine_.reset(); }
 
     // The scene being set up; asserts that start() has not handed it to the engine yet.
     engine::Scene& scene() {
@@ -180,7 +177,6 @@ protected:
     // Puts the player where the sight and hearing tests want it, holding it still.
     void place_player(glm::vec3 at) { player->transform().set_position(at); }
 
-    std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<engine::Scene> scene_;
     kit::NpcRegistry* registry = nullptr;
     engine::SceneObject* player = nullptr;

@@ -9,6 +9,7 @@
 #include "kit/player/player_input.h"
 #include "kit/weapons/weapon.h"
 #include "kit/weapons/weapon_holder.h"
+#include "tests/support/game_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -26,13 +27,11 @@ constexpr float kFrame = 1 / 60.f;
 
 // A holder laid out as the hunt scene's: nine guns in the order, four snipers, four rifles
 // (the shotgun last) and one pistol, every one marked carried in the scene.
-class ChosenGun : public ::testing::Test {
+class ChosenGun : public test_support::GameTest {
 protected:
     void SetUp() override {
-        engine::log::set_terminal(false);
-        engine::log::clear_capture();
-        Constants::reset_for_tests();
-        engine_ = std::make_unique<engine::Engine>(HUNT_TEST_DATA);
+        GameTest::SetUp();
+        start_engine(HUNT_TEST_DATA);
         scene_ = std::make_unique<engine::Scene>("ChosenGun");
         guns.clear();
         auto& player = scene_->create_object("FPS Player");
@@ -50,7 +49,6 @@ protected:
             (i < 4 ? holder->sniper_list : i < 8 ? holder->rifle_list : holder->pistol_list).push_back(&g);
         }
     }
-    void TearDown() override { engine_.reset(); }
     void start() {
         engine_->load_scene(std::move(scene_));
         engine_->frame(kFrame);
@@ -63,7 +61,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<engine::Scene> scene_;
     kit::WeaponHolder* holder = nullptr;
     std::vector<engine::SceneObject*> guns;

@@ -14,6 +14,7 @@
 #include "kit/player/sights.h"
 #include "kit/player/walker.h"
 #include "tests/game/hunt_level.h"
+#include "tests/support/game_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -31,11 +32,11 @@ constexpr float kFrame = 1 / 60.f;
 float signed_degrees(float a) { return a > 180 ? a - 360 : a; }
 
 // A player with its input, a main camera with its CameraKick, and the held gun.
-class Motion : public ::testing::Test {
+class Motion : public test_support::GameTest {
 protected:
     void SetUp() override {
-        engine::log::set_terminal(false);
-        engine_ = std::make_unique<engine::Engine>(HUNT_TEST_DATA);
+        GameTest::SetUp();
+        start_engine(HUNT_TEST_DATA);
         scene_ = std::make_unique<engine::Scene>("Motion");
         player = &scene_->create_object("FPS Player");
         input = &player->add_component<kit::PlayerInput>();
@@ -49,7 +50,6 @@ protected:
         aim = &gun->add_component<GunRotation>();
         aim->sensitivity = 1;
     }
-    void TearDown() override { engine_.reset(); }
     void start(float dt = kFrame) {
         engine_->load_scene(std::move(scene_));
         engine_->frame(dt);
@@ -60,7 +60,6 @@ protected:
     float gun_yaw() const { return signed_degrees(gun->transform().euler_angles().y); }
     float gun_pitch_up() const { return -signed_degrees(gun->transform().euler_angles().x); }
 
-    std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<engine::Scene> scene_;
     engine::SceneObject* player = nullptr;
     kit::PlayerInput* input = nullptr;

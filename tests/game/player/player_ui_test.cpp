@@ -12,6 +12,7 @@
 #include "kit/player/player_body.h"
 #include "kit/player/player_input.h"
 #include "kit/weapons/weapon.h"
+#include "tests/support/game_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -70,13 +71,11 @@ TEST(PlayerUIController, EveryFrameRaisesPlayerHealthThenAmmoCountEvenWithNoList
 }
 
 // The player HUD on a player with a gun in hand, as the hunt scene has them.
-class PlayerHud : public ::testing::Test {
+class PlayerHud : public test_support::GameTest {
 protected:
     void SetUp() override {
-        engine::log::set_terminal(false);
-        engine::log::clear_capture();
-        game::Constants::reset_for_tests();
-        engine_ = std::make_unique<engine::Engine>(HUNT_TEST_DATA);
+        GameTest::SetUp();
+        start_engine(HUNT_TEST_DATA);
         scene_ = std::make_unique<engine::Scene>("PlayerHud");
         auto& player = scene_->create_object("FPS Player");
         body = &player.add_component<kit::PlayerBody>();
@@ -100,7 +99,6 @@ protected:
         manager->ZoomSlider = zoom;
         controls = &m.add_component<PlayerUIController>();
     }
-    void TearDown() override { engine_.reset(); }
 
     // A gun in hand: the object tagged "gun" with its model "Mesh" under the weapon's object.
     kit::Weapon& gun(bool crosshair, int rounds = 5, int carried_ammo = 20) {
@@ -122,7 +120,6 @@ protected:
         for (int i = 0; i < n; ++i) engine_->frame(dt);
     }
 
-    std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<engine::Scene> scene_;
     kit::PlayerBody* body = nullptr;
     kit::PlayerInput* input = nullptr;

@@ -16,6 +16,7 @@
 #include "game/core/event_manager.h"
 #include "kit/player/player_body.h"
 #include "tests/game/hunt_level.h"
+#include "tests/support/game_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -68,12 +69,10 @@ const char* kPlay = R"({"objects": [
       "timeUpDialogue": "time_up", "alertMessageShoeImage": "alert"}}]}
 ]})";
 
-class GameUiTest : public ::testing::Test {
+class GameUiTest : public test_support::GameTest {
 public:  // the race cases drive the fixture from their scripts
     void SetUp() override {
-        engine::log::set_terminal(false);
-        engine::log::clear_capture();
-        Constants::reset_for_tests();
+        GameTest::SetUp();
         GameUiTestWatch::opened.clear();
         dir_ = fs::temp_directory_path() /
                ("hunt_game_ui_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
@@ -82,12 +81,11 @@ public:  // the race cases drive the fixture from their scripts
         write("Play", kPlay);
         write("MainMenu", R"({"objects": [{"id": "menu", "name": "Menu"}]})");
         write("LevelSelection", R"({"objects": [{"id": "levels", "name": "Levels"}]})");
-        engine_ = std::make_unique<engine::Engine>(dir_);
-        engine_->prefs().set_int("LastLevelUnLock", 1);
+        start_engine(dir_).prefs().set_int("LastLevelUnLock", 1);
         engine_->prefs().set_int("totalCoins", 0);
     }
     void TearDown() override {
-        engine_.reset();
+        GameTest::TearDown();
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
@@ -126,7 +124,6 @@ public:  // the race cases drive the fixture from their scripts
     }
 
     fs::path dir_;
-    std::unique_ptr<engine::Engine> engine_;
 };
 
 TEST_F(GameUiTest, TheLevelGoesFromObjectiveThroughPauseAndEndingToCompletedWithItsTimeScales) {

@@ -27,7 +27,7 @@ TEST(LevelClicks, TheLevelsButtonsClickAsTheyArePressedButFireAndReload) {
     const struct {
         const char* button;
         int clicks;
-    } cases[] = {{"JumpButton", 1}, {"ZoomButton", 1},  {"RunButton", 1},
+    } cases[] = {{"JumpButton", 1},      {"ZoomButton", 1}, {"RunButton", 1},
                  {"GunChangeButton", 1}, {"FireButton", 0}, {"ReloadButton", 0}};
     for (const auto& c : cases) {
         auto* b = level.object(c.button).get_component<engine::Button>();

@@ -61,7 +61,7 @@ TEST_F(LevelSelectionTest, PlayRightAwayStartsThePreselectedLevelBehindTheLoadin
     open("LevelSelection");
     tap("PlayButton");
     EXPECT_TRUE(active("Loading"));
-    EXPECT_TRUE(e_->load_pending());
+    EXPECT_TRUE(engine_->load_pending());
     EXPECT_EQ(Constants::level, 4);
 }
 
@@ -91,7 +91,7 @@ TEST_F(LevelSelectionTest, BackLeadsToTheGunShop) {
     open("LevelSelection");
     tap("BackButton");
     step();
-    EXPECT_EQ(e_->active_scene_name(), "GunSelection");
+    EXPECT_EQ(engine_->active_scene_name(), "GunSelection");
 }
 
 }  // namespace

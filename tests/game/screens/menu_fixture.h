@@ -2,61 +2,45 @@
 // the menu scenes as the game ships them.
 #pragma once
 
-#include "engine/app/application.h"
-#include "engine/log/log.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/scene/engine.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/scene/scene_object.h"
 #include "engine/time/time.h"
-#include "engine/ui/virtual_axes.h"
 #include "engine/ui/widgets.h"
-#include "game/ads/ads_manager.h"
-#include "game/core/constants.h"
+#include "tests/support/game_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-class MenuTest : public ::testing::Test {
+class MenuTest : public test_support::GameTest {
 protected:
-    static constexpr float kFrame = 1 / 60.f;
-
     void SetUp() override {
-        engine::log::set_terminal(false);
-        engine::log::clear_capture();
-        game::Constants::reset_for_tests();
-        game::AdsManager::reset_for_tests();
-        engine::VirtualAxes::clear();
-        engine::app().clear_quit();
-        e_ = std::make_unique<engine::Engine>(HUNT_ASSETS);
-    }
-    void TearDown() override {
-        e_.reset();
-        engine::VirtualAxes::clear();
-        engine::app().clear_quit();
+        GameTest::SetUp();
+        start_engine(HUNT_ASSETS);
     }
 
     // Loads a scene of the game's data and runs its first frame.
     void open(const std::string& scene) {
-        e_->load_scene(scene);
-        e_->frame(kFrame);
-        ASSERT_EQ(e_->active_scene_name(), scene) << e_->last_load_error();
+        engine_->load_scene(scene);
+        engine_->frame(kFrame);
+        ASSERT_EQ(engine_->active_scene_name(), scene) << engine_->last_load_error();
     }
     // Loads a scene built from JSON text and runs its first frame.
     void open_text(const std::string& text) {
-        auto r = e_->loader().load_text(text, "T", "t.json");
+        auto r = engine_->loader().load_text(text, "T", "t.json");
         ASSERT_TRUE(r.scene) << r.error;
-        e_->load_scene(std::move(r.scene));
-        e_->frame(kFrame);
+        engine_->load_scene(std::move(r.scene));
+        engine_->frame(kFrame);
     }
     void step(int n = 1, float dt = kFrame) {
-        for (int k = 0; k < n; ++k) e_->frame(dt);
+        for (int k = 0; k < n; ++k) engine_->frame(dt);
     }
     engine::SceneObject& object(const std::string& name) {
-        engine::SceneObject* o = e_->scene().find(name, true);
+        engine::SceneObject* o = engine_->scene().find(name, true);
         EXPECT_NE(o, nullptr) << "no object " << name;
         if (!o) throw std::runtime_error("no object " + name);
         return *o;
@@ -64,11 +48,11 @@ protected:
     bool active(const std::string& name) { return object(name).active_in_hierarchy(); }
     template <typename T>
     T& component() {
-        T* c = e_->scene().find_component<T>(true);
+        T* c = engine_->scene().find_component<T>(true);
         if (!c) throw std::runtime_error("no such component in the scene");
         return *c;
     }
-    engine::PrefStore& prefs() { return e_->prefs(); }
+    engine::PrefStore& prefs() { return engine_->prefs(); }
     // A press and release on the named button object, as a finger would.
     void tap(const std::string& name) {
         auto* b = object(name).get_component<engine::Button>();
@@ -77,6 +61,4 @@ protected:
         b->pointer_down();
         b->pointer_up(true);
     }
-
-    std::unique_ptr<engine::Engine> e_;
 };

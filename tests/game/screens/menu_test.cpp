@@ -14,14 +14,14 @@ using game::EventManager;
 namespace {
 
 TEST_F(MenuTest, TheSplashCoversTheMenuForThreeSecondsOfGameTimeAndStandsStillWhileTimeDoes) {
-    e_->time().time_scale = 0;
+    engine_->time().time_scale = 0;
     open("MainMenu");
     EXPECT_TRUE(active("Splash"));
     EXPECT_FALSE(active("ExitDialogue"));
     step(300);  // five real seconds with the clock stopped
     EXPECT_TRUE(active("Splash"));
 
-    e_->time().time_scale = 1;
+    engine_->time().time_scale = 1;
     step(170);  // 2.83 s
     EXPECT_TRUE(active("Splash"));
     step(15);  // past 3 s
@@ -77,7 +77,7 @@ TEST_F(MenuTest, PlayLeadsToTheGunShopAndTheMenuStopsListeningOnceItIsLeft) {
     EXPECT_EQ(EventManager::Next.size(), 1u);
     tap("PlayButton");
     step();
-    EXPECT_EQ(e_->active_scene_name(), "GunSelection");
+    EXPECT_EQ(engine_->active_scene_name(), "GunSelection");
     EXPECT_EQ(EventManager::Next.size(), 0u);
     EXPECT_EQ(EventManager::Yes.size(), 0u);
     EventManager::Yes.raise();  // nothing hears it: no quit from the shop

@@ -13,6 +13,7 @@
 #include "game/core/constants.h"
 #include "game/core/event_manager.h"
 #include "game/screens/game_ui_controller.h"
+#include "tests/support/game_fixture.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -72,9 +73,7 @@ bool run_child(const fs::path& file, const Moment& m, Point point, long n) {
     const pid_t child = fork();
     if (child < 0) return false;
     if (child == 0) {
-        engine::log::set_terminal(false);
-        game::Constants::reset_for_tests();
-        game::AdsManager::reset_for_tests();
+        test_support::reset_shared_state();  // the child ends with _exit: nothing to put back
         sqlite3_auto_extension(reinterpret_cast<void (*)()>(install_hooks));
         engine::Engine e(HUNT_ASSETS);
         e.set_prefs(std::make_unique<engine::PrefStore>(file));

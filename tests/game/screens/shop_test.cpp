@@ -218,21 +218,21 @@ TEST_F(ShopTest, TheTurntableTurnsTheShownGunWithTheAxisAndGameTime) {
     EXPECT_NEAR(up.y, 1, 1e-4) << "turns about its own up axis";
 
     const glm::quat held = gun.local_rotation();
-    e_->time().time_scale = 0;
+    engine_->time().time_scale = 0;
     step(60);
     EXPECT_NEAR(glm::degrees(glm::angle(glm::inverse(held) * gun.local_rotation())), 0, 1e-3);
-    e_->time().time_scale = 1;
+    engine_->time().time_scale = 1;
 }
 
 TEST_F(ShopTest, NextAndBackLeadToLevelSelectionAndTheMainMenu) {
     open("GunSelection");
     tap("NextButton");
     step();
-    EXPECT_EQ(e_->active_scene_name(), "LevelSelection");
+    EXPECT_EQ(engine_->active_scene_name(), "LevelSelection");
     open("GunSelection");
     tap("BackButton");
     step();
-    EXPECT_EQ(e_->active_scene_name(), "MainMenu");
+    EXPECT_EQ(engine_->active_scene_name(), "MainMenu");
 }
 
 }  // namespace

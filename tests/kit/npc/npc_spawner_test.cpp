@@ -8,6 +8,7 @@
 #include "kit/npc/npc_registry.h"
 #include "kit/npc/waypoint_group.h"
 #include "tests/kit/npc/npc_test_brain.h"
+#include "tests/support/game_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -25,11 +26,10 @@ constexpr float kFrame = 1.0f / 60;
 
 // An engine on a data folder of its own that holds one NPC template, "kit_test/soldier",
 // and a scene with the registry, a spawner "Spawner", two spawn points and a waypoint group.
-class NpcSpawnerTest : public ::testing::Test {
+class NpcSpawnerTest : public test_support::GameTest {
 protected:
     void SetUp() override {
-        engine::log::set_terminal(false);
-        engine::log::clear_capture();
+        GameTest::SetUp();
         dir_ =
             std::filesystem::temp_directory_path() / ("hunt_kit_npc_" + std::to_string(::getpid()) + "_" +
                                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -41,7 +41,7 @@ protected:
                 {"type": "CapsuleCollider", "fields": {"radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]}},
                 {"type": "NavAgent"}]},
             {"id": "gun", "name": "Gun", "parent": "soldier", "position": [0.3, 1.4, 0.4]}]})";
-        e_ = std::make_unique<engine::Engine>(dir_);
+        start_engine(dir_);
         scene_ = std::make_unique<engine::Scene>("T");
         registry = &scene_->create_object("NPC Manager").add_component<kit::NpcRegistry>();
         auto& points = scene_->create_object("Points");
@@ -59,21 +59,20 @@ protected:
         spawner->spawn_points = {point_a, point_b};
     }
     void TearDown() override {
-        e_.reset();
+        GameTest::TearDown();
         std::filesystem::remove_all(dir_);
     }
 
     void start() {
-        e_->load_scene(std::move(scene_));
-        e_->frame(kFrame);
+        engine_->load_scene(std::move(scene_));
+        engine_->frame(kFrame);
     }
     void run(float seconds) {
-        for (float t = 0; t < seconds; t += kFrame) e_->frame(kFrame);
+        for (float t = 0; t < seconds; t += kFrame) engine_->frame(kFrame);
     }
     KitTestNpcBrain& npc(std::size_t i) { return static_cast<KitTestNpcBrain&>(*spawner->alive().at(i)); }
 
     std::filesystem::path dir_;
-    std::unique_ptr<engine::Engine> e_;
     std::unique_ptr<engine::Scene> scene_;
     kit::NpcRegistry* registry = nullptr;
     kit::NpcSpawner* spawner = nullptr;
@@ -143,7 +142,7 @@ TEST_F(NpcSpawnerTest, StopsAfterTotalToSpawnAndUsesItsPointsInTurn) {
     ASSERT_EQ(spawner->spawned_count(), 3);
     ASSERT_EQ(spawner->alive().size(), 3u);
     std::vector<engine::SceneObject*> soldiers;
-    for (const auto& o : e_->scene().objects())
+    for (const auto& o : engine_->scene().objects())
         if (o->name() == "Soldier") soldiers.push_back(o.get());
     EXPECT_EQ(soldiers.size(), 3u);
     EXPECT_EQ(npc(0).object().transform().position(), point_a->transform().position());
