@@ -5,7 +5,6 @@
 #include "engine/log/log.h"
 
 #include <imgui.h>
-#include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
 
 #include <algorithm>
@@ -97,15 +96,17 @@ UiFonts GameWindow::start_ui() {
     io.IniFilename = nullptr;
     UiFonts fonts = load_ui_fonts(*io.Fonts);
     ImGui_ImplSDL2_InitForOpenGL(window_, gl_);
-    // Its shaders in the build's GLSL; the browser's build compiles the back end for
-    // OpenGL ES 3 (IMGUI_IMPL_OPENGL_ES3), whose GLSL is "#version 300 es".
-    ImGui_ImplOpenGL3_Init(gl::kGlslVersion);
+    ui_ = std::make_unique<UiRenderer>();
+    if (std::string error; !ui_->init(&error)) {
+        engine::log::error("window: the UI cannot be drawn: {}", error);
+        ui_.reset();
+    }
     return fonts;
 }
 
 void GameWindow::stop_ui() {
     if (!imgui_) return;
-    ImGui_ImplOpenGL3_Shutdown();
+    ui_.reset();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();
     imgui_ = false;

@@ -4,10 +4,12 @@
 #pragma once
 
 #include "display/ui_font.h"
+#include "display/ui_renderer.h"
 
 #include <SDL.h>
 #include <glm/glm.hpp>
 
+#include <memory>
 #include <string>
 
 namespace display {
@@ -24,8 +26,13 @@ public:
     // with a warning when the display refuses them; `vsync` waits for the display's refresh.
     // False, with the reason in `error`, when no window or context can be made.
     bool open(glm::ivec2 size, bool hidden, bool multisample, bool vsync, std::string* error);
-    // Dear ImGui's context on the window, with the game's fonts loaded into it.
+    // Dear ImGui's context on the window, with the game's fonts loaded into it, and what
+    // draws its lists.
     UiFonts start_ui();
+    // The UI's draw data drawn over what the bound framebuffer of `framebuffer` pixels holds.
+    void draw_ui(const ImDrawData& data, glm::ivec2 framebuffer) {
+        if (ui_) ui_->draw(data, framebuffer);
+    }
     // Dear ImGui's back ends and context gone; before close, while the context is there.
     void stop_ui();
     // The context and the window closed, and SDL with them.
@@ -48,6 +55,7 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_GLContext gl_ = nullptr;
     int samples_ = 0;
+    std::unique_ptr<UiRenderer> ui_;
 };
 
 }  // namespace display

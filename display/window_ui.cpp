@@ -12,7 +12,6 @@
 #include "game/ads/networks.h"
 
 #include <imgui.h>
-#include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
 
 namespace ads = game::ads;
@@ -32,7 +31,6 @@ void WindowApp::draw_ui(double now) {
     // opens the first controller again at every frame it reads one, and never closes it.
     if (panel_.open()) io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
     else io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableGamepad;
-    ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     // Everything is laid out in framebuffer pixels, the same as the canvas.
     io.DisplaySize = ImVec2(screen.x, screen.y);
@@ -73,8 +71,7 @@ void WindowApp::draw_ui(double now) {
     ImGui::PopFont();
     ImGui::Render();
     glBindFramebuffer(GL_FRAMEBUFFER, target_fbo_);
-    glViewport(0, 0, target_size_.x, target_size_.y);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    game_window_.draw_ui(*ImGui::GetDrawData(), target_size_);
 }
 
 // The fire, zoom, run and jump buttons on screen, in pixels: the held gun keeps off them.

@@ -182,6 +182,28 @@ out vec4 o_color;
 void main() { o_color = vec4(v_color, 1.0); }
 )";
 
+const char* const kUiVertex = R"(
+layout(location = 0) in vec2 a_position;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+uniform mat4 u_projection;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+    v_uv = a_uv;
+    v_color = a_color;
+    gl_Position = u_projection * vec4(a_position, 0.0, 1.0);
+}
+)";
+
+const char* const kUiFragment = R"(
+in vec2 v_uv;
+in vec4 v_color;
+uniform sampler2D u_texture;
+out vec4 o_color;
+void main() { o_color = v_color * texture(u_texture, v_uv); }
+)";
+
 std::string lit_defines(bool detail, bool shadow, int skin_joints, bool unlit) {
     return std::string(detail ? "#define DETAIL\n" : "") + (shadow ? "#define SHADOW\n" : "") +
            (skin_joints > 0 ? "#define SKIN " + std::to_string(skin_joints) + "\n" : "") +

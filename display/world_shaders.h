@@ -1,4 +1,4 @@
-// The world renderer's shader sources and how they become programs. The lit shaders are
+// The shader sources of the world and the UI, and how they become programs. The lit shaders are
 // one source in builds chosen by defines (see lit_defines): a software rasteriser runs both
 // sides of a branch, so a uniform switch would make every pixel pay for every feature. No
 // other file holds shader text.
@@ -19,6 +19,9 @@ extern const char* const kShadowFragment;
 // The debug lines, in their own colours.
 extern const char* const kLineVertex;
 extern const char* const kLineFragment;
+// The UI's triangles (Dear ImGui's draw lists): textured, coloured per vertex.
+extern const char* const kUiVertex;
+extern const char* const kUiFragment;
 
 // The head of a lit build: the defines of its features; the ground's
 // speckle (DETAIL), the sun's shadow map (SHADOW), skinning on up to `skin_joints` joints
