@@ -40,7 +40,8 @@ try {
         if (what === 'frames') {
             await page.goto(server.url + '?args=' + encodeURIComponent('--bench-frames 300'));
             await page.waitForFunction(() => window.huntExit !== undefined, {timeout: LIMIT, polling: 500});
-            const [code, lines] = await page.evaluate(() => [window.huntExit, window.huntLog.filter(l => l.startsWith('bench:'))]);
+            const [code, lines] =
+                await page.evaluate(() => [window.huntExit, window.huntLog.filter(l => l.startsWith('bench:'))]);
             if (code !== 0) throw new Error(`the bench ended with exit ${code}`);
             console.log(lines.join('\n'));
         } else {
