@@ -143,7 +143,7 @@ TEST_F(HarnessTest, AScriptRunAFrameAtATimeEndsAsTheWholeRunDoesAndStepsOneFrame
         SetUp();
         out.str("");
         int whole_frames = 0;
-        frontend::Harness whole(*e, 1 / 60.f, out);
+        frontend::Harness whole(*engine_, 1 / 60.f, out);
         whole.after_frame = [&] { ++whole_frames; };
         const int whole_code = whole.run(commands);
         const std::string whole_out = out.str();
@@ -151,7 +151,7 @@ TEST_F(HarnessTest, AScriptRunAFrameAtATimeEndsAsTheWholeRunDoesAndStepsOneFrame
         SetUp();
         out.str("");
         int stepped_frames = 0, steps = 0;
-        frontend::Harness stepped(*e, 1 / 60.f, out);
+        frontend::Harness stepped(*engine_, 1 / 60.f, out);
         stepped.after_frame = [&] { ++stepped_frames; };
         stepped.begin(commands);
         while (stepped.step()) {
