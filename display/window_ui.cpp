@@ -32,9 +32,16 @@ void WindowApp::draw_ui(double now) {
     if (panel_.open()) io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
     else io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableGamepad;
     ImGui_ImplSDL2_NewFrame();
-    // Everything is laid out in framebuffer pixels, the same as the canvas.
+    // Everything is laid out in framebuffer pixels, the same as the canvas, so the pointer
+    // (which the SDL back end gives in the window's units) is scaled to them too: on a
+    // high-DPI screen (a phone's browser) a press would else land at 1/ratio of its place.
     io.DisplaySize = ImVec2(screen.x, screen.y);
     io.DisplayFramebufferScale = ImVec2(1, 1);
+    if (ImGui::IsMousePosValid()) {
+        const glm::vec2 ratio =
+            glm::vec2(game_window_.drawable_size()) / glm::max(game_window_.window_size(), glm::vec2(1));
+        io.MousePos = ImVec2(io.MousePos.x * ratio.x, io.MousePos.y * ratio.y);
+    }
     ImGui::NewFrame();
     ImGui::PushFont(panel_font_);
     shapes_.clear();

@@ -32,8 +32,10 @@ function iconProgram(asked) {
     const program = join(root, 'build', 'web', 'tools', 'make_icon');
     if (!existsSync(program) || statSync(program).mtimeMs < statSync(source).mtimeMs) {
         mkdirSync(dirname(program), {recursive: true});
-        const stb = execFileSync('pkg-config', ['--cflags', 'stb'], {encoding: 'utf8'}).trim().split(/\s+/).filter(Boolean);
-        execFileSync('c++', ['-std=c++20', '-O2', ...stb, source, '-o', program], {stdio: 'inherit'});
+        const stb = what => execFileSync('pkg-config', [what, 'stb'], {encoding: 'utf8'}).trim().split(/\s+/).filter(Boolean);
+        // Debian's stb ships stb_image_write compiled, in libstb.
+        execFileSync('c++', ['-std=c++20', '-O2', ...stb('--cflags'), source, ...stb('--libs'), '-o', program],
+                     {stdio: 'inherit'});
     }
     return program;
 }

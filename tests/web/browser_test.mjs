@@ -153,6 +153,21 @@ async function intoLevel1(page) {
     }, null, 30000, 'level 1 not in play after the taps');
 }
 
+// Sends the page to the background as a phone does when the player switches away: another
+// tab comes to the front (headless Chromium then reports this one hidden, fires
+// visibilitychange and stops its frames), and after `ms` this one comes back.
+async function awayAndBack(page, ms) {
+    const other = await page.browserContext().newPage();
+    await other.bringToFront();
+    await until(page, () => document.visibilityState === 'hidden', null, 5000, 'the page is not hidden behind a tab');
+    await new Promise(r => setTimeout(r, ms));
+    await page.bringToFront();
+    await until(page, () => document.visibilityState === 'visible', null, 5000, 'the page did not come back');
+    await other.close();
+}
+
+const hasButton = (s, handler) => s.buttons.some(b => b.handlers.includes(handler));
+
 // --- The cases -----------------------------------------------------------------------------
 
 const cases = [];
@@ -364,6 +379,130 @@ test('game state: two fingers at once walk with the stick and turn with the look
     const turned = Math.abs(after.player.yaw - before.player.yaw);
     check(walked > 1, `walked ${walked.toFixed(2)} m`);
     check(turned > 5, `turned ${turned.toFixed(1)} degrees`);
+});
+
+test('game state: a gun bought by touch is owned and paid for after a reload at once', async () => {
+    const page = await freshPage();
+    check(await runScript(page, 'pref totalCoins 50000\n') === 0, 'storing the coins failed' + await tail(page));
+    await open(page);
+    await firstFrame(page);
+    // The shop opens on the snipers, the first one owned; the second costs 2000 coins.
+    for (const handler of ['MainMenuUIController.Play', '_UIController.NextGun', '_UIController.buyClick'])
+        await tapButton(page, handler);
+    await until(page, () => !window.huntState().buttons.some(b => b.handlers.includes('_UIController.buyClick')),
+                null, 10000, 'the gun was not sold');
+    const copying = await page.evaluate(() => Module.huntSyncPending());
+    check(await runScript(page, 'expect pref Sniper1 1\nexpect pref totalCoins 48000\n') === 0,
+          'the purchase did not survive the reload' + await tail(page));
+    console.log(`  reloaded with the store's copy ${copying ? 'still running' : 'done'}`);
+});
+
+test('game state: leaving the page pauses a running level, and game time stands still while away', async () => {
+    // As a player: into the level by touch, away and back, the pause dialogue is up (under
+    // the advertisement a pause shows) and its Resume goes on.
+    const page = await freshPage();
+    await intoLevel1(page);
+    await awayAndBack(page, 1000);
+    check(hasButton(await page.evaluate(() => window.huntState()), '_GameUIController.Resume'),
+          'no pause dialogue after coming back' + await tail(page));
+    await tapButton(page, '_GameUIController.Resume');
+    await until(page, () => !window.huntState().buttons.some(b => b.handlers.includes('_GameUIController.Resume')),
+                null, 10000, 'Resume did not close the pause dialogue');
+    // Game time, which only a script can read: a dump before going away and one a while
+    // after coming back (at one device pixel a CSS pixel, for quicker frames).
+    const other = await freshPage();
+    await other.setViewport({...PHONE, deviceScaleFactor: 1});
+    await open(other, {args: '--scene GamePlay',
+                       script: 'wait 1\ntap _GameUIController.OK\nframes 10\ndump\nwait 3\ndump\n'});
+    await until(other, () => window.huntLog.some(l => l.startsWith('{')), null, startLimit, 'no first dump');
+    await awayAndBack(other, 1000);
+    check(await exitCode(other) === 0, 'the script failed' + await tail(other));
+    const [before, after] =
+        await other.evaluate(() => window.huntLog.filter(l => l.startsWith('{')).map(l => JSON.parse(l)));
+    check(before.timescale === 1, 'the level was not running before: time scale ' + before.timescale);
+    check(after.timescale === 0 && after.time - before.time < 0.5,
+          `game time went from ${before.time.toFixed(2)} to ${after.time.toFixed(2)} s (scale ${after.timescale})`);
+    check(after.buttons.some(b => b.object === 'ResumeButton'), 'no Resume button in the dump after coming back');
+});
+
+test('game state: sound starts with the first touch and keeps running into a level', async () => {
+    // Chromium here starts every audio context running, whatever its autoplay policy (with
+    // or without a screen): a context that starts suspended, as a phone's browser holds it
+    // until a gesture, stands in for that.
+    const page = await freshPage();
+    await page.evaluateOnNewDocument(() => {
+        const Real = window.AudioContext;
+        window.AudioContext = window.webkitAudioContext = class extends Real {
+            constructor(...args) {
+                super(...args);
+                this.suspend();
+            }
+        };
+    });
+    await open(page, {args: '--scene MainMenu'});
+    await firstFrame(page);
+    const sound = state => until(page, s => Module.SDL2?.audioContext?.state === s, state, 5000,
+                                 'the sound is not ' + state);
+    await sound('suspended');
+    await tapButton(page, INTO_LEVEL_1[0]);
+    await sound('running');
+    for (const handler of INTO_LEVEL_1.slice(1)) await tapButton(page, handler);
+    await until(page, () => window.huntState()?.scene === 'GamePlay', null, 30000, 'no level');
+    await new Promise(r => setTimeout(r, 500));
+    check(await page.evaluate(() => Module.SDL2.audioContext.state) === 'running', 'the sound stopped in the level');
+});
+
+test('game state: the settings panel opens and closes by touch, each press where it shows', async () => {
+    const page = await open(await freshPage(), {args: '--scene MainMenu'});
+    await firstFrame(page);
+    const s = await page.evaluate(() => window.huntState());
+    check(s.settings.opener && !s.settings.open, 'no closed panel with an opener: ' + JSON.stringify(s.settings));
+    await tapAt(page, ...middle(s.settings.opener));
+    await until(page, () => window.huntState().settings.open, null, 5000, 'the opener did not open the panel');
+    // The panel sits in the middle with its Close button along its bottom: taps up the
+    // middle from the screen's bottom edge meet nothing else first (the panel takes every
+    // touch while it is open, and one beside its window does nothing).
+    const [width, height] = await page.evaluate(() => [innerWidth, innerHeight]);
+    for (let y = height - 2; ; y -= 6) {
+        check(y > height / 2, 'no tap up the middle of the lower half closed the panel');
+        await tapAt(page, width / 2, y);
+        const closed = await page.waitForFunction(() => !window.huntState().settings.open, {timeout: 200, polling: 50})
+                           .then(() => true, () => false);
+        if (closed) break;
+    }
+});
+
+test('no browser gesture takes a finger: a long press and a pinch on the canvas neither scroll nor zoom', async () => {
+    const page = await open(await freshPage(), {args: '--scene MainMenu'});
+    await firstFrame(page);
+    // Anything the browser does with a finger: its own menu or selection (let through
+    // unless the page stops it), or a finger taken for a scroll or a zoom (cancelled).
+    await page.evaluate(() => {
+        window.taken = [];
+        for (const type of ['contextmenu', 'selectstart', 'pointercancel', 'touchcancel'])
+            window.addEventListener(type, e => { if (!e.defaultPrevented) window.taken.push(type); });
+    });
+    const view = () => page.evaluate(() => [scrollX, scrollY, visualViewport.scale, visualViewport.offsetLeft,
+                                            visualViewport.offsetTop]);
+    const before = await view();
+    const [x, y] = await page.evaluate(() => [innerWidth / 2, innerHeight / 2]);
+    await touch(page, 'touchStart', [[x, y]]);
+    await new Promise(r => setTimeout(r, 1000));
+    await touch(page, 'touchEnd', []);
+    await touch(page, 'touchStart', [[x - 40, y], [x + 40, y]]);
+    for (let i = 1; i <= 10; ++i) {
+        await touch(page, 'touchMove', [[x - 40 - 15 * i, y - 5 * i], [x + 40 + 15 * i, y + 5 * i]]);
+        await new Promise(r => setTimeout(r, 30));
+    }
+    await touch(page, 'touchEnd', []);
+    await new Promise(r => setTimeout(r, 300));
+    const after = await view();
+    check(after.join() === before.join(), `the view moved: ${before} to ${after}`);
+    // A long press raises no menu in headless Chromium; one that a phone raises is refused.
+    const menu = await page.evaluate(() => document.getElementById('canvas').dispatchEvent(
+        new MouseEvent('contextmenu', {bubbles: true, cancelable: true})));
+    const taken = await page.evaluate(() => window.taken);
+    check(!menu && !taken.length, 'the browser took the finger: ' + (menu ? 'a context menu ' : '') + taken);
 });
 
 // --- The run -------------------------------------------------------------------------------
