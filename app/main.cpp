@@ -30,8 +30,10 @@ int main(int argc, char** argv) {
             });
     }
 #endif
-    if (options.window.draws()) {
-        std::cerr << "hunt: no display found; --screenshot and --bench-frames need one (try xvfb-run)\n";
+    // Headless, the benchmark times the game's own frames; a screenshot needs a window.
+    if (options.window.draws() && !options.headless) {
+        std::cerr << "hunt: no display found; --screenshot and --bench-frames need one (try xvfb-run, or "
+                     "--headless --bench-frames for the game's frames without drawing)\n";
         return 1;
     }
     if (!options.headless) std::cerr << "hunt: no display found; running headless\n";

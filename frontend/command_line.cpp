@@ -114,7 +114,8 @@ int read_command_line(int argc, const char* const* argv, Options& options) {
         ->capture_default_str()
         ->check(CLI::Range(1, 100000).description(""));
     cli.add_option("--bench-frames", window.bench_frames,
-                   "time N frames of level 10 in the window and print the figures")
+                   "time N frames of level 10 in the window (headless: the game's frames without drawing) "
+                   "and print the figures")
         ->type_name("N")
         ->check(CLI::Range(1, 1000000).description(""));
     cli.add_flag("--phone", phone, "a 19.5:9 phone-sized window (1560 x 720) instead of 1280 x 720");
@@ -142,8 +143,8 @@ int read_command_line(int argc, const char* const* argv, Options& options) {
         }
         window.size = {w, h};
     }
-    if (window.draws() && options.headless) {
-        std::cerr << "hunt: --screenshot and --bench-frames draw, and need a window, not --headless\n";
+    if (!window.screenshot.empty() && options.headless) {
+        std::cerr << "hunt: --screenshot draws, and needs a window, not --headless\n";
         return kBadCommandLine;
     }
     return -1;

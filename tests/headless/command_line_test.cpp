@@ -103,6 +103,20 @@ TEST_F(HarmfulCommandLine, TheLargestSeedPlaysAndALogGivenTwiceKeepsBothRuns) {
     EXPECT_EQ(std::count(all.begin(), all.end(), all.front()), 2) << text;
 }
 
+TEST_F(HarmfulCommandLine, TheHeadlessBenchmarkTimesLevelTenFromItsObjectivesOkAndAScreenshotStillNeedsAWindow) {
+    // The benchmark takes no script: the level is started by its OK, as a player taps it.
+    const test_game::Ended bench = test_game::run_game(
+        {"--headless", "--data", HUNT_ASSETS, "--prefs", path("prefs.sqlite"), "--bench-frames", "20"},
+        {"XDG_DATA_HOME=" + path("home"), "HOME=" + path("home"), "XDG_CACHE_HOME=" + path("cache")});
+    EXPECT_EQ(bench.code, 0) << bench.output;
+    EXPECT_NE(bench.output.find("bench: headless level 10, 20 frames of 16.6667 ms: mean "), std::string::npos)
+        << bench.output;
+    EXPECT_EQ(bench.output.find("never started"), std::string::npos) << bench.output;
+    const test_game::Ended shot = run({"--screenshot", path("x.png")});
+    EXPECT_EQ(shot.code, 2) << shot.output;
+    EXPECT_FALSE(fs::exists(path("x.png")));
+}
+
 TEST(Autoplay, StoppingAtItsTimeLimitSaysSo) {
     engine::log::set_terminal(false);
     engine::Engine e(HUNT_ASSETS);
