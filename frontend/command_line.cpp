@@ -144,7 +144,7 @@ int read_command_line(int argc, const char* const* argv, Options& options) {
         window.size = {w, h};
     }
     if (!window.screenshot.empty() && options.headless) {
-        std::cerr << "hunt: --screenshot draws, and needs a window, not --headless\n";
+        std::cerr << "hunt: --screenshot draws, and screenshots need a window, not --headless\n";
         return kBadCommandLine;
     }
     return -1;
