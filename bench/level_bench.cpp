@@ -148,9 +148,12 @@ BENCHMARK(BM_Level10FrameWithAddedAnimalsAndNpcs)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(200);
 
+// The folder of a benchmarked game's script, store, log and mesh cache (cache/).
+std::filesystem::path process_dir() { return std::filesystem::temp_directory_path() / "hunt-bench-process"; }
+
 // Runs the game binary headless with a script; the wall time and the child's peak memory.
 bool run_game(const std::string& script_text, double& seconds, long& max_rss_kb) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "hunt-bench-process";
+    const std::filesystem::path dir = process_dir();
     std::filesystem::create_directories(dir);
     const std::string script = (dir / "script.hunt").string();
     std::ofstream(script) << script_text;
@@ -203,6 +206,20 @@ void BM_ProcessStartToFirstGamePlayFrame(benchmark::State& state) {
     state.SetLabel("process start to the first GamePlay frame and exit; target <= 300 ms");
 }
 BENCHMARK(BM_ProcessStartToFirstGamePlayFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The same with an empty mesh cache each time, as on the first start after installing:
+// the hunt scene's mesh comes with the game's data.
+void BM_ProcessStartToFirstGamePlayFrameCold(benchmark::State& state) {
+    double s = 0;
+    long rss = 0;
+    for (auto _ : state) {
+        std::filesystem::remove_all(process_dir() / "cache");
+        if (!run_game("frames 1\n", s, rss)) return state.SkipWithError("the game did not run");
+        state.SetIterationTime(s);
+    }
+    state.SetLabel("the same with an empty navigation mesh cache; target <= 1.5x the warm start");
+}
+BENCHMARK(BM_ProcessStartToFirstGamePlayFrameCold)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_Level10ResidentMemory(benchmark::State& state) {
     double s = 0;

@@ -107,6 +107,8 @@ Navigation::Navigation()
     : cache_dir_(default_cache_dir()), path_(kMaxPathPolys), straight_(static_cast<std::size_t>(kMaxCorners) * 3) {
     filter_ = new dtQueryFilter();
     filter_->setIncludeFlags(kNavPolyWalk);
+    if (Engine::exists() && !Engine::current().data_dir().empty())
+        shipped_pack_ = Engine::current().data_dir() / "navmesh.pack";
 }
 
 Navigation::~Navigation() {
@@ -183,6 +185,21 @@ void Navigation::gather_geometry(Scene& scene, NavGeometry& out) const {
     }
 }
 
+void Navigation::read_stored_mesh(NavBuildOutput& output) {
+    if (!cache_dir_.empty()) report_.cache_file = nav_cache_file(cache_dir_, report_.key);
+    const auto load_start = std::chrono::steady_clock::now();
+    NavCacheRead status;
+    // A pack without this scene's mesh says nothing: the cache and the build stand behind it.
+    if (!shipped_pack_.empty()) {
+        mesh_ = read_nav_pack(shipped_pack_, report_.key, status, output);
+        report_.from_shipped = mesh_ != nullptr;
+    }
+    if (!mesh_ && !report_.cache_file.empty()) mesh_ = read_nav_cache(report_.cache_file, report_.key, status, output);
+    if (!mesh_) return;
+    report_.from_cache = true;
+    report_.load_seconds = seconds_since(load_start);
+}
+
 bool Navigation::build(Scene& scene) {
     release_mesh();
     build_tried_ = true;
@@ -198,16 +215,7 @@ bool Navigation::build(Scene& scene) {
     report_.gather_seconds = seconds_since(start);
 
     NavBuildOutput output;
-    if (!cache_dir_.empty()) {
-        report_.cache_file = nav_cache_file(cache_dir_, report_.key);
-        const auto load_start = std::chrono::steady_clock::now();
-        NavCacheRead status;
-        mesh_ = read_nav_cache(report_.cache_file, report_.key, status, output);
-        if (mesh_) {
-            report_.from_cache = true;
-            report_.load_seconds = seconds_since(load_start);
-        }
-    }
+    read_stored_mesh(output);
     if (!mesh_) {
         const auto build_start = std::chrono::steady_clock::now();
         mesh_ = build_nav_mesh(geometry, settings_, output);

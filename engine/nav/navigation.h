@@ -7,7 +7,9 @@
 // too high to step onto, and the ground inside box, sphere and capsule colliders is closed
 // off (a tall box's top stays as an island no agent can reach). The mesh is built when a scene that holds agents starts
 // (else at the first query or agent) and kept in a cache file keyed by the geometry and the build settings, so that the
-// next load of the same scene reads it instead.
+// next load of the same scene reads it instead. The game ships the meshes of its own scenes, baked ahead, in a pack in
+// its data folder (navmesh.pack, each under the same key), read before the cache: a first start builds nothing, and a
+// scene changed since the pack was baked misses it and is built and cached as before.
 //
 // Only agents under way are in the crowd: an agent without a destination, or stopped,
 // stands on the mesh where it was placed and costs nothing per frame; it joins the crowd
@@ -40,7 +42,8 @@ class NavAgent;
 
 // How the current mesh came about.
 struct NavBuildReport {
-    bool from_cache = false;
+    bool from_cache = false;    // read from a file (shipped or cached) instead of built
+    bool from_shipped = false;  // the file was the pack shipped with the game
     int tiles = 0;
     int polygons = 0;
     std::size_t bytes = 0;             // of tile data
@@ -71,6 +74,10 @@ public:
     void set_cache_dir(std::filesystem::path dir) { cache_dir_ = std::move(dir); }
     const std::filesystem::path& cache_dir() const { return cache_dir_; }
     static std::filesystem::path default_cache_dir();
+    // The pack of meshes shipped with the game, read before the cache; empty turns it off.
+    // Defaults to navmesh.pack in the engine's data folder.
+    void set_shipped_pack(std::filesystem::path file) { shipped_pack_ = std::move(file); }
+    const std::filesystem::path& shipped_pack() const { return shipped_pack_; }
 
     // Layers whose colliders are ground (bit per layer, default all); used by the next build.
     void set_walkable_layers(uint32_t mask) { walkable_layers_ = mask; }
@@ -133,6 +140,8 @@ private:
     void optimize_paths();
     // nearest() for a destination, remembering the last point asked for.
     bool nearest_destination(glm::vec3 target, unsigned int& ref, glm::vec3& out);
+    // Reads the mesh of report_.key from the shipped pack, else the cache; none when neither has it.
+    void read_stored_mesh(NavBuildOutput& output);
     // The crowd made anew with room for `capacity` agents, those under way moved to it.
     bool make_crowd(int capacity);
     // Whether the agent should be in the crowd: on the mesh, with a destination, not stopped.
@@ -158,6 +167,7 @@ private:
     float path_distance(glm::vec3 from, glm::vec3 to);
 
     std::filesystem::path cache_dir_;
+    std::filesystem::path shipped_pack_;
     uint32_t walkable_layers_ = ~0u;
     NavBuildSettings settings_;
     NavBuildReport report_;

@@ -1,5 +1,6 @@
 #include "tests/engine/nav/nav_test_world.h"
 
+#include "engine/nav/nav_cache.h"
 #include "engine/physics/rigid_body.h"
 
 #include <fstream>
@@ -83,6 +84,79 @@ TEST_F(NavigationMesh, StillWorksWhenTheCacheCannotBeWrittenOrIsOff) {
     EXPECT_TRUE(nav->has_mesh());
     EXPECT_FALSE(nav->last_load_from_cache());
     EXPECT_TRUE(nav->last_build().cache_file.empty());
+}
+
+// The pack a game ships: read before the cache, its shared tiles kept once; a pack without
+// the scene, or a damaged one, leaves the mesh to the cache and the build.
+TEST_F(NavigationMesh, IsReadFromTheShippedPackFirstAndBuiltWhenThePackCannotServe) {
+    start(walled_field(32));
+    const uint64_t moved_key = nav->last_build().key;
+    const fs::path moved_file = nav->last_build().cache_file;
+    start(walled_field());
+    const uint64_t key = nav->last_build().key;
+    const fs::path file = nav->last_build().cache_file;
+    std::vector<glm::vec3> built;
+    ASSERT_TRUE(nav->find_path({20, 0, 30}, {40, 0, 30}, built));
+
+    auto read = [](const fs::path& f, uint64_t k) {
+        engine::NavCacheRead status;
+        engine::NavBuildOutput out;
+        return engine::read_nav_cache(f, k, status, out);
+    };
+    const engine::NavMeshPtr mesh = read(file, key), moved = read(moved_file, moved_key);
+    ASSERT_TRUE(mesh && moved);
+    const fs::path both = cache / "both.pack", only_moved = cache / "moved.pack";
+    ASSERT_TRUE(engine::write_nav_pack(both, {{moved_key, moved.get()}, {key, mesh.get()}}));
+    ASSERT_TRUE(engine::write_nav_pack(only_moved, {{moved_key, moved.get()}}));
+    EXPECT_LT(fs::file_size(both), fs::file_size(file) + fs::file_size(moved_file)) << "shared tiles kept twice";
+
+    const fs::path empty_cache = cache / "empty";
+    nav->set_cache_dir(empty_cache);
+    nav->set_shipped_pack(both);
+    start(walled_field());
+    EXPECT_TRUE(nav->last_build().from_shipped);
+    EXPECT_EQ(nav->last_build().build_seconds, 0);
+    EXPECT_FALSE(fs::exists(empty_cache)) << "a shipped mesh was cached again";
+    std::vector<glm::vec3> shipped;
+    ASSERT_TRUE(nav->find_path({20, 0, 30}, {40, 0, 30}, shipped));
+    EXPECT_EQ(shipped, built);
+
+    // Each pack that cannot serve the scene: whether its fault is logged.
+    auto flipped = [&](std::size_t at) {
+        const fs::path f = cache / ("flipped" + std::to_string(at) + ".pack");
+        fs::copy_file(both, f);
+        std::fstream io(f, std::ios::in | std::ios::out | std::ios::binary);
+        io.seekp(static_cast<std::streamoff>(at));
+        io.put('\x5a');
+        return f;
+    };
+    auto cut = [&]() {
+        const fs::path f = cache / "cut.pack";
+        fs::copy_file(both, f);
+        fs::resize_file(f, fs::file_size(both) / 2);
+        return f;
+    };
+    const struct {
+        const char* name;
+        fs::path pack;
+        bool logged;
+    } cases[] = {{"missing", cache / "none.pack", false},
+                 {"without the scene", only_moved, false},
+                 {"a flipped header byte", flipped(9), true},
+                 {"a flipped tile byte", flipped(fs::file_size(both) - 100), true},
+                 {"cut short", cut(), true}};
+    for (const auto& c : cases) {
+        fs::remove_all(empty_cache);
+        nav->set_shipped_pack(c.pack);
+        engine::log::clear_capture();
+        start(walled_field());
+        EXPECT_FALSE(nav->last_build().from_shipped) << c.name;
+        EXPECT_GT(nav->last_build().build_seconds, 0) << c.name;
+        EXPECT_EQ(logged_containing("mesh pack"), c.logged) << c.name;
+        std::vector<glm::vec3> again;
+        ASSERT_TRUE(nav->find_path({20, 0, 30}, {40, 0, 30}, again)) << c.name;
+        EXPECT_EQ(again, built) << c.name;
+    }
 }
 
 // Ways a cache file goes bad, each applied to the file of the scene's key.
