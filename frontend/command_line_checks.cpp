@@ -36,7 +36,7 @@ std::string check_log(const fs::path& log, const fs::path& store) {
     std::error_code ec;
     if (!fs::is_directory(folder, ec))
         return "--log: the folder '" + folder.string() + "' does not exist (it is not made for a log)";
-    for (const char* side : {"", "-journal", "-wal", "-shm", ".lock"})
+    for (const char* side : {"", "-journal", "-wal", "-shm"})
         if (same_place(log, store.string() + side))
             return "--log: '" + log.string() + "' is the preference store's own file; the log would overwrite it";
     if (is_database(log)) return "--log: '" + log.string() + "' is a database, not a log";

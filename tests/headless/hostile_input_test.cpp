@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -82,13 +83,21 @@ TEST_F(HostileInput, ASecondGameOnAHeldStoreSaysSoExits3AndLosesNothingOfEither)
         engine::PrefStore first(prefs());
         ASSERT_FALSE(first.in_memory());
         first.set_int("totalCoins", 42);
-        const test_game::Ended second = test_game::run_game(args);
-        EXPECT_FALSE(second.signalled);
-        EXPECT_EQ(second.code, 3) << second.output;
-        EXPECT_NE(second.output.find("hunt: the game is already running (process " + std::to_string(getpid()) +
-                                     ") with the preference store '" + prefs() + "'"),
-                  std::string::npos)
-            << second.output;
+        // The second game reaches the same file by its name, a link to it, and another name of it.
+        fs::create_symlink(prefs(), dir_ / "link.sqlite");
+        fs::create_hard_link(prefs(), dir_ / "hard.sqlite");
+        for (const fs::path& store : {fs::path(prefs()), dir_ / "link.sqlite", dir_ / "hard.sqlite"}) {
+            SCOPED_TRACE(store.string());
+            std::vector<std::string> through = args;
+            through[4] = store.string();
+            const test_game::Ended second = test_game::run_game(through);
+            EXPECT_FALSE(second.signalled);
+            EXPECT_EQ(second.code, 3) << second.output;
+            EXPECT_NE(second.output.find("hunt: the game is already running (process " + std::to_string(getpid()) +
+                                         ") with the preference store '" + store.string() + "'"),
+                      std::string::npos)
+                << second.output;
+        }
         first.set_int("LastLevelUnLock", 4);  // the first game plays on, unharmed
     }
     {
