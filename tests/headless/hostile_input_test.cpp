@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -72,6 +74,31 @@ TEST_F(HostileInput, AUserSettingsFileNested100000DeepIsSkippedAndTheShippedGame
     EXPECT_NE(e.output.find("settings: '" + user.string() + "' nests arrays or objects deeper than 64 levels"),
               std::string::npos)
         << e.output;
+}
+
+TEST_F(HostileInput, AFifoAsASettingsOrSceneFileIsRefusedWithAMessageInsteadOfWaitedOn) {
+    fs::create_directories(dir_ / "config" / "hunt");
+    ASSERT_EQ(mkfifo((dir_ / "config" / "hunt" / "settings.json").c_str(), 0644), 0);
+    fs::create_directories(dir_ / "data" / "scenes");
+    ASSERT_EQ(mkfifo((dir_ / "data" / "scenes" / "Piped.json").c_str(), 0644), 0);
+    const fs::path menu = write("menu.hunt", "frames 2\nexpect value scene \"MainMenu\"\n");
+    const fs::path level = write("level.hunt", "frames 2\n");
+    const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (dir_ / "config").string()};
+    // The player's settings file is skipped; the shipped game starts.
+    const test_game::Ended started =
+        test_game::run_game({"--headless", "--data", HUNT_ASSETS, "--prefs", prefs(), "--script", menu.string()}, env);
+    EXPECT_EQ(started.code, 0) << started.output;
+    EXPECT_NE(started.output.find("settings: '" + (dir_ / "config" / "hunt" / "settings.json").string() +
+                                  "' is not a regular file"),
+              std::string::npos)
+        << started.output;
+    // A scene that is a FIFO cannot be loaded: the script ends with exit 2.
+    const test_game::Ended scene = test_game::run_game({"--headless", "--data", (dir_ / "data").string(), "--prefs",
+                                                        prefs(), "--scene", "Piped", "--script", level.string()},
+                                                       env);
+    EXPECT_FALSE(scene.signalled);
+    EXPECT_EQ(scene.code, 2) << scene.output;
+    EXPECT_NE(scene.output.find("Piped.json: is not a regular file"), std::string::npos) << scene.output;
 }
 
 TEST_F(HostileInput, ASecondGameOnAHeldStoreSaysSoExits3AndLosesNothingOfEither) {
