@@ -10,6 +10,7 @@
 #include "engine/scene/engine.h"
 
 #include <cassert>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -75,6 +76,12 @@ Session::Session(Options options) : options_(std::move(options)) {}
 Session::~Session() = default;
 
 bool Session::open(std::ostream& out) {
+#ifdef SIGXFSZ
+    // A file grown past the size limit (ulimit -f) is a write that fails, which the game
+    // reports as it does a full disk (a screenshot, the store, the log), not the end of the
+    // process with a piece of the file left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     apply_log_level(options_.log_level);
     if (!options_.log_file.empty()) engine::log::set_file(options_.log_file);
     engine::log::info("data folder: {}", options_.data_dir);
