@@ -1,6 +1,7 @@
 #include "display/shop_stats.h"
 
 #include "display/ui_palette.h"
+#include "engine/app/json_limits.h"
 
 #include "engine/log/log.h"
 #include "engine/render/model.h"
@@ -12,7 +13,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <fstream>
 #include <initializer_list>
 
 namespace display {
@@ -36,9 +36,10 @@ float share(float v, float lo, float hi) { return hi > lo ? 0.15f + 0.85f * (v -
 void ShopStats::load(const std::filesystem::path& data_dir) {
     guns_.clear();
     const std::filesystem::path file = data_dir / "scenes" / "GamePlay.json";
-    std::ifstream in(file);
-    const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array()) {
+    // Read as every scene file is: a regular file, within the size and nesting limits.
+    std::string error;
+    const nlohmann::json doc = engine::read_json_file(file, error).value_or(nlohmann::json());
+    if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array()) {
         engine::log::warn("gun shop: {} cannot be read; the shop shows no stats", file.string());
         return;
     }

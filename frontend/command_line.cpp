@@ -37,7 +37,8 @@ Exit status:
      a screenshot could not be written, or there is no display to draw in
   2  the command line or the script cannot be used (a script line that cannot be read,
      an unknown command or target, a button a finger cannot reach, a scene it loads
-     that cannot be loaded))";
+     that cannot be loaded), or --prefs names a file that is not a store of the game
+  3  another game is running with the same preference store)";
 
 // The level names --log-level takes, spdlog's own among them.
 const std::vector<std::string> kLogLevels{"trace", "debug", "info",     "warn", "warning",
@@ -47,7 +48,7 @@ const std::vector<std::string> kLogLevels{"trace", "debug", "info",     "warn", 
 // else the entry without a logger name, is the level; names are taken in any case.
 std::string log_level_of(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (text.empty()) return Options{}.log_level;  // a variable set to nothing says nothing
+    // Empty, it names no level and is refused (a variable set to nothing is never read).
     if (text.find_first_of("=,") == std::string::npos) return text;
     std::string plain;
     for (std::size_t begin = 0; begin <= text.size();) {
@@ -59,6 +60,16 @@ std::string log_level_of(std::string text) {
         begin = end + 1;
     }
     return plain;
+}
+
+// A count in decimal digits, as the help promises: the parser alone would take 0x10 for
+// 16, 010 for 8 and 0b11 for 3. Leading zeros are dropped, so 010 is ten.
+std::string decimal_digits(std::string& text) {
+    if (text.empty() || text.size() > 9 ||
+        !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
+        return "a whole number in decimal digits is wanted, found '" + text + "'";
+    text.erase(0, std::min(text.find_first_not_of('0'), text.size() - 1));
+    return {};
 }
 
 }  // namespace
@@ -80,6 +91,7 @@ int read_command_line(int argc, const char* const* argv, Options& options) {
     cli.add_option("--fps", options.fps, "frames per second of the headless frame time (1 to 1000)")
         ->type_name("N")
         ->capture_default_str()
+        ->transform(CLI::Validator(decimal_digits, ""))
         ->check(CLI::Range(1, 1000).description(""));
     std::string seed;  // read by check_command_line, which refuses what is not a seed
     cli.add_option("--seed", seed,
@@ -103,6 +115,7 @@ int read_command_line(int argc, const char* const* argv, Options& options) {
                    "level outcomes the bot plays before it stops (1 to 1000)")
         ->type_name("N")
         ->capture_default_str()
+        ->transform(CLI::Validator(decimal_digits, ""))
         ->check(CLI::Range(1, 1000).description(""));
     WindowOptions& window = options.window;
     bool phone = false;
@@ -112,11 +125,13 @@ int read_command_line(int argc, const char* const* argv, Options& options) {
     cli.add_option("--frames", window.frames, "frames drawn before the screenshot (1 to 100000)")
         ->type_name("N")
         ->capture_default_str()
+        ->transform(CLI::Validator(decimal_digits, ""))
         ->check(CLI::Range(1, 100000).description(""));
     cli.add_option("--bench-frames", window.bench_frames,
                    "time N frames of level 10 in the window (headless: the game's frames without drawing) "
                    "and print the figures")
         ->type_name("N")
+        ->transform(CLI::Validator(decimal_digits, ""))
         ->check(CLI::Range(1, 1000000).description(""));
     cli.add_flag("--phone", phone, "a 19.5:9 phone-sized window (1560 x 720) instead of 1280 x 720");
     std::string size;

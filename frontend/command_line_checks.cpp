@@ -1,5 +1,6 @@
 #include "frontend/command_line_checks.h"
 
+#include "engine/app/json_limits.h"
 #include "engine/prefs/pref_store.h"
 #include "frontend/options.h"
 
@@ -7,9 +8,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <limits>
-#include <sstream>
+
+#include <unistd.h>
 
 namespace frontend {
 namespace {
@@ -36,7 +37,8 @@ std::string check_log(const fs::path& log, const fs::path& store) {
     std::error_code ec;
     if (!fs::is_directory(folder, ec))
         return "--log: the folder '" + folder.string() + "' does not exist (it is not made for a log)";
-    for (const char* side : {"", "-journal", "-wal", "-shm", ".lock"})
+    if (fs::is_directory(log, ec)) return "--log: '" + log.string() + "' is a folder, not a file";
+    for (const char* side : {"", "-journal", "-wal", "-shm"})
         if (same_place(log, store.string() + side))
             return "--log: '" + log.string() + "' is the preference store's own file; the log would overwrite it";
     if (is_database(log)) return "--log: '" + log.string() + "' is a database, not a log";
@@ -72,25 +74,20 @@ std::string check_command_line(const CLI::App& cli, const std::string& seed_text
 }
 
 bool read_script_file(const std::string& path, std::string& text, std::string& error) {
-    std::ostringstream ss;
-    if (path == "-") {
-        ss << std::cin.rdbuf();
-        text = ss.str();
-        return true;
-    }
+    using engine::ReadFailure;
+    ReadFailure failure = ReadFailure::None;
     std::error_code ec;
-    if (fs::is_directory(path, ec)) {
+    if (path != "-" && fs::is_directory(path, ec)) {
         error = "is a folder, not a script";
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (in) ss << in.rdbuf();
-    if (!in || in.bad()) {
-        error = "cannot be read";
-        return false;
-    }
-    text = ss.str();
-    return true;
+    if (path == "-" ? engine::read_limited(STDIN_FILENO, kMaxScriptBytes, text, failure)
+                    : engine::read_limited(path, kMaxScriptBytes, text, failure))
+        return true;
+    error = failure == ReadFailure::TooLarge
+                ? "is larger than " + std::to_string(kMaxScriptBytes >> 20) + " MB, more than any script needs"
+                : engine::read_failure_text(failure, kMaxScriptBytes);
+    return false;
 }
 
 }  // namespace frontend

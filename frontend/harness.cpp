@@ -746,9 +746,16 @@ bool parse_script(const std::string& text, std::vector<Command>& out, std::strin
     int number = 0;
     while (pos <= text.size()) {
         std::size_t nl = text.find('\n', pos);
-        std::string line = text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
-        pos = nl == std::string::npos ? text.size() + 1 : nl + 1;
+        const std::size_t length = (nl == std::string::npos ? text.size() : nl) - pos;
         ++number;
+        if (length > kMaxScriptLine) {
+            // Not quoted: a line this long is no command, and the message stays short.
+            error = "line " + std::to_string(number) + ": longer than " + std::to_string(kMaxScriptLine) +
+                    " bytes, more than any command needs";
+            return false;
+        }
+        std::string line = text.substr(pos, length);
+        pos = nl == std::string::npos ? text.size() + 1 : nl + 1;
         Command c;
         c.line = number;
         c.text = line;

@@ -10,6 +10,7 @@
 #include <glm/vec2.hpp>
 
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <iosfwd>
 #include <string>
@@ -49,8 +50,11 @@ const std::vector<CommandSpec>& script_commands();
 // The command a line's words name (the two-word entry before the one-word one), or null.
 const CommandSpec* find_command(const std::vector<std::string>& words);
 
+// The longest script line read (bytes); a command with its longest text is a few hundred.
+inline constexpr std::size_t kMaxScriptLine = 4096;
+
 // Splits a script into commands; false (and `error`, "line N: ...") for a line that cannot
-// be read (an unclosed quote, a word that is not UTF-8 text), an unknown command or a
+// be read (an unclosed quote, a word that is not UTF-8 text, a line past kMaxScriptLine), an unknown command or a
 // wrong number of arguments.
 bool parse_script(const std::string& text, std::vector<Command>& out, std::string& error);
 

@@ -10,6 +10,7 @@
 #include "engine/scene/engine.h"
 
 #include <cassert>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -75,30 +76,49 @@ Session::Session(Options options) : options_(std::move(options)) {}
 Session::~Session() = default;
 
 bool Session::open(std::ostream& out) {
+#ifdef SIGXFSZ
+    // A file grown past the size limit (ulimit -f) is a write that fails, which the game
+    // reports as it does a full disk (a screenshot, the store, the log), not the end of the
+    // process with a piece of the file left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     apply_log_level(options_.log_level);
     if (!options_.log_file.empty()) engine::log::set_file(options_.log_file);
     engine::log::info("data folder: {}", options_.data_dir);
     engine::random().seed(options_.seed);
     load_settings(options_.data_dir);
-    if (options_.script.empty()) return true;
-    std::string text, error;
-    if (!read_script_file(options_.script, text, error)) {
-        out << "script " << options_.script << ": " << error << "\n";
-        return false;
+    if (!options_.script.empty()) {
+        std::string text, error;
+        if (!read_script_file(options_.script, text, error) || !parse_script(text, script_, error)) {
+            out << "script " << options_.script << ": " << error << "\n";
+            return false;
+        }
     }
-    if (!parse_script(text, script_, error)) {
-        out << "script " << options_.script << ": " << error << "\n";
-        return false;
-    }
-    return true;
+    return open_store(out);
+}
+
+bool Session::open_store(std::ostream& out) {
+    using engine::PrefStore;
+    // A file named on the command line may be anyone's; the default one is in the game's
+    // own folder, as is every file of the page's file system in the browser.
+    PrefStore::Place place = options_.prefs_file.empty() ? PrefStore::Place::Own : PrefStore::Place::Named;
+#ifdef __EMSCRIPTEN__
+    place = PrefStore::Place::Own;
+#endif
+    prefs_ = std::make_unique<PrefStore>(options_.prefs_file.empty() ? PrefStore::default_file("hunt")
+                                                                     : std::filesystem::path(options_.prefs_file),
+                                         place);
+    if (prefs_->refusal().empty()) return true;
+    out << "hunt: --prefs '" << options_.prefs_file << "' is not a preference store of this game: " << prefs_->refusal()
+        << ". It is left as it is; name a new file or a store the game saved.\n";
+    return false;
 }
 
 engine::Engine& Session::start_engine() {
     assert(!engine_ && "Session::start_engine: the engine is already running");
     engine_ = std::make_unique<engine::Engine>(options_.data_dir);
-    engine_->set_prefs(std::make_unique<engine::PrefStore>(options_.prefs_file.empty()
-                                                               ? engine::PrefStore::default_file("hunt")
-                                                               : std::filesystem::path(options_.prefs_file)));
+    assert(prefs_ && "Session::start_engine: open was not called, or failed");
+    engine_->set_prefs(std::move(prefs_));
     lay_out_controls_by_hand(*engine_);
     return *engine_;
 }

@@ -13,7 +13,8 @@
 
 namespace engine {
 class Engine;
-}
+class PrefStore;
+}  // namespace engine
 
 namespace frontend {
 
@@ -24,12 +25,13 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // Sets up the log, the seed and the settings, and reads the script; false (having
-    // said why on `out`) when the script cannot be read or parsed: exit kScriptCannotRun.
+    // Sets up the log, the seed and the settings, reads the script and opens the preference
+    // store (the user's own, or --prefs); false (having said why on `out`) when the script
+    // cannot be read or parsed, or --prefs names a file that is not a store of the game:
+    // exit kScriptCannotRun.
     bool open(std::ostream& out);
-    // Makes the engine on the data folder with the preference store (the user's own, or
-    // --prefs), laying out every scene's controls by the player's hand; no scene is built
-    // yet, so the front end can add its services first.
+    // Makes the engine on the data folder with the store that open opened, laying out every scene's controls by the
+    // player's hand; no scene is built yet, so the front end can add its services first.
     engine::Engine& start_engine();
     // Destroys the engine (its scene, services and store) before the session ends, for a
     // front end whose own resources must outlive the scene's.
@@ -45,8 +47,11 @@ public:
     float fixed_frame_time() const { return 1.0f / static_cast<float>(options_.fps); }
 
 private:
+    bool open_store(std::ostream& out);
+
     Options options_;
     std::vector<Command> script_;
+    std::unique_ptr<engine::PrefStore> prefs_;  // from open until start_engine hands it over
     std::unique_ptr<engine::Engine> engine_;
 };
 

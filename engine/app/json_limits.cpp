@@ -1,7 +1,11 @@
 #include "engine/app/json_limits.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace engine {
 
@@ -50,35 +54,72 @@ std::optional<nlohmann::json> parse_json(std::string_view text, std::string& err
     return std::nullopt;
 }
 
-bool read_limited(const std::filesystem::path& file, std::size_t max_bytes, std::string& out, bool& too_large) {
-    too_large = false;
+std::string read_failure_text(ReadFailure failure, std::size_t max_bytes) {
+    switch (failure) {
+        case ReadFailure::None: return {};
+        case ReadFailure::NotAFile: return "is not a regular file";
+        case ReadFailure::TooLarge:
+            return "is larger than " + (max_bytes % (1u << 20) == 0 ? std::to_string(max_bytes >> 20) + " MB"
+                                                                    : std::to_string(max_bytes) + " bytes");
+        case ReadFailure::CannotRead: break;
+    }
+    return "cannot be read";
+}
+
+bool read_limited(int fd, std::size_t max_bytes, std::string& out, ReadFailure& failure) {
+    failure = ReadFailure::None;
     out.clear();
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
     // In pieces, up to one byte past the limit: a buffer of the limit's size would be
     // cleared (64 MB for a scene) at every read of a file of a few KB.
     constexpr std::size_t kPiece = 64u << 10;
     while (out.size() <= max_bytes) {
         const std::size_t had = out.size();
         out.resize(had + std::min(kPiece, max_bytes + 1 - had));
-        in.read(out.data() + had, static_cast<std::streamsize>(out.size() - had));
-        out.resize(had + static_cast<std::size_t>(in.gcount()));
-        if (in.bad()) return false;  // a folder, or a read error part way
-        if (!in) break;              // the end of the file
+        const ssize_t n = ::read(fd, out.data() + had, out.size() - had);
+        if (n < 0 && errno == EINTR) {
+            out.resize(had);
+            continue;
+        }
+        out.resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+        if (n < 0) {
+            failure = ReadFailure::CannotRead;  // a folder, or a read error part way
+            out.clear();
+            return false;
+        }
+        if (n == 0) break;  // the end of the file
     }
     if (out.size() > max_bytes) {
-        too_large = true;
+        failure = ReadFailure::TooLarge;
         out.clear();
         return false;
     }
     return true;
 }
 
+bool read_limited(const std::filesystem::path& file, std::size_t max_bytes, std::string& out, ReadFailure& failure) {
+    out.clear();
+    // Opened without waiting (a FIFO's open would wait for a writer), then judged by what it is.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        failure = ReadFailure::CannotRead;
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        failure = S_ISDIR(st.st_mode) ? ReadFailure::CannotRead : ReadFailure::NotAFile;
+        ::close(fd);
+        return false;
+    }
+    const bool ok = read_limited(fd, max_bytes, out, failure);
+    ::close(fd);
+    return ok;
+}
+
 std::optional<nlohmann::json> read_json_file(const std::filesystem::path& file, std::string& error) {
     std::string text;
-    bool too_large = false;
-    if (!read_limited(file, kMaxSceneFileBytes, text, too_large)) {
-        error = too_large ? "is larger than " + std::to_string(kMaxSceneFileBytes >> 20) + " MB" : "cannot be read";
+    ReadFailure failure = ReadFailure::None;
+    if (!read_limited(file, kMaxSceneFileBytes, text, failure)) {
+        error = read_failure_text(failure, kMaxSceneFileBytes);
         return std::nullopt;
     }
     return parse_json(text, error);

@@ -33,9 +33,19 @@ inline bool json_too_deep(std::string_view text) { return json_depth(text) > kMa
 // `error` ("not valid JSON at byte 12"), which quotes none of the text.
 std::optional<nlohmann::json> parse_json(std::string_view text, std::string& error);
 
-// Reads the whole of `file` into `out` when it holds at most `max_bytes`; false when it
-// cannot be opened or is larger (then `too_large` is set, and only the first bytes were read).
-bool read_limited(const std::filesystem::path& file, std::size_t max_bytes, std::string& out, bool& too_large);
+// Why a read_limited failed.
+enum class ReadFailure { None, CannotRead, NotAFile, TooLarge };
+
+// What a failure is called in a message: "cannot be read", "is not a regular file" (a FIFO
+// or a device, which could hang the game or never end), "is larger than 64 MB".
+std::string read_failure_text(ReadFailure failure, std::size_t max_bytes);
+
+// Reads the whole of `file` into `out` when it is a regular file holding at most
+// `max_bytes`; false otherwise, with why in `failure`. Only regular files are opened for
+// reading: the game never waits on a FIFO's writer or reads a device without end.
+bool read_limited(const std::filesystem::path& file, std::size_t max_bytes, std::string& out, ReadFailure& failure);
+// The same from a descriptor the game was handed (standard input), whatever it is.
+bool read_limited(int fd, std::size_t max_bytes, std::string& out, ReadFailure& failure);
 
 // Reads and parses a scene, template or table file of at most kMaxSceneFileBytes; on
 // failure nothing, with why in `error` ("cannot be read", "is larger than 64 MB", ...).

@@ -21,10 +21,11 @@ std::optional<json> read_object(const std::filesystem::path& file) {
     }
     // A settings file is a few keys; anything past the limit is not one, and is not read whole.
     std::string text;
-    bool too_large = false;
-    if (!read_limited(file, kMaxSettingsBytes, text, too_large)) {
-        if (too_large) log::error("settings: '{}' is larger than {} bytes; not read", file.string(), kMaxSettingsBytes);
-        else log::error("settings: '{}' cannot be read", file.string());
+    ReadFailure failure = ReadFailure::None;
+    if (!read_limited(file, kMaxSettingsBytes, text, failure)) {
+        if (failure == ReadFailure::TooLarge)
+            log::error("settings: '{}' is larger than {} bytes; not read", file.string(), kMaxSettingsBytes);
+        else log::error("settings: '{}' {}", file.string(), read_failure_text(failure, kMaxSettingsBytes));
         return std::nullopt;
     }
     if (json_too_deep(text)) {

@@ -8,15 +8,20 @@
 #include <cassert>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <system_error>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace engine {
@@ -43,6 +48,14 @@ constexpr const char* kBegin = "BEGIN IMMEDIATE";
 constexpr const char* kCommit = "COMMIT";
 constexpr const char* kRollback = "ROLLBACK";
 constexpr const char* kInMemory = ":memory:";
+// The game's mark in the database header ("HUNT"), read back at offset 68 of the file.
+constexpr std::uint32_t kApplicationId = 0x48554e54;
+// A store's whole schema: the table and the index of its primary key.
+constexpr const char* kSchema = "SELECT type, name FROM sqlite_master ORDER BY name";
+constexpr const char* kColumns = "SELECT name FROM pragma_table_info('prefs') ORDER BY cid";
+// A lock taken between our open and our check was on a file since renamed or replaced;
+// after this many such tries the place is too busy to be worth holding.
+constexpr int kLockTries = 8;
 
 // Another game instance may hold the file for a moment; wait for it rather than fail.
 constexpr int kBusyTimeoutMs = 2000;
@@ -67,6 +80,46 @@ std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 bool exists_no_throw(const fs::path& p) {
     std::error_code ec;
     return fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec;
+}
+
+// The process holding a whole-file lock on the file `st` describes, as the system's lock
+// table lists it ("1: FLOCK ADVISORY WRITE <pid> <major>:<minor>:<inode> 0 EOF"); 0 when
+// it is not listed there.
+long flock_holder(const struct stat& st) {
+    std::ifstream locks("/proc/locks");
+    char want[64];
+    std::snprintf(want, sizeof want, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream words(line);
+        std::string number, kind, how, mode, where;
+        long pid = 0;
+        if (words >> number >> kind >> how >> mode >> pid >> where && kind == "FLOCK" && where == want) return pid;
+    }
+    return 0;
+}
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Tables that are a store's, and only those: the prefs table of a key and a value.
+bool has_store_schema(sqlite3* db) {
+    auto rows = [db](const char* sql) {
+        std::vector<std::string> out;
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK)
+            while (sqlite3_step(s) == SQLITE_ROW) {
+                std::string row;
+                for (int c = 0; c < sqlite3_column_count(s); ++c) {
+                    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+                    row += (c ? " " : "") + std::string(text ? text : "");
+                }
+                out.push_back(std::move(row));
+            }
+        sqlite3_finalize(s);
+        return out;
+    };
+    return rows(kSchema) == std::vector<std::string>{"table prefs", "index sqlite_autoindex_prefs_1"} &&
+           rows(kColumns) == std::vector<std::string>{"key", "value"};
 }
 
 // Renames `file` to `<file>.damaged-<YYYYmmdd-HHMMSS>` (with `-<n>` when that is taken),
@@ -101,9 +154,14 @@ std::optional<fs::path> move_aside(const fs::path& file, std::error_code& ec) {
 void PrefStore::DbClose::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 void PrefStore::StmtFinalize::operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
 
-PrefStore::PrefStore(std::filesystem::path file) : file_(std::move(file)) {
+PrefStore::PrefStore(std::filesystem::path file, Place place) : file_(std::move(file)) {
     assert(!file_.empty() && "PrefStore needs a file name");
     try {
+        std::string reason;
+        if (file_ == kInMemory) {
+            if (open_at(kInMemory, Mark::Ours, reason) != OpenResult::Ok) open_in_memory();
+            return;
+        }
         std::error_code ec;
         if (file_.has_parent_path()) fs::create_directories(file_.parent_path(), ec);
         if (ec) {
@@ -114,7 +172,7 @@ PrefStore::PrefStore(std::filesystem::path file) : file_(std::move(file)) {
             return;
         }
 
-        if (file_ != kInMemory && !take_lock()) {
+        if (!take_lock()) {
             log::error("prefs: {} is in use by another game that is running{}; preferences will not be "
                        "saved this session",
                        quoted(file_), holder_pid_ > 0 ? " (process " + std::to_string(holder_pid_) + ")" : "");
@@ -123,9 +181,24 @@ PrefStore::PrefStore(std::filesystem::path file) : file_(std::move(file)) {
             return;
         }
 
-        std::string reason;
-        OpenResult result = open_at(file_.string(), reason);
-        if (result == OpenResult::Damaged) {
+        const Mark mark = read_mark(reason);
+        OpenResult result = OpenResult::Foreign;
+        if (mark == Mark::NotFile || mark == Mark::Unread) result = OpenResult::Unusable;
+        else if (mark != Mark::Another && mark != Mark::NotDatabase) result = open_at(file_.string(), mark, reason);
+        // A named file is moved aside only when it says it is ours; anything else stays as it is.
+        const bool unrecognised = result == OpenResult::Damaged && mark != Mark::Ours;
+        if (place == Place::Named && (result == OpenResult::Foreign || mark == Mark::NotFile || unrecognised)) {
+            close();
+            release_lock();
+            refusal_ = unrecognised
+                           ? "it is a damaged database that does not show it is a store of this game (" + reason + ")"
+                           : reason;
+            log::error("prefs: {} is not a preference store of this game: {}; it is left as it is", quoted(file_),
+                       refusal_);
+            open_in_memory();
+            return;
+        }
+        if (result == OpenResult::Damaged || result == OpenResult::Foreign) {
             close();
             std::optional<fs::path> moved = move_aside(file_, ec);
             if (!moved) {
@@ -137,7 +210,17 @@ PrefStore::PrefStore(std::filesystem::path file) : file_(std::move(file)) {
             }
             log::error("prefs: {} is damaged ({}); moved it to {} and started a fresh store", quoted(file_), reason,
                        quoted(*moved));
-            result = open_at(file_.string(), reason);
+            // The lock went with the old file: the fresh one is locked before it is opened.
+            release_lock();
+            if (!take_lock()) {
+                log::error("prefs: another game took {} while its damaged file was moved aside; preferences "
+                           "will not be saved this session",
+                           quoted(file_));
+                held_elsewhere_ = true;
+                open_in_memory();
+                return;
+            }
+            result = open_at(file_.string(), Mark::New, reason);
         }
         if (result != OpenResult::Ok) {
             log::error("prefs: cannot open {} ({}); preferences will not be saved this session", quoted(file_), reason);
@@ -152,42 +235,89 @@ PrefStore::PrefStore(std::filesystem::path file) : file_(std::move(file)) {
 
 PrefStore::~PrefStore() {
     close();
-    // The lock goes last, once the database is closed; the file stays, so that a game
-    // starting now locks the same file rather than a new one beside it.
+    // The lock goes last, once the database is closed: closing a descriptor of the file
+    // drops every POSIX lock this process has on it, SQLite's own among them.
+    release_lock();
+}
+
+void PrefStore::release_lock() {
     if (lock_fd_ >= 0) ::close(lock_fd_);
+    lock_fd_ = -1;
 }
 
 bool PrefStore::take_lock() {
-    const std::string lock_file = file_.string() + ".lock";
-    int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) fd = ::open(lock_file.c_str(), O_RDONLY | O_CLOEXEC);  // someone else's read-only file
-    if (fd < 0) {
-        // A folder the game cannot write to; the store says what it can do there itself.
-        log::warn("prefs: cannot open the lock file {}: {}; a second game on this store would go unnoticed",
-                  quoted(fs::path(lock_file)), std::strerror(errno));
-        return true;
-    }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int err = errno;
-        if (err == EWOULDBLOCK) {
-            char text[32] = {};
-            const ssize_t n = pread(fd, text, sizeof text - 1, 0);
-            holder_pid_ = n > 0 ? std::strtol(text, nullptr, 10) : 0;
-            ::close(fd);
-            return false;
+    // The file itself is locked, so that every name and link of it shares one lock; a new
+    // store is created empty for it (SQLite takes an empty file for an empty database).
+    // Not blocking on the open: a FIFO there is refused afterwards, not waited on.
+    for (int attempt = 0; attempt < kLockTries; ++attempt) {
+        int fd = ::open(file_.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+        if (fd < 0) fd = ::open(file_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // a read-only file
+        if (fd < 0) {
+            // A folder the game cannot write to; the store says what it can do there itself.
+            log::warn("prefs: cannot open {} to lock it: {}; a second game on this store would go unnoticed",
+                      quoted(file_), std::strerror(errno));
+            return true;
         }
-        log::warn("prefs: cannot lock {}: {}; a second game on this store would go unnoticed",
-                  quoted(fs::path(lock_file)), std::strerror(err));
+        struct stat held {};
+        if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+            lock_fd_ = fd;  // not a file to lock: read_mark says what it is
+            return true;
+        }
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int err = errno;
+            if (err == EWOULDBLOCK) holder_pid_ = flock_holder(held);
+            else
+                log::warn("prefs: cannot lock {}: {}; a second game on this store would go unnoticed", quoted(file_),
+                          std::strerror(err));
+            ::close(fd);
+            return err != EWOULDBLOCK;
+        }
+        // Locked; but if the name now leads to another file (a damaged one moved aside by
+        // the game that held it), the lock guards nothing, and it is taken again.
+        struct stat named {};
+        if (::stat(file_.c_str(), &named) == 0 && same_file(held, named)) {
+            lock_fd_ = fd;
+            return true;
+        }
         ::close(fd);
-        return true;
     }
-    // Who holds it, for the second game's message.
-    const std::string pid = std::to_string(getpid()) + "\n";
-    if (ftruncate(fd, 0) != 0 || pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
-        // Only the message loses the number; the lock holds.
-    }
-    lock_fd_ = fd;
+    log::warn("prefs: {} kept changing while it was being locked; a second game on this store would go unnoticed",
+              quoted(file_));
     return true;
+}
+
+PrefStore::Mark PrefStore::read_mark(std::string& reason) const {
+    int fd = lock_fd_;
+    if (fd < 0) {
+        fd = ::open(file_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return errno == ENOENT ? Mark::New : Mark::Unread;
+    }
+    struct stat st {};
+    unsigned char head[100] = {};
+    const bool statted = fstat(fd, &st) == 0;
+    const ssize_t n = statted && S_ISREG(st.st_mode) ? pread(fd, head, sizeof head, 0) : 0;
+    if (fd != lock_fd_) ::close(fd);
+    if (!statted) {
+        reason = std::strerror(errno);
+        return Mark::Unread;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        reason = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
+        return Mark::NotFile;
+    }
+    if (n == 0) return Mark::New;
+    if (n < static_cast<ssize_t>(sizeof head) || std::memcmp(head, "SQLite format 3", 16) != 0) {
+        reason = "it is not an SQLite database";
+        return Mark::NotDatabase;
+    }
+    const std::uint32_t id = static_cast<std::uint32_t>(head[68]) << 24 | static_cast<std::uint32_t>(head[69]) << 16 |
+                             static_cast<std::uint32_t>(head[70]) << 8 | head[71];
+    if (id == kApplicationId) return Mark::Ours;
+    if (id == 0) return Mark::Unmarked;
+    char text[96];
+    std::snprintf(text, sizeof text, "it is another program's SQLite database (application id 0x%08x)", id);
+    reason = text;
+    return Mark::Another;
 }
 
 void PrefStore::close() {
@@ -197,7 +327,7 @@ void PrefStore::close() {
     db_.reset();
 }
 
-PrefStore::OpenResult PrefStore::open_at(const std::string& target, std::string& reason) {
+PrefStore::OpenResult PrefStore::open_at(const std::string& target, Mark mark, std::string& reason) {
     close();
     cache_.clear();
 
@@ -241,8 +371,19 @@ PrefStore::OpenResult PrefStore::open_at(const std::string& target, std::string&
         }
     }
 
+    // A database without the mark is taken for a store only by its schema: one saved before
+    // the mark has exactly the prefs table.
+    if (mark == Mark::Unmarked && !has_store_schema(db)) {
+        reason = "it is an SQLite database with tables other than a preference store's";
+        return OpenResult::Foreign;
+    }
     rc = sqlite3_exec(db, kCreate, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return fail(rc);
+    if (mark != Mark::Ours && target != kInMemory) {
+        // Marked from now on. A read-only store stays unmarked and is recognised again next time.
+        const std::string set_mark = "PRAGMA application_id = " + std::to_string(kApplicationId);
+        sqlite3_exec(db, set_mark.c_str(), nullptr, nullptr, nullptr);
+    }
 
     {
         sqlite3_stmt* raw_load = nullptr;
@@ -301,7 +442,7 @@ void PrefStore::open_in_memory() {
     cache_.clear();
     in_memory_ = true;
     std::string reason;
-    if (open_at(kInMemory, reason) != OpenResult::Ok) {
+    if (open_at(kInMemory, Mark::Ours, reason) != OpenResult::Ok) {
         // Without even an in-memory database the cache alone carries the session.
         close();
         log::error("prefs: cannot start an in-memory store ({})", reason);

@@ -1,9 +1,14 @@
 // The preference store: named integers and strings kept in a small SQLite file,
 // read from memory (every frame, for the coin balance) and written through to disk.
 //
-// One process uses a store at a time: opening it takes a lock (a lock file beside it,
-// released by the system however the process ends), and a second game on the same file
-// gets none of it, so that two caches never overwrite each other's progress.
+// One process uses a store at a time: opening it takes a lock on the file itself (released
+// by the system however the process ends), so a second game on the same file, by whatever
+// name or link it reaches it, gets none of it, and two caches never overwrite each other's
+// progress.
+//
+// A store is marked as the game's (SQLite's application id); a store saved before the mark
+// is recognised by its one table and marked when it opens. A file the player names that is
+// not a store of the game is never changed, moved or deleted: the store refuses it.
 #pragma once
 
 #include <filesystem>
@@ -23,10 +28,16 @@ namespace engine {
 
 class PrefStore {
 public:
+    // Whose the place of the file is. The game's own place (its data folder) holds nothing
+    // but its store, so whatever lies there and cannot be read as one is a damaged store.
+    // A file the player named may be anything: only a store recognisably the game's is
+    // opened there (and moved aside when damaged); anything else is refused.
+    enum class Place { Own, Named };
+
     // Opens or creates the store at `file`. A damaged file is moved aside and a fresh
-    // store is started; if the file cannot be used at all, or another process holds it,
-    // runs in memory. Never throws. ":memory:" is a store that is never saved.
-    explicit PrefStore(std::filesystem::path file);
+    // store is started; if the file cannot be used at all, another process holds it, or
+    // it is refused, runs in memory. Never throws. ":memory:" is a store that is never saved.
+    explicit PrefStore(std::filesystem::path file, Place place = Place::Own);
     ~PrefStore();
     PrefStore(const PrefStore&) = delete;
     PrefStore& operator=(const PrefStore&) = delete;
@@ -67,8 +78,11 @@ public:
     // True when another running process holds the file: this store then runs in memory,
     // and a game should stop rather than play a session that is not saved.
     bool held_elsewhere() const { return held_elsewhere_; }
-    // The process that holds the file, as it wrote in the lock file; 0 when unknown.
+    // The process that holds the file (as the system's lock table says); 0 when unknown.
     long holder_pid() const { return holder_pid_; }
+    // Why a named file was not used, as "it is not an SQLite database"; empty when it was.
+    // The file is then left exactly as it was, and a game should stop rather than play.
+    const std::string& refusal() const { return refusal_; }
 
     // Where a game keeps its preferences: $XDG_DATA_HOME/<game>/prefs.sqlite, else
     // $HOME/.local/share/<game>/prefs.sqlite, else ./<game>-prefs.sqlite.
@@ -89,10 +103,14 @@ private:
         bool unsaved = false;  // the last write of this key failed, so the file is behind
     };
 
-    enum class OpenResult { Ok, Damaged, Unusable };
+    enum class OpenResult { Ok, Damaged, Foreign, Unusable };
+    // What the file's first bytes say of whose it is.
+    enum class Mark { New, Ours, Unmarked, Another, NotDatabase, NotFile, Unread };
 
     bool take_lock();
-    OpenResult open_at(const std::string& target, std::string& reason);
+    void release_lock();  // only with the database closed
+    Mark read_mark(std::string& reason) const;
+    OpenResult open_at(const std::string& target, Mark mark, std::string& reason);
     void open_in_memory();
     void close();
     bool save(const std::string& key, const Entry& entry);
@@ -102,7 +120,8 @@ private:
     bool in_memory_ = false;
     bool held_elsewhere_ = false;
     long holder_pid_ = 0;
-    int lock_fd_ = -1;
+    std::string refusal_;
+    int lock_fd_ = -1;  // the store file itself, open while the lock is held
     // A write_together under way: its depth, whether every write in it has worked so
     // far, and the keys it wrote (marked unsaved when it cannot commit).
     int batch_depth_ = 0;

@@ -235,6 +235,18 @@ TEST_F(WindowScreens, AScreenshotThatCannotBeWrittenExits1AndSaysWhere) {
     EXPECT_NE(said.find("hunt: cannot write /proc/version"), std::string::npos) << said;
     EXPECT_EQ(hunt("--scene MainMenu --screenshot '" + (dir / "none" / "x.png").string() + "'", &said), 1) << said;
     EXPECT_FALSE(fs::exists(dir / "none"));
+    // Past a file-size limit of 16 KB (ulimit -f), as on a full disk: no signal, no piece left.
+    const fs::path limited = script("limited.sh", "ulimit -f 32\nexec \"$@\"\n");
+    const fs::path shot = dir / "shot.png";
+    EXPECT_EQ(on_screen("sh '" + limited.string() + "' '" + HUNT_BINARY + "' --data '" HUNT_ASSETS "' --prefs '" +
+                            (dir / "limited.sqlite").string() + "' --scene MainMenu --screenshot '" + shot.string() +
+                            "'",
+                        &said),
+              1)
+        << said;
+    EXPECT_NE(said.find("hunt: cannot write " + shot.string() + " (write: File too large)"), std::string::npos) << said;
+    EXPECT_FALSE(fs::exists(shot));
+    EXPECT_FALSE(fs::exists(shot.string() + ".partial"));
 }
 
 }  // namespace

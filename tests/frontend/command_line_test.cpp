@@ -61,13 +61,26 @@ TEST(CommandLine, VersionAndHelpGoToStandardOutputAndExitZero) {
 }
 
 TEST(CommandLine, MistakesAreReportedOnStandardErrorWithExitTwo) {
-    for (const std::vector<const char*>& args : std::vector<std::vector<const char*>>{
-             {"--fps", "0"}, {"--log-level", "loud"}, {"--no-such-option"}, {"--headless", "--screenshot", "x.png"}}) {
+    for (const std::vector<const char*>& args :
+         std::vector<std::vector<const char*>>{{"--fps", "0"},
+                                               {"--fps", "0x10"},
+                                               {"--log-level", "loud"},
+                                               {"--log-level", ""},
+                                               {"--no-such-option"},
+                                               {"--headless", "--screenshot", "x.png"}}) {
         const Outcome run = read(args);
         EXPECT_EQ(run.code, frontend::kBadCommandLine) << args[0];
         EXPECT_EQ(run.out, "") << args[0];
         EXPECT_NE(run.err, "") << args[0];
     }
+}
+
+TEST(CommandLine, CountsAreReadInDecimalWhateverZerosLead) {
+    const Outcome run = read({"--fps", "010", "--frames", "0007"});
+    EXPECT_EQ(run.code, -1) << run.err;
+    EXPECT_EQ(run.options.fps, 10);
+    EXPECT_EQ(run.options.window.frames, 7);
+    EXPECT_EQ(read({"--autoplay-levels", "000"}).code, frontend::kBadCommandLine);  // zero, below the range
 }
 
 TEST(CommandLine, TheTerminalLogLevelComesFromTheOptionElseSpdlogsVariable) {

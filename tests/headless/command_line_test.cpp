@@ -56,6 +56,14 @@ TEST_F(HarmfulCommandLine, OptionsThatWouldDoHarmAreRefusedWithExit2AndAMessage)
     { engine::PrefStore(path("prefs.sqlite")).set_int("totalCoins", 77); }
     { engine::PrefStore(path("other.sqlite")).set_int("totalCoins", 5); }
     const std::string store_before = read_all(path("prefs.sqlite"));
+    std::ofstream(path("notes.txt")) << "the player's own notes\n";
+    // Each line a command: far past the limit, and never read whole.
+    {
+        std::ofstream huge(path("huge.hunt"));
+        for (int i = 0; i < 200000; ++i) huge << "frames 1\n";
+    }
+    std::ofstream(path("wide.hunt")) << "frames 1 " << std::string(5000, '1') << "\n";
+    const auto files_before = std::distance(fs::directory_iterator(dir_), fs::directory_iterator());
     struct Case {
         std::vector<std::string> args;
         std::string says;
@@ -72,6 +80,16 @@ TEST_F(HarmfulCommandLine, OptionsThatWouldDoHarmAreRefusedWithExit2AndAMessage)
         {{"--log", path("./prefs.sqlite-journal")}, "is the preference store's own file"},
         {{"--log", path("other.sqlite")}, "hunt: --log: '" + path("other.sqlite") + "' is a database, not a log"},
         {{"--script", dir_.string()}, "script " + dir_.string() + ": is a folder, not a script"},
+        {{"--script", "/dev/zero"}, "script /dev/zero: is not a regular file"},
+        {{"--script", path("huge.hunt")}, "script " + path("huge.hunt") + ": is larger than 1 MB"},
+        {{"--script", path("wide.hunt")}, "script " + path("wide.hunt") + ": line 1: longer than 4096 bytes"},
+        {{"--prefs", path("notes.txt")},
+         "hunt: --prefs '" + path("notes.txt") +
+             "' is not a preference store of this game: it is not an SQLite database"},
+        {{"--fps", "0x10"}, "a whole number in decimal digits is wanted, found '0x10'"},
+        {{"--frames", "1e3"}, "a whole number in decimal digits is wanted, found '1e3'"},
+        {{"--log-level", ""}, "--log-level"},
+        {{"--log", dir_.string()}, "hunt: --log: '" + dir_.string() + "' is a folder, not a file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
@@ -83,6 +101,8 @@ TEST_F(HarmfulCommandLine, OptionsThatWouldDoHarmAreRefusedWithExit2AndAMessage)
     EXPECT_FALSE(fs::exists(path("no")));
     EXPECT_FALSE(fs::exists(path("home")));  // the player's own store was never opened
     EXPECT_EQ(read_all(path("prefs.sqlite")), store_before);
+    EXPECT_EQ(read_all(path("notes.txt")), "the player's own notes\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), files_before);
     engine::PrefStore other(path("other.sqlite"));
     EXPECT_EQ(other.get_int("totalCoins"), 5);
 }

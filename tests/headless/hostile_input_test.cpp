@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -73,6 +76,31 @@ TEST_F(HostileInput, AUserSettingsFileNested100000DeepIsSkippedAndTheShippedGame
         << e.output;
 }
 
+TEST_F(HostileInput, AFifoAsASettingsOrSceneFileIsRefusedWithAMessageInsteadOfWaitedOn) {
+    fs::create_directories(dir_ / "config" / "hunt");
+    ASSERT_EQ(mkfifo((dir_ / "config" / "hunt" / "settings.json").c_str(), 0644), 0);
+    fs::create_directories(dir_ / "data" / "scenes");
+    ASSERT_EQ(mkfifo((dir_ / "data" / "scenes" / "Piped.json").c_str(), 0644), 0);
+    const fs::path menu = write("menu.hunt", "frames 2\nexpect value scene \"MainMenu\"\n");
+    const fs::path level = write("level.hunt", "frames 2\n");
+    const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (dir_ / "config").string()};
+    // The player's settings file is skipped; the shipped game starts.
+    const test_game::Ended started =
+        test_game::run_game({"--headless", "--data", HUNT_ASSETS, "--prefs", prefs(), "--script", menu.string()}, env);
+    EXPECT_EQ(started.code, 0) << started.output;
+    EXPECT_NE(started.output.find("settings: '" + (dir_ / "config" / "hunt" / "settings.json").string() +
+                                  "' is not a regular file"),
+              std::string::npos)
+        << started.output;
+    // A scene that is a FIFO cannot be loaded: the script ends with exit 2.
+    const test_game::Ended scene = test_game::run_game({"--headless", "--data", (dir_ / "data").string(), "--prefs",
+                                                        prefs(), "--scene", "Piped", "--script", level.string()},
+                                                       env);
+    EXPECT_FALSE(scene.signalled);
+    EXPECT_EQ(scene.code, 2) << scene.output;
+    EXPECT_NE(scene.output.find("Piped.json: is not a regular file"), std::string::npos) << scene.output;
+}
+
 TEST_F(HostileInput, ASecondGameOnAHeldStoreSaysSoExits3AndLosesNothingOfEither) {
     const fs::path script = write("buy.hunt", "pref totalCoins 99\nframes 2\nexpect pref totalCoins = 99\n");
     const std::vector<std::string> args = {"--headless", "--data",   HUNT_ASSETS,    "--prefs",
@@ -82,13 +110,21 @@ TEST_F(HostileInput, ASecondGameOnAHeldStoreSaysSoExits3AndLosesNothingOfEither)
         engine::PrefStore first(prefs());
         ASSERT_FALSE(first.in_memory());
         first.set_int("totalCoins", 42);
-        const test_game::Ended second = test_game::run_game(args);
-        EXPECT_FALSE(second.signalled);
-        EXPECT_EQ(second.code, 3) << second.output;
-        EXPECT_NE(second.output.find("hunt: the game is already running (process " + std::to_string(getpid()) +
-                                     ") with the preference store '" + prefs() + "'"),
-                  std::string::npos)
-            << second.output;
+        // The second game reaches the same file by its name, a link to it, and another name of it.
+        fs::create_symlink(prefs(), dir_ / "link.sqlite");
+        fs::create_hard_link(prefs(), dir_ / "hard.sqlite");
+        for (const fs::path& store : {fs::path(prefs()), dir_ / "link.sqlite", dir_ / "hard.sqlite"}) {
+            SCOPED_TRACE(store.string());
+            std::vector<std::string> through = args;
+            through[4] = store.string();
+            const test_game::Ended second = test_game::run_game(through);
+            EXPECT_FALSE(second.signalled);
+            EXPECT_EQ(second.code, 3) << second.output;
+            EXPECT_NE(second.output.find("hunt: the game is already running (process " + std::to_string(getpid()) +
+                                         ") with the preference store '" + store.string() + "'"),
+                      std::string::npos)
+                << second.output;
+        }
         first.set_int("LastLevelUnLock", 4);  // the first game plays on, unharmed
     }
     {

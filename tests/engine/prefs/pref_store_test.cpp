@@ -265,13 +265,17 @@ std::string with_key_missing_from_index(const std::string& real) {
     return bytes;
 }
 
-// A real SQLite file whose `prefs` table is someone else's, with other columns.
-std::string foreign_database_bytes(const fs::path& scratch) {
+// A database made by SQLite alone from `sql`.
+std::string database_bytes(const fs::path& scratch, const char* sql) {
     sqlite3* db = nullptr;
-    if (sqlite3_open(scratch.c_str(), &db) == SQLITE_OK)
-        sqlite3_exec(db, "CREATE TABLE prefs (a, b); INSERT INTO prefs VALUES (1, 2);", nullptr, nullptr, nullptr);
+    if (sqlite3_open(scratch.c_str(), &db) == SQLITE_OK) sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
     sqlite3_close(db);
     return read_bytes(scratch);
+}
+
+// A real SQLite file whose `prefs` table is someone else's, with other columns.
+std::string foreign_database_bytes(const fs::path& scratch) {
+    return database_bytes(scratch, "CREATE TABLE prefs (a, b); INSERT INTO prefs VALUES (1, 2);");
 }
 
 // `real` with the root page of its key index overwritten: every row still reads, but
@@ -542,6 +546,127 @@ TEST_F(PrefStoreTest, ASecondStoreOnAFileAnotherHoldsRunsInMemoryAndLeavesTheFil
     EXPECT_FALSE(third.held_elsewhere());
     EXPECT_FALSE(third.in_memory());
     EXPECT_EQ(third.all_ints(), (std::vector<std::pair<std::string, int>>{{"LastLevelUnLock", 3}, {"totalCoins", 42}}));
+}
+
+// The application id in a database file's header (big-endian at byte 68).
+unsigned application_id(const fs::path& file) {
+    const std::string head = read_bytes(file);
+    if (head.size() < 72) return 0;
+    unsigned id = 0;
+    for (int i = 68; i < 72; ++i) id = id << 8 | static_cast<unsigned char>(head[static_cast<std::size_t>(i)]);
+    return id;
+}
+
+TEST_F(PrefStoreTest, AStoreSavedBeforeTheMarkKeepsEveryKeyAndIsMarkedWhereverItLies) {
+    // The bytes of a store as the game saved them before it marked its stores.
+    const std::string old =
+        database_bytes(dir / "old.sqlite", "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value);"
+                                           "INSERT INTO prefs VALUES ('totalCoins', 4150), ('lastGun', 'Sniper2');");
+    ASSERT_EQ(application_id(dir / "old.sqlite"), 0u);
+    for (const PrefStore::Place place : {PrefStore::Place::Own, PrefStore::Place::Named}) {
+        TempDir here;
+        const fs::path file = here / "prefs.sqlite";
+        write_bytes(file, old);
+        {
+            PrefStore store(file, place);
+            EXPECT_TRUE(store.refusal().empty()) << store.refusal();
+            EXPECT_EQ(store.get_int("totalCoins"), 4150);
+            EXPECT_EQ(store.get_string("lastGun"), "Sniper2");
+        }
+        EXPECT_EQ(application_id(file), 0x48554e54u);  // "HUNT"
+        PrefStore again(file, PrefStore::Place::Named);
+        EXPECT_EQ(again.get_int("totalCoins"), 4150);
+        EXPECT_FALSE(any_error_logged());
+        EXPECT_EQ(files_starting_with(here.path(), "prefs.sqlite.").size(), 0u);
+    }
+}
+
+TEST_F(PrefStoreTest, ANamedFileThatIsNotAStoreOfTheGameIsRefusedAndLeftAsItWas) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a text file", "shopping: milk, bread\n", "it is not an SQLite database"},
+        {"another program's database",
+         database_bytes(dir / "a.sqlite", "PRAGMA application_id = 7; CREATE TABLE prefs (key, value);"),
+         "it is another program's SQLite database (application id 0x00000007)"},
+        {"an unmarked database with other tables",
+         database_bytes(dir / "b.sqlite", "CREATE TABLE notes (text); INSERT INTO notes VALUES ('hello');"),
+         "it is an SQLite database with tables other than a preference store's"},
+        {"an unmarked database with a different prefs table", foreign_database_bytes(dir / "c.sqlite"),
+         "tables other than a preference store's"},
+        {"an unmarked store cut short",
+         database_bytes(dir / "d.sqlite",
+                        "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value); WITH RECURSIVE n(i) AS (SELECT 1 "
+                        "UNION ALL SELECT i + 1 FROM n WHERE i < 400) INSERT INTO prefs SELECT 'trophy.' || i, "
+                        "hex(randomblob(60)) FROM n;")
+             .substr(0, 30000),
+         "it is a damaged database that does not show it is a store of this game"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir here;
+        const fs::path file = here / "notes";
+        write_bytes(file, c.bytes);
+        engine::log::clear_capture();
+        {
+            PrefStore store(file, PrefStore::Place::Named);
+            EXPECT_NE(store.refusal().find(c.reason), std::string::npos) << store.refusal();
+            EXPECT_TRUE(store.in_memory());
+            store.set_int("totalCoins", 5);  // kept in memory only
+            EXPECT_TRUE(error_logged_with({file.string(), c.reason}));
+        }
+        EXPECT_EQ(read_bytes(file), c.bytes);
+        EXPECT_EQ(std::distance(fs::directory_iterator(here.path()), fs::directory_iterator()), 1);
+    }
+    // A folder or a FIFO named as the store is refused without waiting on it.
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+    for (const char* name : {"fifo", "."}) {
+        PrefStore store(dir / name, PrefStore::Place::Named);
+        EXPECT_FALSE(store.refusal().empty()) << name;
+    }
+}
+
+TEST_F(PrefStoreTest, ADamagedStoreThatCarriesTheMarkIsMovedAsideEvenWhereThePlayerNamedIt) {
+    const std::string real = real_database_bytes(dir / "real.sqlite");
+    ASSERT_EQ(application_id(dir / "real.sqlite"), 0x48554e54u);
+    const fs::path file = dir / "mine.sqlite";
+    const std::string cut = real.substr(0, real.size() / 2 + 100);
+    write_bytes(file, cut);
+    {
+        PrefStore store(file, PrefStore::Place::Named);
+        EXPECT_TRUE(store.refusal().empty()) << store.refusal();
+        EXPECT_FALSE(store.in_memory());
+        store.set_int("totalCoins", 9);
+    }
+    const auto moved = files_starting_with(dir.path(), "mine.sqlite.damaged-");
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(read_bytes(moved[0]), cut);
+    EXPECT_EQ(PrefStore(file, PrefStore::Place::Named).get_int("totalCoins"), 9);
+}
+
+TEST_F(PrefStoreTest, TheLockIsTheFilesOwnWhateverNameOrLinkReachesIt) {
+    const fs::path file = dir / "prefs.sqlite";
+    fs::create_directory(dir / "elsewhere");
+    PrefStore first(file);
+    first.set_int("totalCoins", 42);
+    fs::create_symlink(file, dir / "elsewhere" / "link.sqlite");
+    fs::create_hard_link(file, dir / "elsewhere" / "hard.sqlite");
+    for (const fs::path& other : {dir / "elsewhere" / "link.sqlite", dir / "elsewhere" / "hard.sqlite",
+                                  dir / "elsewhere" / ".." / "prefs.sqlite"}) {
+        SCOPED_TRACE(other.string());
+        PrefStore second(other, PrefStore::Place::Named);
+        EXPECT_TRUE(second.held_elsewhere());
+        EXPECT_EQ(second.holder_pid(), getpid());
+        EXPECT_EQ(second.get_int("totalCoins"), 0);
+    }
+    // A store not made yet is locked as it is made: a link to where it will be shares it.
+    fs::create_symlink(dir / "new.sqlite", dir / "to_new.sqlite");
+    PrefStore made(dir / "to_new.sqlite");
+    EXPECT_FALSE(made.held_elsewhere());
+    EXPECT_TRUE(PrefStore(dir / "new.sqlite").held_elsewhere());
 }
 
 TEST(PrefStore, DefaultFileFollowsTheDataHomeVariables) {
