@@ -38,6 +38,7 @@ PlayerSettings PlayerSettings::load(const engine::PrefStore& prefs) {
     static_cast<frontend::LookSettings&>(s) = frontend::LookSettings::load(prefs);
     s.left_handed = stored_flag(prefs, kLeftHandedKey, s.left_handed);
     s.volume = stored_volume(prefs, kSoundOnKey, s.volume);
+    s.music_volume = stored_volume(prefs, kMusicVolumeKey, s.music_volume);
     s.high_quality = stored_flag(prefs, kQualityKey, s.high_quality);
     s.fullscreen = stored_flag(prefs, kFullscreenKey, s.fullscreen);
     s.keys = KeyBindings::load(prefs);
@@ -51,6 +52,7 @@ void PlayerSettings::save(engine::PrefStore& prefs) const {
     frontend::LookSettings::save(prefs);
     prefs.set_int(std::string(kLeftHandedKey), left_handed ? 1 : 0);
     prefs.set_int(std::string(kSoundOnKey), volume);
+    prefs.set_int(std::string(kMusicVolumeKey), music_volume);
     prefs.set_int(std::string(kQualityKey), high_quality ? 1 : 0);
     prefs.set_int(std::string(kFullscreenKey), fullscreen ? 1 : 0);
     keys.save(prefs);

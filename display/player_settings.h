@@ -1,5 +1,5 @@
 // The player's own settings for the window front end: look sensitivity (and a separate one
-// while zoomed), inverted look, a left-handed layout, the volume, the drawing's quality,
+// while zoomed), inverted look, a left-handed layout, the volume and the music's, the drawing's quality,
 // a fixed or floating movement stick, the crosshair, the compass, the game keys and
 // fullscreen. They live in the preference store under keys of their own, beside the game's
 // progress.
@@ -21,6 +21,7 @@ namespace display {
 struct PlayerSettings : frontend::LookSettings {
     static constexpr std::string_view kLeftHandedKey = frontend::kLeftHandedKey;  // the session lays out by it
     static constexpr std::string_view kSoundOnKey = "settings.soundOn";
+    static constexpr std::string_view kMusicVolumeKey = "settings.musicVolume";
     static constexpr std::string_view kQualityKey = "settings.quality";
     static constexpr std::string_view kFullscreenKey = "settings.fullscreen";
     static constexpr std::string_view kFixedStickKey = "settings.fixedStick";  // the game's touch controls read it too
@@ -33,6 +34,7 @@ struct PlayerSettings : frontend::LookSettings {
     int volume = 100;
     static constexpr int kVolumeStep = 5;
     bool sound_on() const { return volume > 0; }
+    int music_volume = 60;      // [0, 100] percent in steps of kVolumeStep, of the menus' theme under the volume
     bool high_quality = false;  // the drawing's quality: low (0, the default) or high (1)
     bool fullscreen = false;    // the window covers the whole screen
     KeyBindings keys;           // the game keys, by position on the board

@@ -11,6 +11,15 @@ namespace display {
 
 namespace {
 ImVec4 im(glm::vec4 c) { return ImVec4(c.x, c.y, c.z, c.w); }
+
+// A volume in percent, moved in the settings' steps; 0 reads "off".
+void volume_slider(const char* label, int& volume) {
+    int steps = volume / PlayerSettings::kVolumeStep;
+    if (ImGui::SliderInt(label, &steps, 0, 100 / PlayerSettings::kVolumeStep,
+                         steps == 0 ? "off" : (std::to_string(steps * PlayerSettings::kVolumeStep) + " %%").c_str(),
+                         ImGuiSliderFlags_AlwaysClamp))
+        volume = steps * PlayerSettings::kVolumeStep;
+}
 }  // namespace
 
 void SettingsPanel::apply_style() {
@@ -74,11 +83,8 @@ bool SettingsPanel::draw(PlayerSettings& s, glm::vec2 screen, const std::string&
                          PlayerSettings::kMaxSensitivity, "%d %%", ImGuiSliderFlags_AlwaysClamp);
         ImGui::SliderInt("Zoomed sensitivity", &s.zoom_look_sensitivity, PlayerSettings::kMinSensitivity,
                          PlayerSettings::kMaxSensitivity, "%d %%", ImGuiSliderFlags_AlwaysClamp);
-        int steps = s.volume / PlayerSettings::kVolumeStep;
-        if (ImGui::SliderInt("Volume", &steps, 0, 100 / PlayerSettings::kVolumeStep,
-                             steps == 0 ? "off" : (std::to_string(steps * PlayerSettings::kVolumeStep) + " %%").c_str(),
-                             ImGuiSliderFlags_AlwaysClamp))
-            s.volume = steps * PlayerSettings::kVolumeStep;
+        volume_slider("Volume", s.volume);
+        volume_slider("Menu music", s.music_volume);
         ImGui::PopItemWidth();
         if (ImGui::BeginTable("switches", 2)) {
             ImGui::TableNextColumn();

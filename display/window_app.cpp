@@ -144,6 +144,7 @@ void WindowApp::apply(const PlayerSettings& edited) {
     settings_.save(engine_->prefs());
     if (before.left_handed != settings_.left_handed) frontend::mirror_controls(engine_->scene());
     if (before.volume != settings_.volume) set_sound(settings_.volume);
+    set_music(settings_.music_volume);
     world_->set_high_quality(settings_.high_quality);
     if (before.fullscreen != settings_.fullscreen) game_window_.set_fullscreen(settings_.fullscreen);
 }
@@ -154,6 +155,10 @@ void WindowApp::set_sound(int volume) {
     audio->set_master_volume(static_cast<float>(volume) / 100.0f);
     if (volume <= 0) audio->close_device();
     else if (!audio->device_open()) audio->open_device();
+}
+
+void WindowApp::set_music(int volume) {
+    if (engine::Audio* audio = engine::Audio::current()) audio->set_music_volume(static_cast<float>(volume) / 100.0f);
 }
 
 bool WindowApp::load_failed() {

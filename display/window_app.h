@@ -109,6 +109,8 @@ private:
     void apply(const PlayerSettings& edited);
     // The master volume, the audio device closed at 0 and opened again above it.
     void set_sound(int volume);
+    // The music's volume under it, in percent.
+    void set_music(int volume);
     // True, saying why, when the last scene load failed.
     bool load_failed();
     // Everything closed in the order the GL objects need: the engine, the UI, the world

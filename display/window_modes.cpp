@@ -89,6 +89,7 @@ void WindowApp::begin_play() {
     target_fbo_ = 0;
     sound_ = true;
     if (settings_.sound_on()) set_sound(settings_.volume);
+    set_music(settings_.music_volume);
     if (settings_.fullscreen) game_window_.set_fullscreen(true);
     follow_drawable_size();
     last_frame_ = 0;

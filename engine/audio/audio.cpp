@@ -20,6 +20,7 @@ constexpr int kHighFrames = 3528;    // 80 ms: above it sound lags the game noti
 constexpr int kDeviceFrames = 512;   // ~12 ms per device callback
 constexpr float kPanDepth = 0.8f;    // a sound hard to one side still reaches the other ear a little
 constexpr float kMaxPitch = 3;
+constexpr float kLimiterRelease = 0.1f;  // s, the time constant of the limiter letting go
 
 float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
@@ -137,9 +138,7 @@ void Audio::start_voice(AudioSource& source, const AudioClip& clip, bool one_sho
     voices_.push_back({&source, &clip, 0.0, volume_scale, one_shot, true, 0, 0, next_order_++});
 }
 
-void Audio::record(const AudioSource& source, const AudioClip& clip) {
-    report(SoundStarted{&clip, &source.object()});
-}
+void Audio::record(const AudioSource& source, const AudioClip& clip) { report(SoundStarted{&clip, &source.object()}); }
 
 void Audio::play(AudioSource& source) {
     if (!source.clip) {
@@ -260,6 +259,10 @@ void Audio::set_master_volume(float volume) {
     master_volume_ = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 1.0f;
 }
 
+void Audio::set_music_volume(float volume) {
+    music_volume_ = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 1.0f;
+}
+
 void Audio::render(float* out, int frames) {
     if (frames <= 0) return;
     if (out) std::fill(out, out + 2 * static_cast<size_t>(frames), 0.0f);
@@ -271,7 +274,8 @@ void Audio::render(float* out, int frames) {
         float left = 0, right = 0;
         if (listening && !v.source->mute) {
             float pan = 0;
-            const float gain = gain_of(*v.source, pan) * v.volume_scale * master_volume_;
+            const float bus = v.source->music ? music_volume_ : 1.0f;
+            const float gain = gain_of(*v.source, pan) * v.volume_scale * master_volume_ * bus * kHeadroom;
             left = gain * (pan > 0 ? 1 - kPanDepth * pan : 1.0f);
             right = gain * (pan < 0 ? 1 + kPanDepth * pan : 1.0f);
         }
@@ -286,13 +290,28 @@ void Audio::render(float* out, int frames) {
         if (alive) voices_[kept++] = v;
     }
     voices_.erase(voices_.begin() + static_cast<std::ptrdiff_t>(kept), voices_.end());
-    if (out)
-        for (size_t i = 0; i < 2 * static_cast<size_t>(frames); ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    if (out) limit(out, frames);
 }
 
-void Audio::scene_ending(Scene&) {
-    voices_.clear();
+void Audio::limit(float* out, int frames) {
+    // The envelope takes a louder peak at once and falls back slowly, so the gain that keeps
+    // the peak at the ceiling keeps every sample under it, both channels alike.
+    static const float fall = std::exp(-1.0f / (kLimiterRelease * kRate));
+    for (int i = 0; i < frames; ++i) {
+        float& left = out[2 * i];
+        float& right = out[2 * i + 1];
+        if (!std::isfinite(left)) left = 0;
+        if (!std::isfinite(right)) right = 0;
+        limiter_ = std::max({std::abs(left), std::abs(right), limiter_ * fall});
+        if (limiter_ > kCeiling) {
+            const float gain = kCeiling / limiter_;
+            left *= gain;
+            right *= gain;
+        }
+    }
 }
+
+void Audio::scene_ending(Scene&) { voices_.clear(); }
 
 void Audio::before_draw(Scene&) {
     owed_frames_ += static_cast<double>(Engine::current().time().unscaled_frame_time) * kRate;

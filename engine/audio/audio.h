@@ -5,6 +5,11 @@
 // same. Every clip started (muted or out of hearing too) goes to the frame's events
 // (Engine::events(): this frame's sounds, and the sounds kept across frames when asked);
 // level_of() tells how loud a source would reach the player.
+//
+// The mix has headroom (every voice a quarter lower than its own level) and a limiter on
+// the output: it turns the whole mix down at once when a peak would pass its ceiling and
+// lets it back up over a tenth of a second, so a shot over the forest, or several at once,
+// never reaches full scale and never clips.
 #pragma once
 
 #include "engine/audio/audio_clip.h"
@@ -21,8 +26,10 @@ namespace engine {
 
 class Audio : public EngineService {
 public:
-    static constexpr int kRate = 44100;    // Hz, the output
-    static constexpr int kMaxVoices = 64;  // past it the oldest one-shot makes room
+    static constexpr int kRate = 44100;        // Hz, the output
+    static constexpr int kMaxVoices = 64;      // past it the oldest one-shot makes room
+    static constexpr float kHeadroom = 0.75f;  // the mix's gain over each voice's own level
+    static constexpr float kCeiling = 0.89f;   // the limiter's ceiling, about -1 dBFS
 
     Audio();
     ~Audio() override;
@@ -40,6 +47,10 @@ public:
     // depend on it.
     void set_master_volume(float volume);
     float master_volume() const { return master_volume_; }
+    // The player's music volume, [0, 1], over the sources marked as music (under the master
+    // volume, like everything else).
+    void set_music_volume(float volume);
+    float music_volume() const { return music_volume_; }
 
     // Voices playing now, muted and unheard ones included.
     int playing_voices() const { return static_cast<int>(voices_.size()); }
@@ -83,12 +94,16 @@ private:
     // Advances the voice by `frames` output frames; false when it has ended.
     bool advance(Voice& v, int frames) const;
     bool mix(Voice& v, float* out, int frames, float gain_left, float gain_right) const;
+    // The limiter over the mixed output, in place.
+    void limit(float* out, int frames);
 
     std::vector<Voice> voices_;
     std::vector<float> scratch_;
     uint64_t next_order_ = 0;
     float master_volume_ = 1;
+    float music_volume_ = 1;
     double owed_frames_ = 0;  // fraction of an output frame the last frames did not cover
+    float limiter_ = 0;       // the limiter's envelope: the peak it holds the mix under
     std::unique_ptr<Device> device_;
 };
 

@@ -27,6 +27,7 @@ public:
     float max_distance = 500;  // m, beyond it the source is not heard
     float min_distance = 1;    // m, within it the source is at full volume
     Rolloff rolloff = Rolloff::Logarithmic;
+    bool music = false;  // part of the music: heard at the player's music volume too
 
     // Starts the clip from its beginning (restarting it if it plays); one-shots go on.
     void play();
@@ -51,6 +52,6 @@ namespace engine {
 HUNT_COMPONENT(AudioSource, HUNT_FIELD(clip), HUNT_FIELD(play_on_awake), HUNT_FIELD(loop), HUNT_FIELD(mute),
                HUNT_FIELD(volume), HUNT_FIELD(pitch), HUNT_FIELD(spatial_blend), HUNT_FIELD(doppler_level),
                HUNT_FIELD(bypass_effects), HUNT_FIELD(bypass_listener_effects), HUNT_FIELD(bypass_reverb_zones),
-               HUNT_FIELD(max_distance), HUNT_FIELD(min_distance), HUNT_FIELD(rolloff), HUNT_HANDLER(play),
-               HUNT_HANDLER(stop));
+               HUNT_FIELD(max_distance), HUNT_FIELD(min_distance), HUNT_FIELD(rolloff), HUNT_FIELD(music),
+               HUNT_HANDLER(play), HUNT_HANDLER(stop));
 }  // namespace engine

@@ -438,44 +438,15 @@ Buffer muted_horn(float length, std::initializer_list<HornNote> notes) {
 
 // The slow swells repeat exactly over the loop, and the noise's end is cross-faded into
 // its start.
-Buffer forest_ambience(uint64_t seed) {
-    constexpr float kLoop = 4.0f, kFade = 0.3f;
-    const int n = samples_for(kLoop), fade = samples_for(kFade);
+namespace {
+// Makes `length` s of a bed that loops seamlessly from `make(i)`, one sample at a time past
+// the end too: the last `fade` s run on and are cross-faded into the start.
+template <typename Make>
+Buffer seamless(float length, Make make, float peak) {
+    constexpr float kFade = 0.3f;
+    const int n = samples_for(length), fade = samples_for(kFade);
     Buffer a(static_cast<size_t>(n + fade));
-    Noise noise(seed);
-    Svf wind(400, 0.6f), leaves(3500, 0.7f);
-    for (int i = 0; i < static_cast<int>(a.size()); ++i) {
-        const float t = time_at(i);
-        const float gust = 0.6f + 0.25f * sin_cycles(t / kLoop) + 0.15f * sin_cycles(3 * t / kLoop + 0.3f);
-        if (i % 64 == 0) wind.set(250 + 300 * gust, 0.6f);
-        wind.run(noise());
-        leaves.run(noise());
-        a[static_cast<size_t>(i)] = 2.2f * wind.low * gust + 0.06f * leaves.peak() * gust * gust;
-    }
-    // Birds, all inside the loop and clear of the cross-fade.
-    struct Chirp {
-        float at, from, to, length, gain;
-    };
-    constexpr std::array<Chirp, 10> kChirps{{{0.50f, 3800, 4600, 0.07f, 1.0f},
-                                             {0.62f, 3800, 4600, 0.07f, 0.9f},
-                                             {0.74f, 3900, 4800, 0.08f, 0.8f},
-                                             {1.70f, 2900, 3300, 0.15f, 0.6f},
-                                             {1.90f, 3300, 2900, 0.15f, 0.6f},
-                                             {2.60f, 5200, 4400, 0.04f, 0.5f},
-                                             {2.65f, 5200, 4400, 0.04f, 0.5f},
-                                             {2.70f, 5200, 4400, 0.04f, 0.5f},
-                                             {2.75f, 5100, 4300, 0.04f, 0.45f},
-                                             {3.30f, 2500, 3100, 0.30f, 0.4f}}};
-    for (const Chirp& c : kChirps) {
-        Oscillator o, trill;
-        const int first = samples_for(c.at), last = samples_for(c.at + c.length);
-        for (int i = first; i < last; ++i) {
-            const float u = static_cast<float>(i - first) / static_cast<float>(last - first);
-            const float hz = (c.from + (c.to - c.from) * u) * (1 + 0.03f * trill.sine(38));
-            const float window = sin_cycles(u * 0.5f);
-            a[static_cast<size_t>(i)] += 0.3f * c.gain * window * window * o.sine(hz);
-        }
-    }
+    for (int i = 0; i < static_cast<int>(a.size()); ++i) a[static_cast<size_t>(i)] = make(i);
     // Equal-power cross-fade: the noise on either side is unrelated, so powers add.
     for (int i = 0; i < fade; ++i) {
         const float u = static_cast<float>(i) / static_cast<float>(fade);
@@ -483,8 +454,119 @@ Buffer forest_ambience(uint64_t seed) {
                                     a[static_cast<size_t>(n + i)] * sin_cycles(0.25f + u * 0.25f);
     }
     a.resize(static_cast<size_t>(n));
-    finish(a, 0.35f, false);
+    finish(a, peak, false);
     return a;
+}
+}  // namespace
+
+Buffer forest_ambience(uint64_t seed) {
+    constexpr float kLoop = 4.0f;
+    Noise noise(seed);
+    Svf wind(400, 0.6f);
+    return seamless(
+        kLoop,
+        [&](int i) {
+            const float t = time_at(i);
+            const float gust = 0.6f + 0.25f * sin_cycles(t / kLoop) + 0.15f * sin_cycles(3 * t / kLoop + 0.3f);
+            if (i % 64 == 0) wind.set(250 + 300 * gust, 0.6f);
+            wind.run(noise());
+            return wind.low * gust;
+        },
+        0.35f);
+}
+
+Buffer leaf_rustle(float length, uint64_t seed) {
+    Noise noise(seed);
+    Svf leaves(3500, 0.7f);
+    return seamless(
+        length,
+        [&](int i) {
+            // Two swells a loop, with a quicker flutter over them, whole cycles of both, so the
+            // seam falls on a swell's crest: no gust lines up with the wind's.
+            const float t = time_at(i);
+            const float swell = 0.55f + 0.45f * sin_cycles(2 * t / length + 0.25f);
+            const float f = 0.7f + 0.3f * sin_cycles(7 * t / length + 0.25f);
+            leaves.run(noise());
+            return leaves.peak() * swell * swell * f;
+        },
+        0.25f);
+}
+
+Buffer birdsong(int variant, uint64_t seed) {
+    Noise noise(seed);
+    // A phrase of a few notes of one bird: a rising or falling whistle repeated, or a trill.
+    const int notes = 2 + static_cast<int>(noise.range(0, 4));
+    const float base = noise.range(2600, 4800) * (1 + 0.08f * static_cast<float>(variant % 3));
+    const float sweep = noise.range(-0.35f, 0.35f);
+    const float note_length = variant % 2 ? noise.range(0.04f, 0.07f) : noise.range(0.09f, 0.18f);
+    const float gap = note_length * noise.range(0.4f, 1.2f);
+    const float length = static_cast<float>(notes) * (note_length + gap) + 0.05f;
+    Buffer b(static_cast<size_t>(samples_for(length)));
+    for (int k = 0; k < notes; ++k) {
+        Oscillator o, trill;
+        const float at = static_cast<float>(k) * (note_length + gap);
+        const float from = base * (1 + noise.range(-0.04f, 0.04f)), to = from * (1 + sweep);
+        const float gain = 1 - 0.5f * static_cast<float>(k) / static_cast<float>(notes);
+        const int first = samples_for(at), last = std::min(static_cast<int>(b.size()), samples_for(at + note_length));
+        for (int i = first; i < last; ++i) {
+            const float u = static_cast<float>(i - first) / static_cast<float>(last - first);
+            const float hz = (from + (to - from) * u) * (1 + 0.03f * trill.sine(38));
+            const float window = sin_cycles(u * 0.5f);
+            b[static_cast<size_t>(i)] += gain * window * window * o.sine(hz);
+        }
+    }
+    finish(b, 0.6f);
+    return b;
+}
+
+Buffer menu_theme() {
+    // Four bars of a slow waltz in A minor, 3.2 s a bar: a low bass note on each bar's first
+    // beat and soft chord tones on the other two, a chimed tune over it.
+    constexpr float kBar = 3.2f, kBeat = kBar / 3;
+    constexpr std::array<std::array<float, 4>, 4> kChords{{
+        {110.00f, 261.63f, 329.63f, 440.00f},  // A minor
+        {87.31f, 261.63f, 349.23f, 440.00f},   // F
+        {98.00f, 246.94f, 293.66f, 392.00f},   // G
+        {82.41f, 246.94f, 329.63f, 415.30f},   // E
+    }};
+    struct TuneNote {
+        float beat, hz, beats;
+    };
+    constexpr std::array<TuneNote, 10> kTune{{{0, 659.25f, 2},
+                                              {2, 587.33f, 1},
+                                              {3, 523.25f, 2},
+                                              {5, 440.00f, 1},
+                                              {6, 493.88f, 1.5f},
+                                              {7.5f, 523.25f, 0.5f},
+                                              {8, 587.33f, 1},
+                                              {9, 493.88f, 2},
+                                              {11, 415.30f, 0.5f},
+                                              {11.5f, 440.00f, 0.5f}}};
+    const float length = 4 * kBar;
+    Buffer b(static_cast<size_t>(samples_for(length)));
+    auto note = [&](float at, float hz, float seconds, float gain, float decay, float brightness) {
+        Oscillator o1, o2, o3;
+        const int first = samples_for(at), last = std::min(static_cast<int>(b.size()), samples_for(at + seconds));
+        for (int i = first; i < last; ++i) {
+            const float t = time_at(i - first);
+            // A soft attack, so the loop's seam and every note start without a click.
+            const float env = std::min(1.0f, t / 0.02f) * std::exp(-t / decay) *
+                              std::min(1.0f, static_cast<float>(last - i) / (0.05f * kRate));
+            const float x = o1.sine(hz) + brightness * o2.sine(2 * hz) + 0.3f * brightness * o3.sine(3 * hz);
+            b[static_cast<size_t>(i)] += gain * env * x;
+        }
+    };
+    for (int bar = 0; bar < 4; ++bar) {
+        const auto& c = kChords[static_cast<size_t>(bar)];
+        const float at = static_cast<float>(bar) * kBar;
+        note(at, c[0], kBar, 0.5f, 1.6f, 0.3f);
+        for (int beat = 1; beat < 3; ++beat)
+            for (int k = 1; k < 4; ++k)
+                note(at + static_cast<float>(beat) * kBeat, c[static_cast<size_t>(k)], kBeat, 0.12f, 0.5f, 0.2f);
+    }
+    for (const TuneNote& n : kTune) note(n.beat * kBeat, n.hz, n.beats * kBeat, 0.3f, 0.9f * n.beats, 0.5f);
+    finish(b, 0.5f, false);
+    return b;
 }
 
 }  // namespace engine::synth

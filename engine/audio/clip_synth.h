@@ -85,8 +85,15 @@ struct HornNote {
 // is held with a vibrato.
 Samples muted_horn(float length, std::initializer_list<HornNote> notes);
 
-// Wind in the trees, rustling leaves and a few birds: four seconds that loop seamlessly.
+// Wind in the trees: four seconds that loop seamlessly, the bed of the forest.
 Samples forest_ambience(uint64_t seed);
+// Rustling leaves that swell and flutter: `length` s that loop seamlessly. Laid over the
+// wind with a length that does not divide its four seconds, the two never repeat together.
+Samples leaf_rustle(float length, uint64_t seed);
+// One bird's short phrase of whistles or a trill; `variant` (0, 1, 2, ...) picks the kind.
+Samples birdsong(int variant, uint64_t seed);
+// A quiet waltz for the menus: four bars, 12.8 s, that loop seamlessly.
+Samples menu_theme();
 
 }  // namespace engine::synth
 

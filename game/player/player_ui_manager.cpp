@@ -3,6 +3,7 @@
 #include "engine/log/log.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
+#include "engine/time/time.h"
 #include "game/core/constants.h"
 #include "game/core/event_manager.h"
 #include "kit/player/player_body.h"
@@ -38,7 +39,15 @@ const HubSubscriptions<PlayerUIManager> PlayerUIManager::kSubscriptions = {
 
 void PlayerUIManager::on_enable() { kSubscriptions.subscribe(this); }
 
-void PlayerUIManager::on_disable() { kSubscriptions.unsubscribe(this); }
+void PlayerUIManager::on_disable() {
+    kSubscriptions.unsubscribe(this);
+    // A release still waiting for its step lets go now: the flag must not stay held.
+    kit::PlayerInput* in = input();
+    for (int h = 0; h < kHolds; ++h) {
+        if (held_[h].release_due && in) write(*in, static_cast<Hold>(h), false);
+        held_[h] = {};
+    }
+}
 
 void PlayerUIManager::on_start() {
     if (ZoomSlider) ZoomSlider->object().set_active(false);
@@ -64,6 +73,53 @@ const PlayerUIManager::Parts& PlayerUIManager::parts() const {
     return parts_;
 }
 
+void PlayerUIManager::write(kit::PlayerInput& in, Hold hold, bool down) {
+    switch (hold) {
+        case Fire: in.fire_held = down; break;
+        case Zoom: in.zoom_held = down; break;
+        case GunChange: in.wheel = down ? 1.0f : 0.0f; break;
+        case Run: in.sprint_held = down; break;
+        case Jump: in.jump_pressed = down; break;
+        case kHolds: break;
+    }
+}
+
+void PlayerUIManager::press(Hold hold) {
+    kit::PlayerInput* in = input();
+    if (!in) return;
+    write(*in, hold, true);
+    held_[hold] = {true, false, engine::time().physics_step_count};
+    wake();
+}
+
+void PlayerUIManager::release(Hold hold) {
+    kit::PlayerInput* in = input();
+    if (!in) return;
+    Held& h = held_[hold];
+    if (h.unseen) h.release_due = true;
+    else write(*in, hold, false);
+}
+
+void PlayerUIManager::on_after_frame() {
+    // The frame's steps have read fire, zoom and the wheel by now; run and jump only once a
+    // physics step has run since the press.
+    const uint64_t steps = engine::time().physics_step_count;
+    bool waiting = false;
+    for (int k = 0; k < kHolds; ++k) {
+        Held& h = held_[k];
+        if (!h.unseen) continue;
+        if ((k == Run || k == Jump) && steps == h.steps_at_press) {
+            waiting = true;
+            continue;
+        }
+        h.unseen = false;
+        if (!h.release_due) continue;
+        h.release_due = false;
+        if (kit::PlayerInput* in = input()) write(*in, static_cast<Hold>(k), false);
+    }
+    if (!waiting) sleep();
+}
+
 kit::PlayerInput* PlayerUIManager::input() const { return parts().input; }
 
 kit::PlayerBody* PlayerUIManager::body() const { return parts().body; }
@@ -86,17 +142,17 @@ engine::SceneObject* PlayerUIManager::mesh_of(const kit::Weapon* gun) {
 
 void PlayerUIManager::FirePressed() {
     engine::log::info("Fire Button pressed");
-    if (auto* in = input()) in->fire_held = true;
+    press(Fire);
 }
 
 void PlayerUIManager::FireReleased() {
     engine::log::info("Fire Button released");
-    if (auto* in = input()) in->fire_held = false;
+    release(Fire);
 }
 
 void PlayerUIManager::ZoomPressed() {
     const kit::Weapon* gun = current_gun();
-    if (auto* in = input()) in->zoom_held = true;
+    press(Zoom);
     // A gun with an aiming crosshair zooms on the kit's own; without a gun there is no scope.
     if (!gun || gun->show_aiming_crosshair) return;
     if (ZoomSlider) ZoomSlider->object().set_active(true);
@@ -114,7 +170,7 @@ engine::Routine PlayerUIManager::waitForSniperZoom() {
 }
 
 void PlayerUIManager::ZoomReleased() {
-    if (auto* in = input()) in->zoom_held = false;
+    release(Zoom);
     const kit::Weapon* gun = current_gun();
     if (!gun || gun->show_aiming_crosshair) return;
     const kit::PlayerBody* b = body();
@@ -123,29 +179,17 @@ void PlayerUIManager::ZoomReleased() {
     set_active(mesh_of(gun), true);
 }
 
-void PlayerUIManager::GunChangePressed() {
-    if (auto* in = input()) in->wheel = 1;
-}
+void PlayerUIManager::GunChangePressed() { press(GunChange); }
 
-void PlayerUIManager::GunChangeReleased() {
-    if (auto* in = input()) in->wheel = 0;
-}
+void PlayerUIManager::GunChangeReleased() { release(GunChange); }
 
-void PlayerUIManager::RunPressed() {
-    if (auto* in = input()) in->sprint_held = true;
-}
+void PlayerUIManager::RunPressed() { press(Run); }
 
-void PlayerUIManager::RunReleased() {
-    if (auto* in = input()) in->sprint_held = false;
-}
+void PlayerUIManager::RunReleased() { release(Run); }
 
-void PlayerUIManager::JumpPressed() {
-    if (auto* in = input()) in->jump_pressed = true;
-}
+void PlayerUIManager::JumpPressed() { press(Jump); }
 
-void PlayerUIManager::JumpUnPressed() {
-    if (auto* in = input()) in->jump_pressed = false;
-}
+void PlayerUIManager::JumpUnPressed() { release(Jump); }
 
 void PlayerUIManager::PlayerHealth() {
     const kit::PlayerBody* b = body();

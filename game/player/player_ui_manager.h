@@ -8,12 +8,21 @@
 // without a holder, the first active object tagged "gun" and the kit weapon on it or its
 // nearest ancestor. Its model is that weapon's child "Mesh". The HUD refreshes every
 // frame, but a text is written only when what it shows has changed.
+//
+// A press and its release can both come before any step of the kit reads the held flag (a
+// quick tap between two frames, or a window's whole batch of events handled at once at a
+// low frame rate): such a release waits until the step that reads the flag has run once, so
+// the tap counts once. Fire, zoom and gun change are read by the frame's steps, run and
+// jump by the physics steps (a fast frame may run none).
 #pragma once
 
 #include "engine/scene/component.h"
 #include "engine/scene/type_registry.h"
 #include "engine/ui/widgets.h"
 #include "game/core/hub_subscriptions.h"
+
+#include <array>
+#include <cstdint>
 
 namespace engine {
 class SceneObject;
@@ -38,6 +47,7 @@ public:
     void on_enable() override;
     void on_disable() override;
     void on_start() override;
+    void on_after_frame() override;
 
     // The current gun's kit weapon, or nullptr when there is none in hand.
     kit::Weapon* current_gun() const;
@@ -58,6 +68,17 @@ private:
     void JumpUnPressed();
 
     engine::Routine waitForSniperZoom();
+
+    // The kit's held inputs the on-screen buttons drive.
+    enum Hold { Fire, Zoom, GunChange, Run, Jump, kHolds };
+    struct Held {
+        bool unseen = false;       // pressed, and no step that reads the flag has run since
+        bool release_due = false;  // let go while unseen: cleared once a step has read it
+        uint64_t steps_at_press = 0;
+    };
+    void press(Hold hold);
+    void release(Hold hold);
+    static void write(kit::PlayerInput& in, Hold hold, bool down);
 
     static const HubSubscriptions<PlayerUIManager> kSubscriptions;  // the hub handlers above
 
@@ -80,6 +101,7 @@ private:
     const kit::Weapon* shown_gun_ = nullptr;
     int shown_rounds_ = 0;
     int shown_ammo_ = 0;
+    std::array<Held, kHolds> held_{};
 };
 
 HUNT_COMPONENT_NAMED(PlayerUIManager, "_PlayerUIManager", HUNT_FIELD(playerInputObject).required(),

@@ -80,8 +80,14 @@ const Cry kGorillaGrowl{1.1f, {{0, 140}, {0.5f, 170}, {1.1f, 120}}, 4, 0.02f, 52
                         0.3f};
 const Cry kCheetahGrowl{1.0f, {{0, 180}, {0.5f, 200}, {1.0f, 170}}, 6, 0.03f, 1200, 2800, 2.5f, 0.75f, 40, 0.55f, 0.06f,
                         0.3f};
-const Cry kWolfBite{
-    0.7f, {{0, 150}, {0.5f, 180}, {0.7f, 130}}, 6, 0.02f, 500, 1400, 3, 0.55f, 28, 0.5f, 0.05f, 0.12f, 0.5f, 0.3f};
+// The wolf's bite: a voiced snarl rising into the snap of the jaws, and a growl dying after it.
+const Cry kWolfBite{0.75f, {{0, 105}, {0.3f, 140}, {0.45f, 150}, {0.75f, 90}},
+                    5,     0.02f,
+                    420,   1100,
+                    5,     0.15f,
+                    24,    0.7f,
+                    0.04f, 0.25f,
+                    0.42f, 0.6f};
 const Cry kBearBite{
     1.0f, {{0, 100}, {0.4f, 130}, {1.0f, 80}}, 4, 0.02f, 350, 900, 3, 0.6f, 22, 0.5f, 0.08f, 0.2f, 0.75f, 0.3f};
 const Cry kGorillaBite{
@@ -173,6 +179,14 @@ const std::vector<engine::ClipRecipe>& game_clips() {
                  {{0.00f, 392.00f, 0.30f}, {0.32f, 369.99f, 0.30f}, {0.64f, 349.23f, 0.30f}, {0.96f, 329.63f, 0.85f}});
          }},
         {"ambience_forest", synth::forest_ambience},
+        // Laid over the wind's 4 s (176,400 samples), 159,201 samples come round with it
+        // only after 24 minutes; the birds call at random over both.
+        {"ambience_leaves", [](uint64_t s) { return synth::leaf_rustle(3.61f, s); }},
+        {"bird_1", [](uint64_t s) { return synth::birdsong(0, s); }},
+        {"bird_2", [](uint64_t s) { return synth::birdsong(1, s); }},
+        {"bird_3", [](uint64_t s) { return synth::birdsong(2, s); }},
+        {"bird_4", [](uint64_t s) { return synth::birdsong(3, s); }},
+        {"menu_theme", [](uint64_t) { return synth::menu_theme(); }},
     };
     return list;
 }

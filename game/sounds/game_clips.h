@@ -3,7 +3,8 @@
 // NPCs' "reload" is a rifle's), each animal's death cry, call, growl and bite
 // ("death_deer", "call_fox", "growl_wolf", "attack_bear"), the walking and running
 // footsteps in grass, a bullet's thud in flesh, the interface's click, alert and level
-// jingles, and the forest ambience. A sound file of a clip's name in the data folder's
+// jingles, the forest's wind and leaves, its birds ("bird_1" to "bird_4") and the menus'
+// theme. A sound file of a clip's name in the data folder's
 // sounds/ plays in place of the clip made here.
 #pragma once
 

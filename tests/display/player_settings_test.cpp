@@ -32,6 +32,7 @@ TEST(PlayerSettings, AnEmptyStoreGivesTheDefaultsAndSavedSettingsComeBackAfterAR
         changed.invert_y = true;
         changed.left_handed = true;
         changed.volume = 35;
+        changed.music_volume = 25;
         changed.high_quality = true;
         changed.fullscreen = true;
         changed.keys.bind(display::KeyAction::Forward, SDL_SCANCODE_I);

@@ -108,7 +108,7 @@ TEST_F(AudioTest, AMutedSourceKeepsPlayingAndAdvancingButIsNotHeard) {
     EXPECT_FLOAT_EQ(peak(render()), 0);
 
     a_->mute = false;
-    EXPECT_NEAR(peak(render()), 0.5f, 1e-4f);
+    EXPECT_NEAR(peak(render()), 0.5f * Audio::kHeadroom, 1e-4f);
 }
 
 TEST_F(AudioTest, ADisabledListenerHearsNothingUntilItIsEnabledAgain) {
@@ -121,7 +121,7 @@ TEST_F(AudioTest, ADisabledListenerHearsNothingUntilItIsEnabledAgain) {
     listener_->set_enabled(true);
     a_->play_one_shot(&tone_);
     EXPECT_GT(audio().level_of(*a_), 0.99f);
-    EXPECT_GT(peak(render()), 0.9f);  // the clip and the one-shot, 0.5 each
+    EXPECT_GT(peak(render()), 0.9f * Audio::kHeadroom);  // the clip and the one-shot, 0.5 each
 }
 
 TEST_F(AudioTest, AClipPlayedOnceEndsAfterItsLengthWhileALoopingOneGoesOn) {

@@ -151,7 +151,14 @@ TEST_F(PlayerHud, ControlEventsBecomeTheKitsHeldInputs) {
         SCOPED_TRACE(i);
         cases[i].press();
         EXPECT_EQ(cases[i].read(), 1);
+        step(2);  // a frame with a physics step has read it
         cases[i].release();
+        EXPECT_EQ(cases[i].read(), 0);
+        // Let go before any step read it, the flag stays held until one has.
+        cases[i].press();
+        cases[i].release();
+        EXPECT_EQ(cases[i].read(), 1);
+        step(2);
         EXPECT_EQ(cases[i].read(), 0);
     }
     EXPECT_TRUE(engine::log::was_logged("Fire Button pressed"));

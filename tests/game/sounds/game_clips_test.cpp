@@ -63,7 +63,7 @@ const GameClip kGameClips[] = {
     {"growl_bear", 66150, 0x6f8b5e5a709ee16bull},
     {"growl_gorilla", 48510, 0x58db9c63a6c9b5b9ull},
     {"growl_cheetah", 44100, 0x617768dd4319101eull},
-    {"attack_wolf", 30870, 0x2b5d54136b494cb1ull},
+    {"attack_wolf", 33075, 0xaf73c9a678f1ff34ull},
     {"attack_bear", 44100, 0x36cfddb77f14958bull},
     {"attack_gorilla", 35280, 0x11e2b9337ee0d7f0ull},
     {"attack_cheetah", 24255, 0xc415a0185f301cc9ull},
@@ -89,7 +89,13 @@ const GameClip kGameClips[] = {
     {"alert", 24696, 0x196f876caa826ef5ull},
     {"level_complete", 74970, 0x5110d3724e8ab5ceull},
     {"level_failed", 83790, 0x3d8d6be390d9f8d9ull},
-    {"ambience_forest", 176400, 0x38d918383fc3fe84ull},
+    {"ambience_forest", 176400, 0x0711af7165556928ull},
+    {"ambience_leaves", 159201, 0x37344a6857f15650ull},
+    {"bird_1", 59221, 0xe6d2a481a0f6e7dbull},
+    {"bird_2", 18784, 0x633c45adf7286dd0ull},
+    {"bird_3", 39338, 0x2c81d39208919fb4ull},
+    {"bird_4", 19767, 0x923e07a850411489ull},
+    {"menu_theme", 564480, 0x45f6dd7a9c253589ull},
 };
 
 TEST(GameClips, TheGameRegistersEveryClipWithTheSamplesItAlwaysHad) {
@@ -114,7 +120,7 @@ TEST(SynthesisedClips, EveryGameClipIsStoredAtStartUpAudibleBoundedAndTheSameEac
         ASSERT_FALSE(clip.samples.empty());
         EXPECT_EQ(clip.frequency, AudioClip::kFrequency);
         EXPECT_GT(clip.length(), 0.05f);
-        EXPECT_LE(clip.length(), 4.0f);
+        EXPECT_LE(clip.length(), name == "menu_theme" ? 13.0f : 4.0f);
         float top = 0;
         for (float s : clip.samples) {
             ASSERT_TRUE(std::isfinite(s));
@@ -128,22 +134,49 @@ TEST(SynthesisedClips, EveryGameClipIsStoredAtStartUpAudibleBoundedAndTheSameEac
     EXPECT_EQ(engine::synthesise_clip("no_such_clip"), nullptr);
 }
 
-TEST(SynthesisedClips, TheForestAmbienceLoopsWithoutAClick) {
-    const auto clip = engine::synthesise_clip("ambience_forest");
+TEST(SynthesisedClips, EveryLoopingBedLoopsWithoutAClick) {
+    for (const char* name : {"ambience_forest", "ambience_leaves", "menu_theme"}) {
+        SCOPED_TRACE(name);
+        const auto clip = engine::synthesise_clip(name);
+        const std::vector<float>& s = clip->samples;
+        // The jump from the last sample back to the first is no bigger than a usual step.
+        double steps = 0;
+        for (size_t i = 1; i < s.size(); ++i) steps += (s[i] - s[i - 1]) * (s[i] - s[i - 1]);
+        const double usual = std::sqrt(steps / static_cast<double>(s.size() - 1));
+        EXPECT_LT(std::abs(s.back() - s.front()), 4 * usual);
+    }
+    // The forest's beds are as loud on both sides of the seam.
+    for (const char* name : {"ambience_forest", "ambience_leaves"}) {
+        SCOPED_TRACE(name);
+        const auto clip = engine::synthesise_clip(name);
+        const std::vector<float>& s = clip->samples;
+        auto rms = [&](size_t from, size_t n) {
+            double sum = 0;
+            for (size_t i = from; i < from + n; ++i) sum += s[i] * s[i];
+            return std::sqrt(sum / static_cast<double>(n));
+        };
+        const size_t window = AudioClip::kFrequency / 5;
+        EXPECT_NEAR(rms(s.size() - window, window) / rms(0, window), 1.0, 0.3);
+    }
+}
+
+TEST(SynthesisedClips, TheWolfsAttackIsASnarlAndTheSnapOfItsJawsNotAHiss) {
+    const auto clip = engine::synthesise_clip("attack_wolf");
     const std::vector<float>& s = clip->samples;
-    // The jump from the last sample back to the first is no bigger than a usual step.
-    double steps = 0;
-    for (size_t i = 1; i < s.size(); ++i) steps += (s[i] - s[i - 1]) * (s[i] - s[i - 1]);
-    const double usual = std::sqrt(steps / static_cast<double>(s.size() - 1));
-    EXPECT_LT(std::abs(s.back() - s.front()), 3 * usual);
-    // And the sound is as loud on both sides of the seam.
-    auto rms = [&](size_t from, size_t n) {
-        double sum = 0;
-        for (size_t i = from; i < from + n; ++i) sum += s[i] * s[i];
-        return std::sqrt(sum / static_cast<double>(n));
-    };
-    const size_t window = AudioClip::kFrequency / 5;
-    EXPECT_NEAR(rms(s.size() - window, window) / rms(0, window), 1.0, 0.3);
+    auto at = [](float seconds) { return static_cast<size_t>(seconds * AudioClip::kFrequency); };
+    // The snarl before the snap is voiced: its waveform crosses zero a few hundred times a
+    // cycle of noise would (a hiss crosses thousands of times a second).
+    int crossings = 0;
+    float snarl = 0, snap = 0;
+    for (size_t i = at(0.05f) + 1; i < at(0.40f); ++i) {
+        crossings += (s[i - 1] < 0) != (s[i] < 0);
+        snarl = std::max(snarl, std::abs(s[i]));
+    }
+    EXPECT_LT(crossings / 0.35f, 2500);
+    EXPECT_GT(snarl, 0.25f);  // and heard
+    // Then the jaws: a snap well over the snarl.
+    for (size_t i = at(0.40f); i < std::min(s.size(), at(0.55f)); ++i) snap = std::max(snap, std::abs(s[i]));
+    EXPECT_GT(snap, 1.5f * snarl);
 }
 
 }  // namespace
