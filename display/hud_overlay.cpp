@@ -5,6 +5,7 @@
 #include "engine/scene/scene_object.h"
 #include "engine/time/time.h"
 #include "game/level/hunt_objective.h"
+#include "game/player/player_ui_manager.h"
 #include "game/player/touch_controls.h"
 #include "kit/player/camera.h"
 #include "kit/player/player_body.h"
@@ -18,6 +19,12 @@ namespace {
 
 constexpr float kStickBase = 100;  // canvas units: the base's radius, the stick's full deflection
 constexpr float kKnob = 42;        // canvas units: the knob's radius
+
+// The sniper's scope covers the strip: its note goes with it.
+bool scope_up(const engine::Scene& scene) {
+    const auto* ui = scene.find_component<game::PlayerUIManager>();
+    return ui && ui->ZoomImage && ui->ZoomImage->active_in_hierarchy();
+}
 
 glm::vec4 circle_rect(glm::vec2 canvas_centre, float canvas_radius) {
     const glm::vec2 c = engine::Canvas::canvas_to_screen(canvas_centre);
@@ -136,7 +143,8 @@ void collect_hunt_note(const engine::Scene& scene, const PlayerSettings& setting
     const engine::Widget* under = nullptr;
     if (objective->objectiveTargetText && objective->objectiveTargetText->object().active_in_hierarchy())
         under = objective->objectiveTargetText;
-    else if (settings.compass && objective->compass && objective->compass->object().active_in_hierarchy())
+    else if (settings.compass && objective->compass && objective->compass->object().active_in_hierarchy() &&
+             !scope_up(scene))
         under = objective->compass;
     if (!under) return;
     const glm::vec4 r = screen_rect(*under);
@@ -145,7 +153,7 @@ void collect_hunt_note(const engine::Scene& scene, const PlayerSettings& setting
     note.kind = UiShape::Kind::Text;
     note.text = objective->note();
     note.font_px = 20 * k;
-    note.rect = {r.x + r.z * 0.5f - 300 * k, r.y + r.w + 2 * k, 600 * k, 24 * k};
+    note.rect = {r.x + r.z * 0.5f - 300 * k, r.y + r.w - 2 * k, 600 * k, 24 * k};
     note.color = palette::with_alpha(palette::kInk, 0.95f);
     note.shadow = std::max(1.0f, note.font_px * 0.06f);
     out.push_back(note);
