@@ -49,12 +49,23 @@ struct Walk {
     const engine::Button* chosen = nullptr;
     float scale = 1;
     glm::vec2 screen{0};
-    bool on_panel = false;  // an image lies under the widget: a panel or a button's face
 };
 
 // Pixels of dark outline round a text straight over the world, where clouds and sky
 // behind it would swallow light letters.
 float outline_px(float font_px) { return std::max(1.0f, font_px * 0.06f); }
+
+// True when a panel or a button's face already collected lies under the middle of `r`
+// (a veil over the whole screen is no panel).
+bool on_panel(const std::vector<UiShape>& out, const glm::vec4& r, glm::vec2 screen) {
+    const glm::vec2 c(r.x + r.z * 0.5f, r.y + r.w * 0.5f);
+    for (const UiShape& s : out)
+        if (s.kind == UiShape::Kind::Rect && s.color.w >= 0.5f &&
+            !(s.rect.z >= screen.x * 0.98f && s.rect.w >= screen.y * 0.98f) && c.x >= s.rect.x &&
+            c.x <= s.rect.x + s.rect.z && c.y >= s.rect.y && c.y <= s.rect.y + s.rect.w)
+            return true;
+    return false;
+}
 
 constexpr float kScopeShare = 0.46f;  // a scope's clear circle's radius, of the screen's shorter side
 
@@ -212,7 +223,7 @@ void collect_object(const engine::SceneObject& o, const Walk& w, Captions captio
             s.font_px = static_cast<float>(text->font_size) * w.scale;
             s.align = text->alignment;
             s.wrap = true;
-            if (!w.on_panel && !has_image && captions == Captions::AsTheyAre) s.shadow = outline_px(s.font_px);
+            if (captions == Captions::AsTheyAre && !on_panel(out, s.rect, w.screen)) s.shadow = outline_px(s.font_px);
             if (captions == Captions::UnderIcon) {
                 // The foot of the button, inside its round face.
                 const float side = std::min(s.rect.z, s.rect.w);
@@ -233,9 +244,7 @@ void collect_object(const engine::SceneObject& o, const Walk& w, Captions captio
             collect_object(*k, w, captioned ? Captions::UnderIcon : Captions::Hidden, out);
         return;
     }
-    Walk under = w;
-    under.on_panel = w.on_panel || has_image || button;
-    for (const engine::SceneObject* k : o.children()) collect_object(*k, under, Captions::AsTheyAre, out);
+    for (const engine::SceneObject* k : o.children()) collect_object(*k, w, Captions::AsTheyAre, out);
 }
 
 ImU32 to_imgui(glm::vec4 c) {
