@@ -131,7 +131,7 @@ void collect_stick_and_compass(const engine::Scene& scene, const PlayerSettings&
         metres.rect = {left ? arrow.rect.x - gap - tw : arrow.rect.x + aw + gap, r.y, tw, r.w};
         metres.align = left ? engine::TextAlign::MiddleRight : engine::TextAlign::MiddleLeft;
         metres.color = palette::with_alpha(palette::kGold, 0.95f);
-        metres.shadow = std::max(1.0f, metres.font_px * 0.06f);
+        metres.shadow = std::clamp(metres.font_px * 0.06f, 1.0f, 2.5f);
         out.push_back(metres);
     }
 }
@@ -144,7 +144,7 @@ void collect_hunt_note(const engine::Scene& scene, const PlayerSettings& setting
     if (objective->objectiveTargetText && objective->objectiveTargetText->object().active_in_hierarchy())
         under = objective->objectiveTargetText;
     else if (settings.compass && objective->compass && objective->compass->object().active_in_hierarchy() &&
-             !scope_up(scene))
+             !scope_up(scene) && engine::time().time_scale > 0)  // a dialogue that stops time covers it
         under = objective->compass;
     if (!under) return;
     const glm::vec4 r = screen_rect(*under);
@@ -155,7 +155,7 @@ void collect_hunt_note(const engine::Scene& scene, const PlayerSettings& setting
     note.font_px = 20 * k;
     note.rect = {r.x + r.z * 0.5f - 300 * k, r.y + r.w - 2 * k, 600 * k, 24 * k};
     note.color = palette::with_alpha(palette::kInk, 0.95f);
-    note.shadow = std::max(1.0f, note.font_px * 0.06f);
+    note.shadow = std::clamp(note.font_px * 0.06f, 1.0f, 2.5f);
     out.push_back(note);
 }
 

@@ -53,7 +53,7 @@ struct Walk {
 
 // Pixels of dark outline round a text straight over the world, where clouds and sky
 // behind it would swallow light letters.
-float outline_px(float font_px) { return std::max(1.0f, font_px * 0.06f); }
+float outline_px(float font_px) { return std::clamp(font_px * 0.06f, 1.0f, 2.5f); }
 
 // True when a panel or a button's face already collected lies under the middle of `r`
 // (a veil over the whole screen is no panel).
@@ -291,8 +291,10 @@ void paint_text(const UiShape& s, ImDrawList& list, ImFont* font) {
     const float block_h = line_h * count;
     float y = s.rect.y + (s.rect.w - block_h) * share.y;
     const ImU32 col = to_imgui(s.color);
-    // The outline: the text in dark, a little off to each corner, under the text itself.
-    const ImU32 dark = to_imgui({0, 0, 0, 0.7f * std::clamp(s.color.w, 0.0f, 1.0f)});
+    // The outline: the text in a contrasting shade (dark round light letters), a little off
+    // to each corner, under the text itself.
+    const float light = 0.3f * s.color.x + 0.6f * s.color.y + 0.1f * s.color.z;
+    const ImU32 dark = to_imgui({glm::vec3(light < 0.5f ? 1.0f : 0.0f), 0.7f * std::clamp(s.color.w, 0.0f, 1.0f)});
     const float o = s.shadow;
     for (int i = 0; i < count; ++i, y += line_h) {
         const float x = s.rect.x + (s.rect.z - lines[i].width) * share.x;
