@@ -105,6 +105,17 @@ void ShopStats::collect(const engine::Scene& scene, std::vector<UiShape>& out, g
     const float k = screen.y / 720.0f;
     const float x = screen.x - 380 * k, width = 300 * k, row = 34 * k;
     float y = 150 * k;
+    // Below the shop's texts over that corner (the coins): on a narrow screen the canvas
+    // shrinks with the width and they come down to where the panel would start.
+    const glm::vec4 room{x - 16 * k, y - 12 * k, width + 32 * k, row * 4 + 14 * k};
+    for (const auto& o : scene.objects()) {
+        const auto* text = o->active_in_hierarchy() ? o->get_component<engine::Text>() : nullptr;
+        if (!text || text->text.empty()) continue;
+        const glm::vec4 r = screen_rect(*text);
+        const bool across = r.x < room.x + room.z && r.x + r.z > room.x;
+        if (across && r.y < room.y + room.w && r.y + r.w + 12 * k > room.y && r.y < room.y)
+            y = std::max(y, r.y + r.w + 24 * k);
+    }
     const std::pair<const char*, float> rows[] = {
         {"Rate of fire", bars->rate}, {"Magazine", bars->magazine}, {"Zoom", bars->zoom}, {"Accuracy", bars->accuracy}};
     UiShape panel;

@@ -51,6 +51,24 @@ struct Walk {
     glm::vec2 screen{0};
 };
 
+// Pixels of dark outline round a text straight over the world, where clouds and sky
+// behind it would swallow light letters.
+float outline_px(float font_px) { return std::clamp(font_px * 0.06f, 1.0f, 2.5f); }
+
+// True when a panel or a button's face already collected lies under the middle of `r`
+// (a veil over the whole screen is no panel).
+bool on_panel(const std::vector<UiShape>& out, const glm::vec4& r, glm::vec2 screen) {
+    const glm::vec2 c(r.x + r.z * 0.5f, r.y + r.w * 0.5f);
+    for (const UiShape& s : out)
+        if (s.kind == UiShape::Kind::Rect && s.color.w >= 0.5f &&
+            !(s.rect.z >= screen.x * 0.98f && s.rect.w >= screen.y * 0.98f) && c.x >= s.rect.x &&
+            c.x <= s.rect.x + s.rect.z && c.y >= s.rect.y && c.y <= s.rect.y + s.rect.w)
+            return true;
+    return false;
+}
+
+constexpr float kScopeShare = 0.46f;  // a scope's clear circle's radius, of the screen's shorter side
+
 // A rectangle of the canvas that fills the screen: a veil, not a panel.
 bool fills_screen(const glm::vec4& r, glm::vec2 screen) { return r.z >= screen.x * 0.98f && r.w >= screen.y * 0.98f; }
 
@@ -205,6 +223,7 @@ void collect_object(const engine::SceneObject& o, const Walk& w, Captions captio
             s.font_px = static_cast<float>(text->font_size) * w.scale;
             s.align = text->alignment;
             s.wrap = true;
+            if (captions == Captions::AsTheyAre && !on_panel(out, s.rect, w.screen)) s.shadow = outline_px(s.font_px);
             if (captions == Captions::UnderIcon) {
                 // The foot of the button, inside its round face.
                 const float side = std::min(s.rect.z, s.rect.w);
@@ -272,8 +291,17 @@ void paint_text(const UiShape& s, ImDrawList& list, ImFont* font) {
     const float block_h = line_h * count;
     float y = s.rect.y + (s.rect.w - block_h) * share.y;
     const ImU32 col = to_imgui(s.color);
+    // The outline: the text in a contrasting shade (dark round light letters), a little off
+    // to each corner, under the text itself.
+    const float light = 0.3f * s.color.x + 0.6f * s.color.y + 0.1f * s.color.z;
+    const ImU32 dark = to_imgui({glm::vec3(light < 0.5f ? 1.0f : 0.0f), 0.7f * std::clamp(s.color.w, 0.0f, 1.0f)});
+    const float o = s.shadow;
     for (int i = 0; i < count; ++i, y += line_h) {
         const float x = s.rect.x + (s.rect.z - lines[i].width) * share.x;
+        if (o > 0)
+            for (const ImVec2 d : {ImVec2(-o, -o), ImVec2(o, -o), ImVec2(-o, o), ImVec2(o, o)})
+                list.AddText(font, px, ImVec2(std::round(x + d.x), std::round(y + d.y)), dark, lines[i].begin,
+                             lines[i].end);
         list.AddText(font, px, ImVec2(std::round(x), std::round(y)), col, lines[i].begin, lines[i].end);
     }
 }
@@ -281,7 +309,7 @@ void paint_text(const UiShape& s, ImDrawList& list, ImFont* font) {
 void paint_scope(const UiShape& s, ImDrawList& list) {
     const ImU32 black = IM_COL32(0, 0, 0, 255);
     const ImVec2 c(s.rect.x + s.rect.z * 0.5f, s.rect.y + s.rect.w * 0.5f);
-    const float r = std::min(s.rect.z, s.rect.w) * 0.46f;
+    const float r = s.rounding > 0 ? s.rounding : std::min(s.rect.z, s.rect.w) * kScopeShare;
     // Bars beside the circle's square, then a thick ring that covers the square's corners.
     list.AddRectFilled(ImVec2(s.rect.x, s.rect.y), ImVec2(c.x - r, s.rect.y + s.rect.w), black);
     list.AddRectFilled(ImVec2(c.x + r, s.rect.y), ImVec2(s.rect.x + s.rect.z, s.rect.y + s.rect.w), black);
@@ -328,9 +356,33 @@ glm::vec4 screen_rect(const engine::Widget& w) {
     return {r.x * k, screen_h - (r.y + r.w) * k, r.z * k, r.w * k};
 }
 
+// A scope's clear circle keeps clear of the controls on screen: on a narrow screen (4:3)
+// they come in closer to the middle than the screen's height.
+void fit_scopes(const engine::Scene& scene, std::vector<UiShape>& out, std::size_t first, float scale) {
+    for (std::size_t i = first; i < out.size(); ++i) {
+        UiShape& s = out[i];
+        if (s.kind != UiShape::Kind::Scope) continue;
+        const glm::vec2 c(s.rect.x + s.rect.z * 0.5f, s.rect.y + s.rect.w * 0.5f);
+        float r = std::min(s.rect.z, s.rect.w) * kScopeShare;
+        for (const auto& o : scene.objects()) {
+            if (!o->active_in_hierarchy()) continue;
+            const engine::Widget* control = o->get_component<engine::Button>();
+            if (!control) control = o->get_component<engine::Slider>();
+            if (!control || !control->is_enabled()) continue;
+            const glm::vec4 q = screen_rect(*control);
+            const glm::vec2 nearest = glm::clamp(c, glm::vec2(q.x, q.y), glm::vec2(q.x + q.z, q.y + q.w));
+            // The scope's black ring is a part of the circle's edge: a control may lie on it.
+            r = std::min(r, glm::distance(c, nearest) - 8 * scale);
+        }
+        s.rounding = std::max(r, std::min(s.rect.z, s.rect.w) * 0.2f);
+    }
+}
+
 void collect_widgets(const engine::Scene& scene, std::vector<UiShape>& out, const engine::Button* chosen) {
     const Walk w{chosen, engine::Canvas::scale(), engine::Canvas::screen_size()};
+    const std::size_t first = out.size();
     for (const engine::SceneObject* root : scene.roots()) collect_object(*root, w, Captions::AsTheyAre, out);
+    fit_scopes(scene, out, first, w.scale);
 }
 
 void collect_labels(const engine::Gui& gui, std::vector<UiShape>& out) {
@@ -343,6 +395,7 @@ void collect_labels(const engine::Gui& gui, std::vector<UiShape>& out) {
         s.text = label.text;
         s.font_px = static_cast<float>(label.font_size);
         s.align = engine::TextAlign::UpperLeft;
+        s.shadow = outline_px(s.font_px);
         add(out, s);
     }
 }
@@ -359,7 +412,7 @@ void paint(const std::vector<UiShape>& shapes, ImDrawList& list, const std::vect
         const ImVec2 b(s.rect.x + s.rect.z, s.rect.y + s.rect.w);
         const ImVec2 mid((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f);
         const ImU32 col = to_imgui(s.color);
-        if (s.shadow > 0) paint_shadow(s, list);
+        if (s.shadow > 0 && s.kind != UiShape::Kind::Text) paint_shadow(s, list);
         switch (s.kind) {
             case UiShape::Kind::Rect:
                 list.AddRectFilled(a, b, col, s.rounding);
@@ -395,6 +448,13 @@ void paint(const std::vector<UiShape>& shapes, ImDrawList& list, const std::vect
                     for (int dy : {-1, 1})
                         list.AddLine(ImVec2(mid.x + dx * g, mid.y + dy * g), ImVec2(mid.x + dx * l, mid.y + dy * l),
                                      col, 3);
+                break;
+            }
+            case UiShape::Kind::Arrow: {
+                const bool left = s.angle < 0;
+                const ImVec2 tip(left ? a.x : b.x, mid.y);
+                const float back = left ? b.x : a.x;
+                list.AddTriangleFilled(tip, ImVec2(back, left ? b.y : a.y), ImVec2(back, left ? a.y : b.y), col);
                 break;
             }
             case UiShape::Kind::Cue: {

@@ -28,12 +28,13 @@ struct UiShape {
         Rect,       // a filled rectangle (`rounding` in pixels)
         Circle,     // a filled circle inscribed in `rect`
         Text,       // `text` laid out inside `rect` by `align`, wrapped at its width when `wrap`
-        Scope,      // a sniper scope: black around a clear circle, with a thin cross
+        Scope,      // a sniper scope: black around a clear circle (`rounding` its radius, if > 0), with a thin cross
         Crosshair,  // four short lines around the middle of `rect`
         HitMarker,  // an X around the middle of `rect`
         Cue,        // a wedge at the edge of `rect` pointing `angle` radians clockwise from up
         Ring,       // a circle's outline inscribed in `rect`, `rounding` pixels thick
         Glyph,      // `icon` drawn in the square `rect`
+        Arrow,      // a triangle filling `rect`, pointing right, or left for a negative `angle`
     };
     Kind kind = Kind::Rect;
     glm::vec4 rect{0};      // x, y, width, height in screen pixels from the top left
@@ -45,7 +46,7 @@ struct UiShape {
     float rounding = 0;
     float angle = 0;
     Icon icon = Icon::None;
-    float shadow = 0;    // pixels of soft shadow under a Rect or Circle, 0 for none
+    float shadow = 0;    // pixels of soft shadow under a Rect or Circle, of dark outline round a Text; 0 for none
     bool gloss = false;  // a Rect with a lighter upper half, as a raised button
 };
 

@@ -50,6 +50,7 @@ void WindowApp::draw_ui(double now) {
     collect_crosshair(engine_->scene(), settings_, screen, shapes_);
     collect_stick_and_compass(engine_->scene(), settings_, shapes_);
     collect_widgets(engine_->scene(), shapes_, ShopStats::chosen_category(engine_->scene()));
+    collect_hunt_note(engine_->scene(), settings_, shapes_);
     if (input_->mouse_in_use() && !input_->captured() && input_->in_play()) {
         // A click that did not capture the pointer (or none yet): say how mouse aim starts.
         UiShape hint;

@@ -65,7 +65,13 @@ ViewSetup camera_view(engine::Scene& scene, glm::ivec2 viewport_px) {
         v.eye = t.position();
         v.view = glm::inverse(rigid_world(t));
     }
-    v.projection = camera_projection(v.fov, aspect, v.near_clip, v.far_clip);
+    // A menu's stand-alone camera (a turntable, no player's eye) shows the width a 16:9
+    // screen shows: on a narrower one the gun on it would else run under the buttons.
+    constexpr float kWidest = 16.0f / 9.0f;
+    float fov = v.fov;
+    if (cam && !cam->object().parent() && aspect < kWidest && aspect > 0.01f)
+        fov = glm::degrees(2 * std::atan(std::tan(glm::radians(fov) * 0.5f) * kWidest / aspect));
+    v.projection = camera_projection(fov, aspect, v.near_clip, v.far_clip);
     v.view_projection = v.projection * v.view;
     return v;
 }

@@ -3,10 +3,12 @@
 #include "engine/log/log.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
+#include "engine/time/time.h"
 #include "game/core/constants.h"
 #include "game/level/animal_damage.h"
 #include "game/level/game_controller.h"
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -18,6 +20,7 @@ namespace {
 
 constexpr float kAnimalMiddle = 0.8f;  // metres above an animal's feet that the aim is judged at
 constexpr float kAimHalfWidth = 0.9f;  // metres either side of that point that count as on it
+constexpr float kBehindMargin = 25;    // degrees past straight behind before a mark changes ends
 
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -47,6 +50,13 @@ std::string species_word(const std::string& name, bool several) {
     return several ? n + "s" : n;
 }
 
+// "Fox: not a target", from an animal named "Fox" in the scene.
+std::string told(const std::string& name, const char* what) {
+    std::string t = species_word(name, false) + what;
+    t[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(t[0])));
+    return t;
+}
+
 }  // namespace
 
 std::string HuntObjective::hunt_text(int target, const std::vector<std::string>& species) {
@@ -61,6 +71,15 @@ std::string HuntObjective::hunt_text(int target, const std::vector<std::string>&
     return text;
 }
 
+int HuntObjective::edge_side(float degrees, float half_field, int had) {
+    if (std::abs(degrees) <= half_field) return 0;
+    const int nearer = degrees < 0 ? -1 : 1;
+    if (had == 0 || had == nearer) return nearer;
+    // Just past straight behind the nearer way flips with every small turn: the mark
+    // keeps its end until the other way round is clearly shorter.
+    return std::abs(degrees) < 180 - kBehindMargin ? nearer : had;
+}
+
 bool HuntObjective::counts(const engine::SceneObject& animal) {
     const auto* d = animal.get_component<AnimalDamage>();
     return d && d->targetKilling && d->animalLife > 0 && animal.active_in_hierarchy();
@@ -71,6 +90,7 @@ void HuntObjective::find_targets() {
     camera_ = scene().find("Main Camera", true);
     targets_.clear();
     names_.clear();
+    others_.clear();
     const int level = Constants::level;
     if (!levels || level < 1 || static_cast<std::size_t>(level) > levels->levelAnimies.size() ||
         !levels->levelAnimies[level - 1]) {
@@ -78,26 +98,57 @@ void HuntObjective::find_targets() {
     } else {
         std::vector<AnimalDamage*> all;
         levels->levelAnimies[level - 1]->get_components_in_children(all, true);
-        for (AnimalDamage* d : all)
+        for (AnimalDamage* d : all) {
             if (d->targetKilling) {
                 targets_.push_back(d);
                 names_.push_back(d->object().name());
+            } else {
+                others_.push_back({d, told(d->object().name(), ": not a target"), d->animalLife > 0});
             }
+        }
     }
+    sides_.assign(targets_.size(), 0);
     const std::string words = hunt_text(Constants::totalEnemies, names_);
     if (objectiveTargetText) objectiveTargetText->text = words;
     if (missionText) missionText->text = words;
-    for (std::string& n : names_) n = species_word(n, false) + ": target";
-    for (std::string& n : names_) n[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(n[0])));
+    // One species is named; several are the quarry.
+    std::vector<std::string> species;
+    for (const std::string& n : names_)
+        if (std::find(species.begin(), species.end(), lower(n)) == species.end()) species.push_back(lower(n));
+    const std::string quarry =
+        species.size() == 1 ? species_word(species[0], Constants::totalEnemies != 1) : std::string("quarry");
+    hint_ = "The gold mark on the compass points to the " + quarry;
+    for (std::string& n : names_) n = told(n, ": target");
+}
+
+void HuntObjective::update_note() {
+    running_ += std::max(0.0f, engine::time().frame_time);
+    for (Other& o : others_) {
+        const bool alive = !o.animal->is_destroyed() && o.animal->animalLife > 0;
+        if (o.alive && !alive) {
+            note_ = o.told;
+            note_until_ = running_ + kNoteSeconds;
+        }
+        o.alive = alive;
+    }
+    if (running_ < note_until_) return;
+    if (running_ < kHintSeconds) {
+        if (note_ != hint_) note_ = hint_;
+    } else if (!note_.empty()) {
+        note_.clear();
+    }
 }
 
 void HuntObjective::on_frame() {
     // After the level's set-up has woken its group and set the target, whatever order the
     // start-up steps ran in.
     if (!found_) find_targets();
+    update_note();
 
-    if (progressText && (shown_kills_ != Constants::killCounter || shown_target_ != Constants::totalEnemies)) {
-        shown_kills_ = Constants::killCounter;
+    // The kills stop at the target: a kill after the last one counts for nothing more.
+    const int kills = std::min(Constants::killCounter, std::max(Constants::totalEnemies, 0));
+    if (progressText && (shown_kills_ != kills || shown_target_ != Constants::totalEnemies)) {
+        shown_kills_ = kills;
         shown_target_ = Constants::totalEnemies;
         progressText->show("{} / {}", shown_kills_, shown_target_);
     }
@@ -123,19 +174,27 @@ void HuntObjective::on_frame() {
                 aimed_index = i;
                 aimed_metres = metres;
             }
-            if (metres > compass_range) continue;
+            if (metres > compass_range) {
+                sides_[i] = 0;
+                continue;
+            }
             const glm::vec2 flat_to(to.x, to.z), flat_ahead(ahead.x, ahead.z);
             if (glm::length(flat_ahead) < 1e-4f || glm::length(flat_to) < 1e-4f) continue;
             // Clockwise from above, seen from the view: positive is to the right.
             const float cross = flat_ahead.x * flat_to.y - flat_ahead.y * flat_to.x;
             const float degrees = glm::degrees(std::atan2(-cross, glm::dot(flat_ahead, flat_to)));
+            sides_[i] = edge_side(degrees, std::max(compass_field, 1.0f) * 0.5f, sides_[i]);
             // Keep the nearest few, nearest first: an insertion into a short array.
             std::size_t at = bearing_count_;
             while (at > 0 && bearings_[at - 1].metres > metres) --at;
             if (at >= kMaxBearings) continue;
             for (std::size_t k = std::min(bearing_count_, kMaxBearings - 1); k > at; --k)
                 bearings_[k] = bearings_[k - 1];
-            bearings_[at] = {degrees, metres};
+            Bearing& b = bearings_[at];
+            b.degrees = degrees;
+            b.metres = metres;
+            b.side = sides_[i];
+            fmt::format_to_n(b.distance, sizeof b.distance - 1, "{:.0f} m", metres).out[0] = '\0';
             bearing_count_ = std::min(bearing_count_ + 1, kMaxBearings);
         }
     }

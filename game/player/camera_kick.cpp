@@ -16,8 +16,8 @@
 
 namespace game {
 
-void CameraKick::set_head_bob(glm::vec3 angles, float offset_x, float offset_y) {
-    bobAngles = angles;
+void CameraKick::set_head_bob(glm::vec3 turn, float offset_x, float offset_y) {
+    bobAngles = turn;
     dampOriginX = offset_x;
     dampOriginY = offset_y;
 }
@@ -26,6 +26,11 @@ void CameraKick::set_kick_rates(float yaw, float pitch, float roll) {
     CameraYawAmt = yaw;
     CameraPitchAmt = pitch;
     CameraRollAmt = roll;
+}
+
+glm::quat CameraKick::carried_turn() const {
+    if (!myTransform || !turned_) return glm::quat(1, 0, 0, 0);
+    return myTransform->local_rotation() == glm::normalize(written_) ? turn_ : glm::quat(1, 0, 0, 0);
 }
 
 void CameraKick::on_start() {

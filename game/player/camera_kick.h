@@ -85,16 +85,19 @@ public:
     void on_after_frame() override;
 
     // What the kit's head bob writes every frame.
-    void set_head_bob(glm::vec3 angles, float offset_x, float offset_y) override;
+    void set_head_bob(glm::vec3 turn, float offset_x, float offset_y) override;
     void set_kick_rates(float yaw, float pitch, float roll) override;
 
     // The landing dip now and what went to the sights with it.
     float land_value() const { return landValue; }
     float gun_down() const { return gunDown; }
-    float return_speed() const { return returnSpeed; }
+    float return_speed() const override { return returnSpeed; }
     float lerp_speed() const { return lerpSpeedAmt; }
     // The turn this component adds on top of the rig's pitch (the whole local rotation without a rig).
     glm::quat turn() const { return turn_; }
+    // The turn the camera carries now: this component's, or none once the rig has put its
+    // own view back on the camera earlier in the frame (the turn comes back after the frame).
+    glm::quat carried_turn() const;
 
 private:
     bool rig_points_camera() const;

@@ -26,7 +26,9 @@ engine::SceneObject* main_camera(engine::Scene& scene) { return scene.find(kit::
 
 void GunRotation::on_start() {
     engine::SceneObject* camera = main_camera(scene());
-    if (const CameraKick* kick = camera ? camera->get_component<CameraKick>() : nullptr) playerObj = kick->playerObj;
+    kick_ = camera ? camera->get_component<CameraKick>() : nullptr;
+    camera_ = kick_ ? &camera->transform() : nullptr;
+    if (kick_) playerObj = kick_->playerObj;
     InputComponent = playerObj ? playerObj->get_component<kit::PlayerInput>() : nullptr;
     if (!InputComponent)
         engine::log::warn(
@@ -37,6 +39,14 @@ void GunRotation::on_start() {
     const float yaw = camera ? camera->transform().euler_angles().y : 0.0f;
     originalRotation = engine::math::euler(0, yaw, 0);
     sensitivityAmt = sensitivity;
+}
+
+glm::quat GunRotation::camera_turn() const {
+    if (!kick_ || kick_->is_destroyed() || !camera_) return glm::quat(1, 0, 0, 0);
+    // The camera is the rig's view turned by the turn it carries: C = F * turn, so what
+    // hangs under it is turned in the world by F * turn * F^-1 = C * turn * C^-1.
+    const glm::quat c = camera_->rotation();
+    return glm::normalize(c * kick_->carried_turn() * glm::inverse(c));
 }
 
 void GunRotation::on_frame() {
@@ -76,7 +86,8 @@ void GunRotation::on_frame() {
 
     // Per 1/60 s of frame time; the division undoes the slow motion of the smoothed time.
     const float t = engine::math::clamp01(smoothSpeed * time.smooth_frame_time * 60 / k);
-    const glm::quat current = drawn_known_ ? drawn_ : myTransform->rotation();
+    const glm::quat turn = camera_turn();
+    const glm::quat current = drawn_known_ ? drawn_ : glm::inverse(turn) * myTransform->rotation();
     // Once the gun has settled on its aim, each frame would write the same rotation again:
     // the same start, aim and pace under an unmoved parent give the same result.
     const engine::Transform* parent = myTransform->parent();
@@ -84,9 +95,8 @@ void GunRotation::on_frame() {
     if (eased_ && current == eased_from_ && target_ == eased_to_ && t == eased_t_ && parent_rotation == eased_parent_ &&
         myTransform->local_rotation() == eased_local_)
         return;
-    myTransform->set_rotation(engine::math::slerp(current, target_, t));
-    const glm::vec3 e = myTransform->euler_angles();
-    myTransform->set_euler_angles({e.x, e.y, 0});
+    const glm::vec3 e = engine::math::euler_angles(engine::math::slerp(current, target_, t));
+    myTransform->set_rotation(turn * engine::math::euler(e.x, e.y, 0));
     eased_ = true;
     eased_from_ = current;
     eased_to_ = target_;
@@ -97,7 +107,7 @@ void GunRotation::on_frame() {
 
 void GunRotation::on_after_frame() {
     // After the camera's own moves of this frame: what the player sees the gun do.
-    drawn_ = myTransform ? myTransform->rotation() : transform().rotation();
+    drawn_ = glm::inverse(camera_turn()) * (myTransform ? myTransform->rotation() : transform().rotation());
     drawn_known_ = true;
 }
 

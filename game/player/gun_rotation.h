@@ -8,6 +8,10 @@
 // in the frame. So the easing starts from the rotation the gun was drawn with at the end
 // of the last frame, not from what the camera's turn has made of it since: otherwise the
 // gun would always sit on its aim and never trail the view.
+// The camera's own turn on top of the rig's view (the head bob, the kick) is no part of
+// that easing: the gun eases as if the camera had none and is then carried by it, as the
+// hands would. Easing it too would make the gun chase every step's bob, swinging the
+// further off the view the more frames a step is seen in.
 #pragma once
 
 #include "engine/scene/component.h"
@@ -24,6 +28,8 @@ class PlayerInput;
 }
 
 namespace game {
+
+class CameraKick;
 
 class GunRotation : public engine::Component {
 private:
@@ -55,7 +61,9 @@ public:
     float recoilY = 0;  // degrees of pitch recoil waiting to be applied
 
 private:
-    glm::quat drawn_{1, 0, 0, 0};  // world rotation at the end of the last frame
+    const CameraKick* kick_ = nullptr;  // the main camera's: its turn on top of the rig's view
+    engine::Transform* camera_ = nullptr;
+    glm::quat drawn_{1, 0, 0, 0};  // world rotation at the end of the last frame, without the camera's turn
     bool drawn_known_ = false;
     // The aim in world terms, and the angles and heading it was made from.
     glm::quat target_{1, 0, 0, 0};
@@ -77,6 +85,10 @@ public:
 
     // The angle's remainder by 360 (with the angle's sign), limited to [min, max].
     static float ClampAngle(float angle, float min, float max);
+
+private:
+    // The world rotation by which the turn the camera carries now moves everything under it.
+    glm::quat camera_turn() const;
 };
 
 HUNT_COMPONENT(GunRotation, HUNT_FIELD(sensitivity), HUNT_FIELD(smoothSpeed).range(0, 1));

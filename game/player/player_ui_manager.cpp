@@ -202,7 +202,19 @@ void PlayerUIManager::PlayerHealth() {
     if (playerHealthSlider->value == 0 && !Constants::GameFailed) EventManager::GameFailed.raise();
 }
 
+// The kit clears its zoomed state in its camera's next update, so at the release it may
+// still read zoomed and the slider stays: the refresh puts it away once the zoom is let go
+// and the kit has caught up, whatever order the updates ran in.
+void PlayerUIManager::put_scope_away() {
+    if (!ZoomSlider || !ZoomSlider->object().active_self()) return;
+    const kit::PlayerInput* in = input();
+    const kit::PlayerBody* b = body();
+    if ((in && in->zoom_held) || (b && b->zoomed)) return;
+    ZoomSlider->object().set_active(false);
+}
+
 void PlayerUIManager::AmmoCount() {
+    put_scope_away();
     const kit::Weapon* gun = current_gun();
     if (!gun || !ammoText) return;
     if (gun == shown_gun_ && gun->bullets_left == shown_rounds_ && gun->ammo == shown_ammo_) return;

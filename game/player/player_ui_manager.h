@@ -7,7 +7,8 @@
 // The current gun is the player's weapon holder's gun in hand while its object is active;
 // without a holder, the first active object tagged "gun" and the kit weapon on it or its
 // nearest ancestor. Its model is that weapon's child "Mesh". The HUD refreshes every
-// frame, but a text is written only when what it shows has changed.
+// frame, but a text is written only when what it shows has changed; the refresh also puts
+// the zoom slider away once the zoom is let go and the kit no longer reports zoomed.
 //
 // A press and its release can both come before any step of the kit reads the held flag (a
 // quick tap between two frames, or a window's whole batch of events handled at once at a
@@ -68,6 +69,8 @@ private:
     void JumpUnPressed();
 
     engine::Routine waitForSniperZoom();
+    // Hides the zoom slider once the zoom is let go and the kit no longer reports zoomed.
+    void put_scope_away();
 
     // The kit's held inputs the on-screen buttons drive.
     enum Hold { Fire, Zoom, GunChange, Run, Jump, kHolds };

@@ -10,8 +10,12 @@ namespace kit {
 class CameraMotionSink {
 public:
     virtual ~CameraMotionSink() = default;
-    // Head bob of this frame: angles in degrees, sideways and vertical offsets in metres.
-    virtual void set_head_bob(glm::vec3 angles, float offset_x, float offset_y) = 0;
+    // Head bob of this frame: the turn in degrees (pitch, yaw, roll) that the camera adds to
+    // its own in this frame, and the sideways and vertical offsets in metres.
+    virtual void set_head_bob(glm::vec3 turn, float offset_x, float offset_y) = 0;
+    // How fast (1/s) the camera eases its own turn back to rest: the share dt x this of
+    // the turn is taken back every frame, so a bob handed as a turn must make up for it.
+    virtual float return_speed() const = 0;
     // Kick rates (degrees per second) while the camera's animation plays.
     virtual void set_kick_rates(float yaw, float pitch, float roll) = 0;
 };

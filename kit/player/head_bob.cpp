@@ -74,7 +74,11 @@ void HeadBob::on_frame() {
             ct.set_local_position(camera_base_);
             moved_camera_ = false;
         }
-        s->set_head_bob(angles_, offset_x_, offset_y_);
+        // The turn that takes the sink's view from the last angles handed, less what its
+        // easing pulls back this frame, to this frame's.
+        const float eased = std::clamp(dt * s->return_speed(), 0.0f, 1.0f);
+        s->set_head_bob(angles_ - handed_ * (1 - eased), offset_x_, offset_y_);
+        handed_ = angles_;
         const bool playing =
             animation_ && !animation_->is_destroyed() && animation_->is_enabled() && animation_->is_playing();
         const glm::vec3 k = playing ? kick_rates : glm::vec3(0);
@@ -82,6 +86,7 @@ void HeadBob::on_frame() {
     } else {
         ct.set_local_position(camera_base_ + glm::vec3(offset_x_, offset_y_, 0));
         moved_camera_ = true;
+        handed_ = glm::vec3(0);
     }
 }
 

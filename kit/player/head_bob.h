@@ -3,6 +3,9 @@
 // crouched, prone or zoomed). Every frame it writes the bob into the CameraMotionSink on
 // the main camera, with small kick rates while the camera's animation plays; with no sink
 // in the scene it moves the camera's local position itself.
+// The sink takes the bob's angles as a turn added every frame that its own easing pulls
+// back: the bob hands the change of its angles plus what the easing takes back, so the
+// view leans by the bob's angles themselves at any frame rate and is upright at rest.
 #pragma once
 
 #include "engine/scene/component.h"
@@ -61,9 +64,10 @@ private:
     // The camera's components that take the motion, found again when its components change.
     mutable std::vector<std::pair<const engine::Component*, CameraMotionSink*>> sinks_;
     mutable std::size_t sinks_of_ = static_cast<std::size_t>(-1);  // the camera's component count then
-    float phase_ = 0;            // radians, one cycle per stride
+    float phase_ = 0;                                              // radians, one cycle per stride
     float strength_ = 0;
     glm::vec3 angles_{0};
+    glm::vec3 handed_{0};  // the angles the sink's turn holds now: the last ones handed
     float offset_x_ = 0, offset_y_ = 0;
 };
 

@@ -17,6 +17,7 @@
 #include "tests/support/game_fixture.h"
 
 #include <gtest/gtest.h>
+#include <glm/gtc/quaternion.hpp>
 
 #include <cmath>
 #include <memory>
@@ -379,6 +380,50 @@ TEST(HuntScenePlayer, ALandingLowersTheGun) {
     }
     EXPECT_LT(low, rest - 0.005f) << "the gun dips on landing";
     EXPECT_LT(high, rest + 0.001f) << "and never rises above where it sits";
+}
+
+}  // namespace
+
+namespace {
+
+// Walking and running in the hunt scene at frame rates from 20 to 240 a second: the view's
+// bob stays a small turn of the camera, the held gun rides with it (where it sits on screen
+// is the gun's angle off the view), and both are back at rest a fraction of a second after
+// the player stops.
+TEST(HuntScenePlayer, TheHeadBobKeepsTheHeldGunInViewAtAnyFrameRateAndSettlesOnStopping) {
+    for (const float fps : {20.0f, 60.0f, 144.0f, 240.0f}) {
+        for (const bool run : {false, true}) {
+            SCOPED_TRACE(testing::Message() << fps << " fps, " << (run ? "running" : "walking"));
+            HuntLevel hunt(1, 1 / fps);
+            hunt.confirm_objective();
+            hunt.seconds(1.5f);
+            auto& input = hunt.component<kit::PlayerInput>();
+            const auto& kick = hunt.component<CameraKick>();
+            engine::SceneObject& gun = hunt.object("Gun Aim");
+            auto gun_off = [&] {
+                return engine::math::angle(hunt.camera().transform().forward(), gun.transform().forward());
+            };
+            auto bob = [&] { return glm::degrees(glm::angle(kick.turn())); };
+            const glm::vec3 start = hunt.player().transform().position();
+            input.move = {0, 1};
+            input.sprint_held = run;
+            float worst_gun = 0, worst_bob = 0;
+            for (int i = 0; i < static_cast<int>(3 * fps); ++i) {
+                hunt.frames(1);
+                worst_gun = std::max(worst_gun, gun_off());
+                worst_bob = std::max(worst_bob, bob());
+            }
+            EXPECT_GT(glm::distance(hunt.player().transform().position(), start), run ? 9.0f : 5.0f) << "it moved";
+            EXPECT_LT(worst_gun, 1) << "degrees of the gun off the view while moving";
+            EXPECT_LT(worst_bob, 2.5f) << "degrees of the view's bob";
+            EXPECT_GT(worst_bob, 0.3f) << "the view still bobs";
+            input.move = {0, 0};
+            input.sprint_held = false;
+            hunt.seconds(0.5f);
+            EXPECT_LT(gun_off(), 0.3f) << "degrees of the gun off the view half a second after stopping";
+            EXPECT_LT(bob(), 0.3f) << "degrees of the view's bob half a second after stopping";
+        }
+    }
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ public:
         y = offset_y;
     }
     void set_kick_rates(float yaw, float pitch, float roll) override { kicks = {yaw, pitch, roll}; }
+    float return_speed() const override { return 4; }
 };
 
 struct Sway {
