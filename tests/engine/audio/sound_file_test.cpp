@@ -54,10 +54,10 @@ TEST(SoundFiles, AWavIsReadAsMonoAtItsOwnRateAndDamagedFilesAreRefusedWithTheirR
     auto clip = engine::read_sound_file(dir / "stereo.wav", "stereo", error);
     ASSERT_NE(clip, nullptr) << error;
     EXPECT_EQ(clip->frequency, 22050);
-    ASSERT_EQ(clip->samples.size(), 3u);
-    EXPECT_FLOAT_EQ(clip->samples[0], 0.25f);
-    EXPECT_FLOAT_EQ(clip->samples[1], -1.0f);
-    EXPECT_NEAR(clip->samples[2], 0.5f, 1e-4);
+    ASSERT_EQ(clip->samples().size(), 3u);
+    EXPECT_FLOAT_EQ(clip->samples()[0], 0.25f);
+    EXPECT_FLOAT_EQ(clip->samples()[1], -1.0f);
+    EXPECT_NEAR(clip->samples()[2], 0.5f, 1e-4);
 
     const std::string good = wav16(1, 44100, {1, 2, 3, 4});
     std::string lying_chunk = good;
@@ -90,7 +90,7 @@ TEST(SoundFiles, AFileNamedAfterAClipReplacesItInPlaceABrokenOneLeavesTheSynthes
     engine::Assets& assets = engine::Assets::instance();
     engine::AudioClip* shot = assets.find<engine::AudioClip>("shot_rifle");
     ASSERT_NE(shot, nullptr);
-    const std::vector<float> synthesised = shot->samples;
+    const std::vector<float> synthesised = shot->samples();
 
     const fs::path data = fs::temp_directory_path() / "hunt_sound_data";
     fs::remove_all(data);
@@ -101,9 +101,9 @@ TEST(SoundFiles, AFileNamedAfterAClipReplacesItInPlaceABrokenOneLeavesTheSynthes
     // The same clip object, so scenes that hold it play the file.
     EXPECT_EQ(assets.find<engine::AudioClip>("shot_rifle"), shot);
     EXPECT_EQ(shot->frequency, 32000);
-    EXPECT_EQ(shot->samples, (std::vector<float>{0.25f, -0.25f}));
+    EXPECT_EQ(shot->samples(), (std::vector<float>{0.25f, -0.25f}));
     EXPECT_EQ(shot->file, (data / "sounds" / "shot_rifle.wav").string());
-    EXPECT_EQ(assets.find<engine::AudioClip>("reload")->samples, engine::synthesise_clip("reload")->samples);
+    EXPECT_EQ(assets.find<engine::AudioClip>("reload")->samples(), engine::synthesise_clip("reload")->samples());
     EXPECT_TRUE(engine::log::was_logged("sound file " + (data / "sounds" / "reload.wav").string() +
                                         ": not a RIFF WAVE file; the clip made in code plays instead"));
     // A sound of a new name is a clip too.
@@ -114,7 +114,7 @@ TEST(SoundFiles, AFileNamedAfterAClipReplacesItInPlaceABrokenOneLeavesTheSynthes
     fs::create_directories(data / "other");
     assets.load(data / "other");
     EXPECT_EQ(assets.find<engine::AudioClip>("shot_rifle"), shot);
-    EXPECT_EQ(shot->samples, synthesised);
+    EXPECT_EQ(shot->samples(), synthesised);
     EXPECT_TRUE(shot->file.empty());
     fs::remove_all(data);
 }
