@@ -144,7 +144,9 @@ bool read_wav(const std::vector<unsigned char>& b, std::vector<float>& samples, 
     return true;
 }
 
-// libvorbisfile reads the file's bytes from memory through these.
+// libvorbisfile reads the file's bytes from memory, front to back, as a stream it cannot
+// seek in: the decoding is the same, and it leaves out the search for the ends of chained
+// streams (which, in libvorbisfile 1.3.7, leaks a little of a damaged file).
 struct OggBytes {
     const std::vector<unsigned char>& bytes;
     std::size_t at = 0;
@@ -158,22 +160,12 @@ struct OggBytes {
         m.at += n * size;
         return n;
     }
-    static int seek(void* self, ogg_int64_t offset, int whence) {
-        OggBytes& m = *static_cast<OggBytes*>(self);
-        const ogg_int64_t base = whence == SEEK_SET   ? 0
-                                 : whence == SEEK_CUR ? static_cast<ogg_int64_t>(m.at)
-                                                      : static_cast<ogg_int64_t>(m.bytes.size());
-        if (offset < -base || offset > static_cast<ogg_int64_t>(m.bytes.size()) - base) return -1;
-        m.at = static_cast<std::size_t>(base + offset);
-        return 0;
-    }
-    static long tell(void* self) { return static_cast<long>(static_cast<OggBytes*>(self)->at); }
 };
 
 bool read_ogg(const std::vector<unsigned char>& b, std::vector<float>& samples, int& rate, std::string& error) {
     OggBytes bytes{b};
     OggVorbis_File vf;
-    const ov_callbacks io{&OggBytes::read, &OggBytes::seek, nullptr, &OggBytes::tell};
+    const ov_callbacks io{&OggBytes::read, nullptr, nullptr, nullptr};
     if (const int code = ov_open_callbacks(&bytes, &vf, nullptr, 0, io); code != 0) {
         error = "not an Ogg Vorbis file (vorbisfile error " + std::to_string(code) + ")";
         return false;
