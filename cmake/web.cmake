@@ -66,6 +66,7 @@ endfunction()
 hunt_web_library(SQLite::SQLite3 "" sqlite3)
 hunt_web_library(PkgConfig::BULLET bullet BulletDynamics BulletCollision LinearMath)
 hunt_web_library(SDL2::SDL2 SDL2 SDL2)
+hunt_web_library(PkgConfig::VORBISFILE "" vorbisfile vorbis ogg)
 # Emscripten's sysroot carries SDL 1's headers on its system path: SDL2's go first.
 set_target_properties(SDL2::SDL2 PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "" INTERFACE_COMPILE_OPTIONS
                                             "-I${HUNT_WEB_DEPS}/include/SDL2")

@@ -206,7 +206,7 @@ double step_of(const AudioSource& source, const AudioClip& clip) {
 }  // namespace
 
 bool Audio::advance(Voice& v, int frames) const {
-    const double length = static_cast<double>(v.clip->samples.size());
+    const double length = static_cast<double>(v.clip->sample_count());
     v.position += step_of(*v.source, *v.clip) * frames;
     if (v.position < length) return true;
     if (v.one_shot || !v.source->loop || length == 0) return false;
@@ -215,7 +215,7 @@ bool Audio::advance(Voice& v, int frames) const {
 }
 
 bool Audio::mix(Voice& v, float* out, int frames, float gain_left, float gain_right) const {
-    const std::vector<float>& s = v.clip->samples;
+    const std::vector<float>& s = v.clip->samples();  // a clip made in code is synthesised when first heard
     const double length = static_cast<double>(s.size());
     const bool loop = !v.one_shot && v.source->loop;
     if (s.empty()) return false;

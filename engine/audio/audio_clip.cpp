@@ -9,13 +9,27 @@
 namespace engine {
 
 AudioClip::AudioClip(std::string clip_name, std::vector<float> clip_samples, int sample_rate)
-    : samples(std::move(clip_samples)), frequency(sample_rate) {
+    : frequency(sample_rate), samples_(std::move(clip_samples)), count_(samples_.size()) {
     assert(sample_rate > 0 && "an audio clip needs a positive sample rate");
     name = std::move(clip_name);
 }
 
+AudioClip::AudioClip(std::string clip_name, std::size_t count, Make make, uint64_t seed)
+    : count_(count), make_(make), seed_(seed) {
+    name = std::move(clip_name);
+}
+
+const std::vector<float>& AudioClip::samples() const {
+    if (make_) {
+        samples_ = make_(seed_);
+        make_ = nullptr;
+        assert(samples_.size() == count_ && "a clip's recipe made another length than it measured");
+    }
+    return samples_;
+}
+
 float AudioClip::length() const {
-    return frequency > 0 ? static_cast<float>(samples.size()) / static_cast<float>(frequency) : 0.0f;
+    return frequency > 0 ? static_cast<float>(count_) / static_cast<float>(frequency) : 0.0f;
 }
 
 namespace {
@@ -31,9 +45,9 @@ void store(Assets& assets, std::unique_ptr<AudioClip> clip) {
 
 // A file in the data folder's sounds/ (name.ogg or name.wav) takes precedence over the clip
 // of that name made in code; a file that cannot be read is refused with a message and the
-// synthesised clip stays. Synthesised clips already in the store are kept, so a second
-// engine in the same process does not pay for synthesis again and pointers to them stay
-// valid.
+// clip made in code stays. Clips made in code are stored unsynthesised (clip_to_make); ones
+// already in the store are kept, so a second engine in the same process does not pay for
+// synthesis again and pointers to them stay valid.
 HUNT_ASSET_LOADER(SynthesisedAudioClips, [](Assets& assets, const std::filesystem::path& data_dir) {
     const std::filesystem::path folder = data_dir.empty() ? std::filesystem::path() : data_dir / "sounds";
     std::set<std::string> names(synthesised_clip_names().begin(), synthesised_clip_names().end());
@@ -56,9 +70,9 @@ HUNT_ASSET_LOADER(SynthesisedAudioClips, [](Assets& assets, const std::filesyste
             }
             log::warn("sound file {}: {}; the clip made in code plays instead", file.string(), error);
         }
-        // No usable file: the synthesised clip, made again if a file's sound had replaced it.
+        // No usable file: the clip made in code, stored again if a file's sound had replaced it.
         if (!held || !held->file.empty())
-            if (auto clip = synthesise_clip(clip_name)) store(assets, std::move(clip));
+            if (auto clip = clip_to_make(clip_name)) store(assets, std::move(clip));
     }
 });
 

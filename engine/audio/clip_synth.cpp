@@ -23,6 +23,15 @@ constexpr float kTwoPi = 2 * kPi;
 using Buffer = Samples;
 
 int samples_for(float seconds) { return std::max(1, static_cast<int>(std::lround(seconds * kRate))); }
+
+// Set while a clip is only measured (clip_to_make): a shape then tells its length here and
+// returns no samples. A shape that does not look is made whole, which tells the same length.
+thread_local std::size_t* g_measured = nullptr;
+bool measured(int n) {
+    if (!g_measured) return false;
+    *g_measured = static_cast<std::size_t>(n);
+    return true;
+}
 float time_at(int i) { return static_cast<float>(i) / kRate; }
 
 // The fractional part in [0, 1), without a call to floor.
@@ -175,6 +184,7 @@ void finish(Buffer& b, float peak, bool fade_end = true) {
 // --- gunshots ---------------------------------------------------------------------------
 
 Buffer gunshot(const Shot& p, uint64_t seed) {
+    if (measured(samples_for(p.length))) return {};
     Buffer b(static_cast<size_t>(samples_for(p.length)));
     Noise noise(seed);
     OnePole crack(2500), rumble(p.tail_hz);
@@ -225,6 +235,7 @@ Buffer cry(const Cry& p, uint64_t seed) {
     // loudness glides across it.
     constexpr int kBlock = 16;
     const int n = samples_for(p.length);
+    if (measured(n)) return {};
     Buffer b(static_cast<size_t>(n));
     Noise noise(seed);
     Oscillator voice, vibrato, pulse;
@@ -267,6 +278,7 @@ Buffer cry(const Cry& p, uint64_t seed) {
 // --- footsteps --------------------------------------------------------------------------
 
 Buffer footstep(int variant, uint64_t seed, bool running) {
+    if (measured(samples_for(running ? 0.18f : 0.24f))) return {};
     Noise noise(seed);
     Buffer b(static_cast<size_t>(samples_for(running ? 0.18f : 0.24f)));
     struct Grain {
@@ -337,6 +349,7 @@ void scrape(Buffer& b, Noise& noise, float from, float to, float gain, float hz)
 }  // namespace
 
 Buffer mechanism(float length, const std::vector<Move>& moves, uint64_t seed) {
+    if (measured(samples_for(length))) return {};
     Noise noise(seed);
     Buffer b(static_cast<size_t>(samples_for(length)));
     for (const Move& m : moves) {
@@ -356,6 +369,7 @@ Buffer empty_click(float hz, uint64_t seed) {
 }
 
 Buffer thud(uint64_t seed) {
+    if (measured(samples_for(0.25f))) return {};
     Noise noise(seed);
     Buffer b(static_cast<size_t>(samples_for(0.25f)));
     Oscillator body;
@@ -373,6 +387,7 @@ Buffer thud(uint64_t seed) {
 // --- interface and jingles --------------------------------------------------------------
 
 Buffer button_click(uint64_t seed) {
+    if (measured(samples_for(0.07f))) return {};
     Noise noise(seed);
     Buffer b(static_cast<size_t>(samples_for(0.07f)));
     Oscillator o;
@@ -404,6 +419,7 @@ void note(Buffer& b, float at, float hz, float length, float gain, float decay) 
 }  // namespace
 
 Buffer chime(float length, std::initializer_list<Note> notes, float peak) {
+    if (measured(samples_for(length))) return {};
     Buffer b(static_cast<size_t>(samples_for(length)));
     for (const Note& n : notes) note(b, n.at, n.hz, n.length, n.gain, n.decay);
     finish(b, peak);
@@ -411,6 +427,7 @@ Buffer chime(float length, std::initializer_list<Note> notes, float peak) {
 }
 
 Buffer muted_horn(float length, std::initializer_list<HornNote> notes) {
+    if (measured(samples_for(length))) return {};
     Buffer b(static_cast<size_t>(samples_for(length)));
     Oscillator horn, vibrato;
     Svf mute(600, 2.0f);
@@ -445,6 +462,7 @@ template <typename Make>
 Buffer seamless(float length, Make make, float peak) {
     constexpr float kFade = 0.3f;
     const int n = samples_for(length), fade = samples_for(kFade);
+    if (measured(n)) return {};
     Buffer a(static_cast<size_t>(n + fade));
     for (int i = 0; i < static_cast<int>(a.size()); ++i) a[static_cast<size_t>(i)] = make(i);
     // Equal-power cross-fade: the noise on either side is unrelated, so powers add.
@@ -501,6 +519,7 @@ Buffer birdsong(int variant, uint64_t seed) {
     const float note_length = variant % 2 ? noise.range(0.04f, 0.07f) : noise.range(0.09f, 0.18f);
     const float gap = note_length * noise.range(0.4f, 1.2f);
     const float length = static_cast<float>(notes) * (note_length + gap) + 0.05f;
+    if (measured(samples_for(length))) return {};
     Buffer b(static_cast<size_t>(samples_for(length)));
     for (int k = 0; k < notes; ++k) {
         Oscillator o, trill;
@@ -543,6 +562,7 @@ Buffer menu_theme() {
                                               {11, 415.30f, 0.5f},
                                               {11.5f, 440.00f, 0.5f}}};
     const float length = 4 * kBar;
+    if (measured(samples_for(length))) return {};
     Buffer b(static_cast<size_t>(samples_for(length)));
     auto note = [&](float at, float hz, float seconds, float gain, float decay, float brightness) {
         Oscillator o1, o2, o3;
@@ -605,10 +625,28 @@ bool register_clip_recipes(std::span<const ClipRecipe> added) {
 
 const std::vector<std::string>& synthesised_clip_names() { return names(); }
 
-std::unique_ptr<AudioClip> synthesise_clip(std::string_view name) {
+namespace {
+const ClipRecipe* recipe_of(std::string_view name) {
     for (const ClipRecipe& r : recipes())
-        if (name == r.name) return std::make_unique<AudioClip>(std::string(name), r.make(seed_of(name)));
+        if (name == r.name) return &r;
     return nullptr;
+}
+}  // namespace
+
+std::unique_ptr<AudioClip> synthesise_clip(std::string_view name) {
+    const ClipRecipe* r = recipe_of(name);
+    return r ? std::make_unique<AudioClip>(std::string(name), r->make(seed_of(name))) : nullptr;
+}
+
+std::unique_ptr<AudioClip> clip_to_make(std::string_view name) {
+    const ClipRecipe* r = recipe_of(name);
+    if (!r) return nullptr;
+    std::size_t length = 0;
+    synth::g_measured = &length;
+    synth::Samples made = r->make(seed_of(name));
+    synth::g_measured = nullptr;
+    if (!made.empty()) return std::make_unique<AudioClip>(std::string(name), std::move(made));
+    return std::make_unique<AudioClip>(std::string(name), length, r->make, seed_of(name));
 }
 
 }  // namespace engine

@@ -2,9 +2,9 @@
 // harmonics, each worked out from its parameters and a seed (a gunshot, a cry, a
 // mechanism of metal impacts and scrapes, a footstep in grass, chimed notes...). The
 // engine names no clip of its own: the game registers a table of clip names, each with the
-// shape and parameters that make it (HUNT_CLIP_RECIPES), and the engine synthesises them
-// when it starts (audio_clip.h). A clip's seed follows from its name alone, so it comes out
-// the same on every run and machine.
+// shape and parameters that make it (HUNT_CLIP_RECIPES), and the engine synthesises each
+// when it is first heard (audio_clip.h). A clip's seed follows from its name alone, so it
+// comes out the same on every run and machine.
 #pragma once
 
 #include <cstdint>
@@ -105,7 +105,7 @@ struct ClipRecipe {
     synth::Samples (*make)(uint64_t seed);
 };
 
-// Adds recipes to the clips every engine synthesises as it starts; a name given twice is a
+// Adds recipes to the clips every engine stores as it starts; a name given twice is a
 // programmer's error. Call through HUNT_CLIP_RECIPES, from a static initialiser.
 bool register_clip_recipes(std::span<const ClipRecipe> recipes);
 

@@ -7,10 +7,18 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace engine {
 
-// The file as a clip named `name`; nullptr with `error` saying what is wrong with it.
+enum class SoundFormat { Wav, Ogg };
+
+// A sound file's bytes as a clip named `name`; nullptr with `error` saying what is wrong.
+std::unique_ptr<AudioClip> decode_sound(const std::vector<unsigned char>& bytes, SoundFormat format,
+                                        const std::string& name, std::string& error);
+
+// The file (an Ogg file by its extension .ogg, else a WAV) as a clip named `name`; nullptr with `error` saying what is
+// wrong with it.
 std::unique_ptr<AudioClip> read_sound_file(const std::filesystem::path& file, const std::string& name,
                                            std::string& error);
 

@@ -99,6 +99,19 @@ TEST_F(HostileInput, AFifoAsASettingsOrSceneFileIsRefusedWithAMessageInsteadOfWa
     EXPECT_FALSE(scene.signalled);
     EXPECT_EQ(scene.code, 2) << scene.output;
     EXPECT_NE(scene.output.find("Piped.json: is not a regular file"), std::string::npos) << scene.output;
+
+TEST_F(HostileInput, AHostileOggInTheShippedSoundsIsRefusedAndTheHuntPlaysOnTheClipMadeInCode) {
+    // 5 KB made to break an Ogg decoder, put in as the sniper's shot.
+    fs::copy(HUNT_ASSETS, dir_ / "data", fs::copy_options::recursive);
+    const fs::path sound = dir_ / "data" / "sounds" / "shot_sniper.ogg";
+    fs::copy_file(fs::path(HUNT_TEST_DATA).parent_path() / "engine/audio/hostile_sounds/shot_sniper_crash.ogg", sound);
+    const fs::path script = write("hunt.hunt", "frames 2\nexpect value scene \"GamePlay\"\n");
+    const test_game::Ended e = test_game::run_game({"--headless", "--data", (dir_ / "data").string(), "--prefs",
+                                                    prefs(), "--scene", "GamePlay", "--script", script.string()});
+    EXPECT_FALSE(e.signalled) << "signal " << e.code;
+    EXPECT_EQ(e.code, 0) << e.output;
+    EXPECT_NE(e.output.find("sound file " + sound.string() + ": "), std::string::npos) << e.output;
+    EXPECT_NE(e.output.find("; the clip made in code plays instead"), std::string::npos) << e.output;
 }
 
 TEST_F(HostileInput, ASecondGameOnAHeldStoreSaysSoExits3AndLosesNothingOfEither) {

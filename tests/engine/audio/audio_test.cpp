@@ -137,6 +137,39 @@ TEST_F(AudioTest, AClipPlayedOnceEndsAfterItsLengthWhileALoopingOneGoesOn) {
     EXPECT_NEAR(b_->time(), 0.05f, 0.01f);  // wrapped round to the start
 }
 
+// A clip of half a second that counts how often it is synthesised.
+int g_made = 0;
+std::vector<float> counted_tone(uint64_t seed) {
+    ++g_made;
+    return std::vector<float>(AudioClip::kFrequency / 2, seed == 7 ? 0.5f : 0.0f);
+}
+
+TEST_F(AudioTest, AClipMadeInCodeIsSynthesisedWhenFirstHeardAndUnheardItStillPlaysItsLength) {
+    g_made = 0;
+    AudioClip clip("test_made", AudioClip::kFrequency / 2, &counted_tone, 7);
+    EXPECT_FALSE(clip.made());
+    EXPECT_FLOAT_EQ(clip.length(), 0.5f);
+    a_->clip = &clip;
+    a_->mute = true;
+    a_->play();
+    // Without a device nothing is mixed: the voice runs its length all the same.
+    run(0.45f);
+    EXPECT_TRUE(a_->is_playing());
+    run(0.1f);
+    EXPECT_FALSE(a_->is_playing());
+    a_->play();
+    EXPECT_FLOAT_EQ(peak(render()), 0) << "muted";
+    EXPECT_EQ(g_made, 0);
+
+    a_->mute = false;
+    EXPECT_NEAR(peak(render()), 0.5f, 1e-4f);
+    EXPECT_NEAR(peak(render()), 0.5f, 1e-4f);
+    EXPECT_EQ(g_made, 1);
+    EXPECT_TRUE(clip.made());
+    EXPECT_EQ(clip.samples(), std::vector<float>(AudioClip::kFrequency / 2, 0.5f));
+    a_->stop();
+}
+
 TEST_F(AudioTest, DistanceFadesA3DSourceByItsRolloffAndSilencesItBeyondMaxDistance) {
     struct Case {
         Rolloff rolloff;

@@ -1,12 +1,18 @@
 // The clips the game synthesises, as the engine stores them when it starts.
+#include "engine/audio/audio.h"
 #include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_source.h"
 #include "engine/scene/engine.h"
+#include "engine/scene/scene_object.h"
+#include "kit/weapons/weapon.h"
+#include "tests/game/hunt_level.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -106,8 +112,8 @@ TEST(GameClips, TheGameRegistersEveryClipWithTheSamplesItAlwaysHad) {
         SCOPED_TRACE(expected.name);
         const auto clip = engine::synthesise_clip(expected.name);
         ASSERT_NE(clip, nullptr);
-        EXPECT_EQ(clip->samples.size(), expected.samples);
-        EXPECT_EQ(samples_hash(clip->samples), expected.hash);
+        EXPECT_EQ(clip->samples().size(), expected.samples);
+        EXPECT_EQ(samples_hash(clip->samples()), expected.hash);
     }
 }
 
@@ -117,28 +123,61 @@ TEST(SynthesisedClips, EveryGameClipIsStoredAtStartUpAudibleBoundedAndTheSameEac
         const std::string name = game_clip.name;
         SCOPED_TRACE(name);
         const AudioClip& clip = stored(name);
-        ASSERT_FALSE(clip.samples.empty());
+        // Stored with its length, synthesised only when its samples are asked for.
+        EXPECT_FALSE(clip.made());
+        EXPECT_EQ(clip.sample_count(), static_cast<int>(game_clip.samples));
+        ASSERT_FALSE(clip.samples().empty());
+        EXPECT_TRUE(clip.made());
+        EXPECT_EQ(clip.sample_count(), static_cast<int>(game_clip.samples));
         EXPECT_EQ(clip.frequency, AudioClip::kFrequency);
         EXPECT_GT(clip.length(), 0.05f);
         EXPECT_LE(clip.length(), name == "menu_theme" ? 13.0f : 4.0f);
         float top = 0;
-        for (float s : clip.samples) {
+        for (float s : clip.samples()) {
             ASSERT_TRUE(std::isfinite(s));
             top = std::max(top, std::abs(s));
         }
         EXPECT_LE(top, 1.0f);
         EXPECT_GT(top, 0.2f);
-        EXPECT_EQ(engine::synthesise_clip(name)->samples, clip.samples);
+        EXPECT_EQ(engine::synthesise_clip(name)->samples(), clip.samples());
     }
-    EXPECT_NE(stored("footstep_grass_1").samples, stored("footstep_grass_2").samples);
+    EXPECT_NE(stored("footstep_grass_1").samples(), stored("footstep_grass_2").samples());
     EXPECT_EQ(engine::synthesise_clip("no_such_clip"), nullptr);
+}
+
+TEST(SynthesisedClips, TheShippedHuntHeadlessSynthesisesNoClipUntilOneIsHeard) {
+    HuntLevel level(1);
+    level.confirm_objective();
+    level.seconds(3);
+    // The forest plays round the player, and the gun in hand sounds its shot.
+    kit::Weapon* gun = level.active<kit::Weapon>();
+    ASSERT_NE(gun, nullptr);
+    ASSERT_NE(gun->fire_sound, nullptr);
+    level.object("SoundManager").get_component<engine::AudioSource>()->play_one_shot(gun->fire_sound);
+    level.frames(1);
+    engine::Audio& audio = *engine::Audio::current();
+    ASSERT_GE(audio.playing_voices(), 2);
+    for (const GameClip& game_clip : kGameClips) EXPECT_FALSE(stored(game_clip.name).made()) << game_clip.name;
+
+    // Mixed for a listener, the clips playing now are made, with their own samples.
+    std::vector<float> out(2 * 1024);
+    audio.render(out.data(), 1024);
+    int made = 0;
+    for (const GameClip& game_clip : kGameClips) {
+        const AudioClip& clip = stored(game_clip.name);
+        if (!clip.made()) continue;
+        ++made;
+        EXPECT_EQ(samples_hash(clip.samples()), game_clip.hash) << game_clip.name;
+    }
+    EXPECT_GE(made, 1);
+    EXPECT_LT(made, static_cast<int>(std::size(kGameClips)));
 }
 
 TEST(SynthesisedClips, EveryLoopingBedLoopsWithoutAClick) {
     for (const char* name : {"ambience_forest", "ambience_leaves", "menu_theme"}) {
         SCOPED_TRACE(name);
         const auto clip = engine::synthesise_clip(name);
-        const std::vector<float>& s = clip->samples;
+        const std::vector<float>& s = clip->samples();
         // The jump from the last sample back to the first is no bigger than a usual step.
         double steps = 0;
         for (size_t i = 1; i < s.size(); ++i) steps += (s[i] - s[i - 1]) * (s[i] - s[i - 1]);
@@ -149,7 +188,7 @@ TEST(SynthesisedClips, EveryLoopingBedLoopsWithoutAClick) {
     for (const char* name : {"ambience_forest", "ambience_leaves"}) {
         SCOPED_TRACE(name);
         const auto clip = engine::synthesise_clip(name);
-        const std::vector<float>& s = clip->samples;
+        const std::vector<float>& s = clip->samples();
         auto rms = [&](size_t from, size_t n) {
             double sum = 0;
             for (size_t i = from; i < from + n; ++i) sum += s[i] * s[i];
@@ -162,7 +201,7 @@ TEST(SynthesisedClips, EveryLoopingBedLoopsWithoutAClick) {
 
 TEST(SynthesisedClips, TheWolfsAttackIsASnarlAndTheSnapOfItsJawsNotAHiss) {
     const auto clip = engine::synthesise_clip("attack_wolf");
-    const std::vector<float>& s = clip->samples;
+    const std::vector<float>& s = clip->samples();
     auto at = [](float seconds) { return static_cast<size_t>(seconds * AudioClip::kFrequency); };
     // The snarl before the snap is voiced: its waveform crosses zero a few hundred times a
     // cycle of noise would (a hiss crosses thousands of times a second).
