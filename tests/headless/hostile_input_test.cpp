@@ -99,6 +99,7 @@ TEST_F(HostileInput, AFifoAsASettingsOrSceneFileIsRefusedWithAMessageInsteadOfWa
     EXPECT_FALSE(scene.signalled);
     EXPECT_EQ(scene.code, 2) << scene.output;
     EXPECT_NE(scene.output.find("Piped.json: is not a regular file"), std::string::npos) << scene.output;
+}
 
 TEST_F(HostileInput, AHostileOggInTheShippedSoundsIsRefusedAndTheHuntPlaysOnTheClipMadeInCode) {
     // 5 KB made to break an Ogg decoder, put in as the sniper's shot.

@@ -162,8 +162,8 @@ TEST_F(AudioTest, AClipMadeInCodeIsSynthesisedWhenFirstHeardAndUnheardItStillPla
     EXPECT_EQ(g_made, 0);
 
     a_->mute = false;
-    EXPECT_NEAR(peak(render()), 0.5f, 1e-4f);
-    EXPECT_NEAR(peak(render()), 0.5f, 1e-4f);
+    EXPECT_NEAR(peak(render()), 0.5f * Audio::kHeadroom, 1e-4f);
+    EXPECT_NEAR(peak(render()), 0.5f * Audio::kHeadroom, 1e-4f);
     EXPECT_EQ(g_made, 1);
     EXPECT_TRUE(clip.made());
     EXPECT_EQ(clip.samples(), std::vector<float>(AudioClip::kFrequency / 2, 0.5f));

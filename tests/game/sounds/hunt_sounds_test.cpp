@@ -28,7 +28,7 @@ std::vector<float> mix(float seconds) {
 
 float peak_of(const engine::AudioClip& clip) {
     float top = 0;
-    for (float s : clip.samples) top = std::max(top, std::abs(s));
+    for (float s : clip.samples()) top = std::max(top, std::abs(s));
     return top;
 }
 
