@@ -38,6 +38,7 @@ class NpcAttack;
 class NpcDamage;
 class NpcRegistry;
 class NpcSpawner;
+class PlayerBody;
 class Walker;
 class Weapon;
 class WeaponHolder;
@@ -60,6 +61,7 @@ private:
     kit::NpcAttack* attackComponent = nullptr;           // this NPC's gun
     kit::WeaponHolder* weaponHolderComponent = nullptr;  // the player's weapon holder
     kit::Weapon* currentWeaponComponent = nullptr;       // the player's gun at the last listen
+    kit::PlayerBody* playerBody = nullptr;               // the player's body: a dead player is no target
 public:
     kit::NpcDamage* targetDamageComponent = nullptr;  // not used here
     kit::NpcSpawner* spawnerComponent = nullptr;      // the spawner that made this NPC
@@ -190,7 +192,8 @@ private:
     glm::vec3 eye() const;
     glm::vec3 aim_point() const;      // of the current target
     float player_eye_height() const;  // the player's body capsule height × 0.25
-    void target_player_body();
+    void target_player_body();        // none while the player is dead
+    bool player_dead() const;
     engine::Transform* lean_transform() const;  // the player's lean object, or none
     void forget_dead_target();                  // a removed or dead target is no target
     void update_range();
