@@ -76,7 +76,7 @@ private:
 public:
     bool useAnimator = false;                      // animator booleans instead of clips
     engine::Transform* objectWithAnims = nullptr;  // carries the clips or animator; none: this object
-    float randomSpawnChance = 1;                   // [0, 1] chance to stay at the first frame
+    float randomSpawnChance = 1;                   // chance to stay at the first frame, >= 0 (above 1 as 1)
     float runSpeed = 6;                            // m/s
     float walkSpeed = 1;                           // m/s; faster counts as running
     float walkAnimSpeed = 1;                       // playback speed of "walk"
@@ -208,7 +208,7 @@ private:
 
 HUNT_COMPONENT(
     AI, HUNT_BASE(kit::NpcBrain), HUNT_FIELD(useAnimator), HUNT_FIELD(objectWithAnims),
-    HUNT_FIELD(randomSpawnChance).range(0, 1), HUNT_FIELD(runSpeed).at_least(0), HUNT_FIELD(walkSpeed).at_least(0),
+    HUNT_FIELD(randomSpawnChance).at_least(0), HUNT_FIELD(runSpeed).at_least(0), HUNT_FIELD(walkSpeed).at_least(0),
     HUNT_FIELD(walkAnimSpeed), HUNT_FIELD(runAnimSpeed), HUNT_FIELD(factionNum).range(1, 3),
     HUNT_FIELD(ignoreFriendlyFire), HUNT_FIELD(huntPlayer), HUNT_FIELD(patrolOnce), HUNT_FIELD(walkOnPatrol),
     HUNT_FIELD(waypointGroup), HUNT_FIELD(firstWaypoint), HUNT_FIELD(footSteps), HUNT_FIELD(walkStepTime),
