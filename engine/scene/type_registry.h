@@ -11,7 +11,7 @@
 //
 //   HUNT_FIELD(timerText).required()          a reference the component cannot work without
 //   HUNT_FIELD(walkSpeed).at_least(0)         a number with an open upper side
-//   HUNT_FIELD(randomSpawnChance).range(0, 1) a number with both sides closed
+//   HUNT_FIELD(smoothSpeed).range(0, 1)       a number with both sides closed
 //
 // On an array the checks hold for every entry; a required array also needs one entry.
 // A file that breaks one is rejected like any other bad file, naming file, object and

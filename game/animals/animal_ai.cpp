@@ -55,7 +55,7 @@ void AnimalAi::chase() {
 
 void AnimalAi::run_off() {
     play_clip(runAnim);
-    run_off_step(transform(), hit, 2);
+    run_off_step(transform(), hit, 2, turnWay);
 }
 
 void AnimalAi::AnimalAttack() {
@@ -63,10 +63,7 @@ void AnimalAi::AnimalAttack() {
         engine::log::info("hi");
         anim->play(attack2Anim->name);
     }
-    // A contact's first bite falls on the step after the wolf reached the player.
-    const double now = bite_clock(nextAttack, 0, contactStep);
-    if (now > nextAttack && !animalDie) {
-        nextAttack += attackRate;
+    if (!animalDie && bite_falls(nextAttack, attackRate, contactStep)) {
         if (player) {
             transform().look_at(player->transform().position());
             if (auto* body = player->get_component<kit::PlayerBody>()) body->apply_damage(3, &object());

@@ -53,6 +53,7 @@ public:
 private:
     float distanceToDestination = 5;  // held, never read
     engine::RaycastHit hit;           // the last forward ray of the run-off step
+    float turnWay = 0;                // the run-off turn away from a marker: +1, -1, 0 for none
 
     void chase();
     void run_off();

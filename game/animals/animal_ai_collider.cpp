@@ -64,12 +64,11 @@ void AnimalAiCollider::chase() {
 
 void AnimalAiCollider::run_off() {
     play_clip(runAnim);
-    run_off_step(transform(), hit, 4);
+    run_off_step(transform(), hit, 4, turnWay);
 }
 
 void AnimalAiCollider::AnimalAttack() {
-    // A contact's first bite falls one rhythm (3 s) after the predator reached the player.
-    const double now = bite_clock(nextAttack, 3, contactStep);
+    const double now = engine::time().time;  // inside a physics step, the step's own time
     if (!once) {
         once = true;
         attackRate = static_cast<float>(now);
@@ -77,9 +76,10 @@ void AnimalAiCollider::AnimalAttack() {
         attackRate = 3;
     }
     engine::log::info("{}", now);
-    if (now > nextAttack && !animalDie) {
+    // The very first attack step always begins a contact, so the rhythm is 3 s from the
+    // first bite whatever attackRate held then.
+    if (!animalDie && bite_falls(nextAttack, attackRate, contactStep)) {
         play_clip(attack2Anim);
-        nextAttack += attackRate;
         if (player) {
             transform().look_at(player->transform().position());
             if (auto* body = player->get_component<kit::PlayerBody>()) body->apply_damage(damagePower, &object());

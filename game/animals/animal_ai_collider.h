@@ -50,6 +50,7 @@ public:
 private:
     float distanceToDestination = 5;  // held, never read
     engine::RaycastHit hit;           // the last forward ray of the run-off step
+    float turnWay = 0;                // the run-off turn away from a marker: +1, -1, 0 for none
 
 public:
     engine::WakeFlag follow{this};  // the player is inside one of the animal's volumes

@@ -20,6 +20,7 @@
 #include "kit/npc/npc_registry.h"
 #include "kit/npc/npc_spawner.h"
 #include "kit/npc/waypoint_group.h"
+#include "kit/player/player_body.h"
 #include "kit/player/walker.h"
 #include "kit/weapons/weapon.h"
 #include "kit/weapons/weapon_holder.h"
@@ -104,6 +105,7 @@ void AI::on_enable() {
     if (!weaponHolderComponent && playerObj)
         weaponHolderComponent = playerObj->get_component_in_children<kit::WeaponHolder>(true);
     playerWalker = playerObj ? playerObj->get_component<kit::Walker>() : nullptr;
+    playerBody = playerObj ? playerObj->get_component<kit::PlayerBody>() : nullptr;
     attackComponent = get_component<kit::NpcAttack>();
     agent = get_component<engine::NavAgent>();
 
@@ -176,7 +178,7 @@ engine::Routine AI::SpawnNPC() {
 // --- the kit's side -----------------------------------------------------------------------
 
 void AI::npc_target_player(float eye_height) {
-    if (!playerTransform) return;
+    if (!playerTransform || player_dead()) return;
     target = playerTransform;
     targetEyeHeight = eye_height;
     TargetAIComponent = nullptr;
@@ -233,7 +235,10 @@ float AI::player_eye_height() const {
     return (body ? body->height : playerWalker->standing_height) * 0.25f;
 }
 
+bool AI::player_dead() const { return playerBody && playerBody->dead(); }
+
 void AI::target_player_body() {
+    if (player_dead()) return;
     target = playerTransform;
     targetEyeHeight = player_eye_height();
     TargetAIComponent = nullptr;
@@ -249,7 +254,9 @@ void AI::forget_dead_target() {
     // A corpse stays in the scene for a while with its capsule off: without this the NPC
     // would go on shooting at it until it is removed.
     bool dead = gone(target);
-    if (!dead && target != playerTransform)
+    // The player is the target by its body or its lean object.
+    if (!dead && (target == playerTransform || target == lean_transform())) dead = player_dead();
+    else if (!dead)
         if (const auto* health = target->object().get_component<kit::NpcDamage>()) dead = health->dead();
     if (!dead) return;
     target = nullptr;
@@ -278,7 +285,7 @@ bool AI::CanSeeTarget() {
     engine::Transform* lean = lean_transform();
 
     // A friendly NPC pays the player no heed until the player has attacked it.
-    if ((factionNum != 1 || playerAttacked) && playerTransform) {
+    if ((factionNum != 1 || playerAttacked) && playerTransform && !player_dead()) {
         const glm::vec3 p = playerTransform->position() + playerTransform->up() * player_eye_height();
         const float d = glm::distance(e, p);
         if (!heardPlayer && !huntPlayer && d < listenRange && (target == playerTransform || !target) &&
@@ -547,7 +554,9 @@ engine::Routine AI::Shoot() {
     SetSpeed(0);
     stop_agent();
     co_await engine::wait_seconds(delayShootTime);  // the gun is raised
-    if (attackComponent) attackComponent->fire(lastVisibleTargetPosition);
+    // A player who died while the gun came up is not shot at.
+    forget_dead_target();
+    if (attackComponent && target) attackComponent->fire(lastVisibleTargetPosition);
     attackTime = static_cast<float>(now() + 2);
     const float r = engine::random().range(shotDuration, shotDuration + 0.75f);
     float pause = delayShootTime + r;

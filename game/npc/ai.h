@@ -38,6 +38,7 @@ class NpcAttack;
 class NpcDamage;
 class NpcRegistry;
 class NpcSpawner;
+class PlayerBody;
 class Walker;
 class Weapon;
 class WeaponHolder;
@@ -60,6 +61,7 @@ private:
     kit::NpcAttack* attackComponent = nullptr;           // this NPC's gun
     kit::WeaponHolder* weaponHolderComponent = nullptr;  // the player's weapon holder
     kit::Weapon* currentWeaponComponent = nullptr;       // the player's gun at the last listen
+    kit::PlayerBody* playerBody = nullptr;               // the player's body: a dead player is no target
 public:
     kit::NpcDamage* targetDamageComponent = nullptr;  // not used here
     kit::NpcSpawner* spawnerComponent = nullptr;      // the spawner that made this NPC
@@ -74,7 +76,7 @@ private:
 public:
     bool useAnimator = false;                      // animator booleans instead of clips
     engine::Transform* objectWithAnims = nullptr;  // carries the clips or animator; none: this object
-    float randomSpawnChance = 1;                   // [0, 1] chance to stay at the first frame
+    float randomSpawnChance = 1;                   // chance to stay at the first frame, >= 0 (above 1 as 1)
     float runSpeed = 6;                            // m/s
     float walkSpeed = 1;                           // m/s; faster counts as running
     float walkAnimSpeed = 1;                       // playback speed of "walk"
@@ -190,7 +192,8 @@ private:
     glm::vec3 eye() const;
     glm::vec3 aim_point() const;      // of the current target
     float player_eye_height() const;  // the player's body capsule height × 0.25
-    void target_player_body();
+    void target_player_body();        // none while the player is dead
+    bool player_dead() const;
     engine::Transform* lean_transform() const;  // the player's lean object, or none
     void forget_dead_target();                  // a removed or dead target is no target
     void update_range();
@@ -205,7 +208,7 @@ private:
 
 HUNT_COMPONENT(
     AI, HUNT_BASE(kit::NpcBrain), HUNT_FIELD(useAnimator), HUNT_FIELD(objectWithAnims),
-    HUNT_FIELD(randomSpawnChance).range(0, 1), HUNT_FIELD(runSpeed).at_least(0), HUNT_FIELD(walkSpeed).at_least(0),
+    HUNT_FIELD(randomSpawnChance).at_least(0), HUNT_FIELD(runSpeed).at_least(0), HUNT_FIELD(walkSpeed).at_least(0),
     HUNT_FIELD(walkAnimSpeed), HUNT_FIELD(runAnimSpeed), HUNT_FIELD(factionNum).range(1, 3),
     HUNT_FIELD(ignoreFriendlyFire), HUNT_FIELD(huntPlayer), HUNT_FIELD(patrolOnce), HUNT_FIELD(walkOnPatrol),
     HUNT_FIELD(waypointGroup), HUNT_FIELD(firstWaypoint), HUNT_FIELD(footSteps), HUNT_FIELD(walkStepTime),

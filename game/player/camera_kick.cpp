@@ -170,7 +170,9 @@ void CameraKick::on_after_frame() {
     // 11. The dip: down for the first half, back up for the second, then exactly 0.
     if (landElapsedTime < landTime) {
         if (landElapsedTime <= landTime / 2) landValue -= landAmt * dt;
-        else landValue += landAmt * dt;
+        // The rise stops at 0: where the two halves differ by a frame it would overshoot
+        // and lift the gun.
+        else landValue = std::min(0.0f, landValue + landAmt * dt);
     } else {
         landValue = 0;
     }

@@ -116,7 +116,6 @@ void GameUIManager::GameCompleted() {
 
 void GameUIManager::AlertMessgaeShow() {
     show(alertMessageShoeImage, true);
-    ++alertsRaised;
     start_routine(waitForMessgae());
 }
 
@@ -187,10 +186,10 @@ engine::Routine GameUIManager::WaitForGameCompleted() {
 }
 
 engine::Routine GameUIManager::waitForMessgae() {
-    const uint32_t mine = alertsRaised;
+    // Each alert's routine hides the image four seconds after its own raise: an alert that
+    // comes while the image is up does not keep it up longer.
     co_await engine::wait_seconds(kAlertTime);
-    // A newer alert keeps the image up for its own four seconds.
-    if (mine == alertsRaised) show(alertMessageShoeImage, false);
+    show(alertMessageShoeImage, false);
 }
 
 }  // namespace game

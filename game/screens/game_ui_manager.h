@@ -82,8 +82,7 @@ private:
     // Activates or deactivates a dialogue; nothing when the scene left the field unset.
     static void show(engine::SceneObject* dialogue, bool on);
 
-    bool levelOver = false;     // a failure, time-up or completion dialogue is up
-    uint32_t alertsRaised = 0;  // alerts so far; only the latest one's routine hides the image
+    bool levelOver = false;  // a failure, time-up or completion dialogue is up
 };
 
 HUNT_COMPONENT_NAMED(GameUIManager, "_GameUIManager", HUNT_FIELD(GamePausedDialogue).required(),

@@ -187,6 +187,11 @@ void UIManager::Oke() { set_active(EnoughCash, false); }
 
 void UIManager::NextWeaponSelection() {
     click();
+    // The button shows only for an owned gun, but its visibility is refreshed once a frame:
+    // a gun or category change in the frame of the tap must not carry an unbought gun into
+    // a level.
+    if (prefs().get_int(gun_ownership_key(Constants::constSelectedGunType, Constants::constSelectedGunNumber)) != 1)
+        return;
     engine::load_scene("LevelSelection");
 }
 

@@ -88,16 +88,16 @@ TEST_F(AnimalAiColliderTest, APredatorLeftAloneStartsNoClipAndStaysPut) {
     EXPECT_FALSE(ai_->follow);
 }
 
-TEST_F(AnimalAiColliderTest, AContactAt100SecondsBitesThreeSecondsInThenEveryThreeSeconds) {
+TEST_F(AnimalAiColliderTest, AContactAt100SecondsBitesAtOnceThenEveryThreeSeconds) {
     predator(10);
     start();
     jump_time(100 - now());
     move_player({0, 0, 1});
-    step(2);  // the volumes report the player; the attack step runs from the next one
-    EXPECT_TRUE(ai_->attack);
     const double contact = now();
     const double first = step_until_bite(200);
-    EXPECT_NEAR(first - contact, 3, 0.03) << "the schedule starts at the contact";
+    EXPECT_TRUE(ai_->attack);
+    // The volumes report the player in the first step, the attack step runs from the next.
+    EXPECT_LT(first - contact, 0.05) << "the first attack step bites";
     EXPECT_EQ(hp(), 90);
     EXPECT_TRUE(playing("wolf_attack"));
     EXPECT_TRUE(agent_->is_stopped());
@@ -112,7 +112,7 @@ TEST_F(AnimalAiColliderTest, AContactAt100SecondsBitesThreeSecondsInThenEveryThr
     EXPECT_EQ(hp(), 80);
 }
 
-TEST_F(AnimalAiColliderTest, BackAfterThirtySecondsAwayThePredatorStartsItsScheduleAfreshWithNoCatchingUp) {
+TEST_F(AnimalAiColliderTest, BackAfterThirtySecondsAwayThePredatorBitesOnceAndStartsItsScheduleAfresh) {
     predator(1);
     start();
     jump_time(50 - now());
@@ -128,10 +128,10 @@ TEST_F(AnimalAiColliderTest, BackAfterThirtySecondsAwayThePredatorStartsItsSched
 
     const float before = hp();
     step(51);  // a second of contact
-    EXPECT_EQ(hp(), before) << "ten bites of the old schedule are not caught up";
+    EXPECT_EQ(hp(), before - 1) << "one bite at once; ten of the old schedule are not caught up";
     const double next = step_until_bite(200);
-    EXPECT_NEAR(next - (t + 30.2), 3, 0.06);
-    EXPECT_EQ(hp(), before - 1);
+    EXPECT_NEAR(next - (t + 30.2), 3, 0.06) << "the rhythm starts again at the contact";
+    EXPECT_EQ(hp(), before - 2);
 
     // Stepping out and straight back in keeps the bite that is due.
     const float due = next_attack();
@@ -180,7 +180,7 @@ TEST_F(AnimalAiColliderTest, FollowAndAttackTrackThePlayerThroughTheNestedVolume
     EXPECT_TRUE(ai_->follow);
     EXPECT_TRUE(ai_->attack);
     EXPECT_EQ(alerts.raised, 2);  // the attack volume's own first contact
-    EXPECT_EQ(hp(), 100);         // the contact's first bite is 3 s away
+    EXPECT_EQ(hp(), 90);          // the contact's first bite falls at once
 
     move_player({0, 0, 6});  // out of the attack volume, still in the detection one
     step(3);
@@ -188,7 +188,7 @@ TEST_F(AnimalAiColliderTest, FollowAndAttackTrackThePlayerThroughTheNestedVolume
     EXPECT_TRUE(ai_->follow);  // set again by the detection volume's next report
     EXPECT_TRUE(playing("wolf_run"));
     EXPECT_FALSE(agent_->is_stopped());
-    EXPECT_EQ(hp(), 100);
+    EXPECT_EQ(hp(), 90);  // chasing again, no bite
     engine::log::clear_capture();
     const float h = hp();
     move_player({0, 0, 60});  // the wolf chases, not bites, until the player is gone
@@ -324,36 +324,115 @@ void place(HuntLevel& hunt, engine::SceneObject& animal, float x, float z, float
     animal.transform().set_rotation(engine::math::euler({0, yaw, 0}));
 }
 
-// The hunt scene's bear, a minute into the session: its bites keep their rhythm from the
-// contact; none is caught up from the game's start or from a long time apart.
-TEST(HuntSceneAnimals, ABearLateInTheGameBitesOnceAContactIsThreeSecondsOldAndNeverCatchesUp) {
-    HuntLevel hunt(3);
-    hunt.age(60);
-    hunt.confirm_objective();
-    hunt.seconds(1);
-    AnimalAiCollider* bear = hunt.active<AnimalAiCollider>("BEAR");
-    ASSERT_NE(bear, nullptr);
-    auto& body = hunt.component<kit::PlayerBody>();
-    const engine::Transform& p = hunt.player().transform();
-    const float full = body.hit_points;
-    for (const char* contact : {"first", "after half a minute apart"}) {
-        SCOPED_TRACE(contact);
-        const float before = body.hit_points;
+// Level 3's bear and the player, `aged` seconds into the session and past the objective:
+// the bear is brought two metres before the player, facing it, or led 100 m away.
+class BearOnTheHuntScene {
+public:
+    explicit BearOnTheHuntScene(double aged) : hunt(3) {
+        hunt.age(aged);
+        hunt.confirm_objective();
+        hunt.seconds(1);
+        bear = hunt.active<AnimalAiCollider>("BEAR");
+        body = &hunt.component<kit::PlayerBody>();
+    }
+    void bring() {
+        const engine::Transform& p = hunt.player().transform();
         const glm::vec3 at = p.position() + p.forward() * 2.0f;
         place(hunt, bear->object(), at.x, at.z, engine::math::euler_angles(p.rotation()).y + 180);
-        hunt.seconds(1);
-        EXPECT_TRUE(bear->attack);
-        EXPECT_EQ(body.hit_points, before) << "no bite in the contact's first second";
-        hunt.seconds(2.5f);
-        EXPECT_EQ(body.hit_points, before - bear->damagePower);
-        // The bear is led away, and comes back thirty seconds later.
+    }
+    void lead_away() {
+        const engine::Transform& p = hunt.player().transform();
         const glm::vec3 away = p.position() + p.forward() * 100.0f;  // further into the ground
         place(hunt, bear->object(), away.x, away.z, 0);
-        hunt.frames(3);
-        EXPECT_FALSE(bear->attack);
-        hunt.age(30);
     }
-    EXPECT_EQ(body.hit_points, full - 2 * bear->damagePower);
+
+    HuntLevel hunt;
+    AnimalAiCollider* bear = nullptr;
+    kit::PlayerBody* body = nullptr;
+};
+
+// The hunt scene's bear, a minute into the session: each contact bites at once, then every
+// three seconds; none is caught up from the game's start or from a long time apart.
+TEST(HuntSceneAnimals, ABearLateInTheGameBitesAtOnceOnEachContactThenEveryThreeSecondsAndNeverCatchesUp) {
+    BearOnTheHuntScene s(60);
+    ASSERT_NE(s.bear, nullptr);
+    const float full = s.body->hit_points, bite = s.bear->damagePower;
+    for (const char* contact : {"first", "after half a minute apart"}) {
+        SCOPED_TRACE(contact);
+        const float before = s.body->hit_points;
+        s.bring();
+        s.hunt.seconds(1);
+        EXPECT_TRUE(s.bear->attack);
+        EXPECT_EQ(s.body->hit_points, before - bite) << "one bite at once, none caught up";
+        s.hunt.seconds(1.8f);
+        EXPECT_EQ(s.body->hit_points, before - bite) << "the next one is three seconds on";
+        s.hunt.seconds(0.4f);
+        EXPECT_EQ(s.body->hit_points, before - 2 * bite);
+        // The bear is led away, and comes back thirty seconds later.
+        s.lead_away();
+        s.hunt.frames(3);
+        EXPECT_FALSE(s.bear->attack);
+        s.hunt.age(30);
+    }
+    EXPECT_EQ(s.body->hit_points, full - 4 * bite);
+}
+
+// Stepping out of the bear's reach for a fifth of a second around each bite that is due
+// dodges nothing: back in reach, the bite falls at once.
+TEST(HuntSceneAnimals, SteppingOutOfReachAroundEachDueBiteDodgesNoBite) {
+    BearOnTheHuntScene s(0);
+    ASSERT_NE(s.bear, nullptr);
+    s.bring();
+    int bites = 0;
+    double last_bite = -1;
+    bool out = false;
+    for (int i = 0; i < 18 * 60; ++i) {
+        const float before = s.body->hit_points;
+        s.hunt.frames(1);
+        const double now = s.hunt.time().time;
+        if (s.body->hit_points < before) {
+            ++bites;
+            last_bite = now;
+        }
+        // Out of reach from 0.1 s before the next bite is due to 0.1 s after it.
+        if (last_bite < 0) continue;
+        const double due = last_bite + game::kBiteRhythm;
+        if (!out && now > due - 0.1 && now < due + 0.1) {
+            s.lead_away();
+            out = true;
+        } else if (out && now >= due + 0.1) {
+            s.bring();
+            out = false;
+        }
+    }
+    EXPECT_GE(bites, 5) << "a bite about every 3.2 s of the 18";
+    EXPECT_LE(bites, 6);
+}
+
+// A fleeing deer on the hunt scene's hills keeps to the ground: it neither floats off the
+// slopes it runs down nor sinks into those it runs up.
+TEST(HuntSceneAnimals, AFleeingDeerRunsOnTheGround) {
+    HuntLevel hunt(1);
+    hunt.confirm_objective();
+    hunt.frames(1);
+    AnimalAiCollider* deer = hunt.active<AnimalAiCollider>("Deer");
+    ASSERT_NE(deer, nullptr);
+    const auto& ground = hunt.component<engine::TerrainCollider>();
+    for (const float yaw : {0.0f, 90.0f, 200.0f}) {
+        SCOPED_TRACE(yaw);
+        place(hunt, deer->object(), 60, -40, yaw);
+        deer->follow = true;  // the player has come near: it flees
+        float furthest = 0, off = 0;
+        const glm::vec3 from = deer->transform().position();
+        for (int i = 0; i < 6 * 60; ++i) {
+            hunt.frames(1);
+            const glm::vec3 at = deer->transform().position();
+            off = std::max(off, std::abs(at.y - ground.height_at(at)));
+            furthest = std::max(furthest, glm::distance(glm::vec2(at.x, at.z), glm::vec2(from.x, from.z)));
+        }
+        EXPECT_LT(off, 0.1f) << "metres off the ground at worst";
+        EXPECT_GT(furthest, 2) << "it did run";
+    }
 }
 
 // The hunt scene's boundary stops what crosses it: a deer fleeing towards the west edge
@@ -384,6 +463,59 @@ TEST(HuntSceneAnimals, TheGroundsEdgeTurnsAFleeingDeerAndStopsThePlayer) {
     hunt.seconds(6);
     EXPECT_GT(player.transform().position().x, -190) << "the player stays inside the boundary";
     EXPECT_LT(player.transform().position().x, -185) << "after walking up to it";
+}
+
+// Whatever its heading, a deer fleeing at the hunt scene's edge or in one of its corners
+// stays inside the boundary walls, and turns off them towards the open ground.
+TEST(HuntSceneAnimals, AFleeingDeerStaysInsideTheGroundAtEveryEdgeAndCornerWhateverItsHeading) {
+    HuntLevel hunt(1);
+    hunt.confirm_objective();
+    hunt.frames(1);
+    AnimalAiCollider* deer = hunt.active<AnimalAiCollider>("Deer");
+    ASSERT_NE(deer, nullptr);
+    constexpr float kIn = 189.75f;  // the walls' inner faces, each way from the middle
+    struct Start {
+        const char* where;
+        float x, z, yaw;  // yaw 0 heads north (+z), 90 east
+    };
+    const Start starts[] = {
+        {"west, 2 m in, heading out", -kIn + 2, 0, 270},
+        {"west, 2 m in, the wall ahead on its right", -kIn + 2, 0, 250},
+        {"west, 2 m in, the wall ahead on its left", -kIn + 2, 0, 290},
+        {"west, 1 m in, running along the wall", -kIn + 1, 20, 185},
+        {"west, 10 m in, heading out", -kIn + 10, 40, 270},
+        {"east, 2 m in, heading out", kIn - 2, 0, 90},
+        {"east, 2 m in, the wall ahead on its right", kIn - 2, 30, 70},
+        {"east, 2 m in, the wall ahead on its left", kIn - 2, -30, 110},
+        {"south, 2 m in, heading out", 0, -kIn + 2, 180},
+        {"south, 2 m in, the wall ahead on its right", 30, -kIn + 2, 160},
+        {"south, 2 m in, the wall ahead on its left", -30, -kIn + 2, 200},
+        {"north, 2 m in, heading out", 0, kIn - 2, 0},
+        {"north, 2 m in, the wall ahead on its right", -30, kIn - 2, 340},
+        {"north, 2 m in, the wall ahead on its left", 30, kIn - 2, 20},
+        {"north-west corner, into it", -kIn + 2, kIn - 2, 315},
+        {"north-west corner, along the west wall", -kIn + 1.5f, kIn - 6, 0},
+        {"north-east corner, into it", kIn - 2, kIn - 2, 45},
+        {"north-east corner, along the north wall", kIn - 6, kIn - 1.5f, 90},
+        {"south-east corner, into it", kIn - 2, -kIn + 2, 135},
+        {"south-west corner, into it", -kIn + 2, -kIn + 2, 225},
+    };
+    for (const Start& s : starts) {
+        SCOPED_TRACE(s.where);
+        place(hunt, deer->object(), s.x, s.z, s.yaw);
+        deer->follow = true;  // the player has come near: it flees
+        float outmost = 0, late_run = 0;
+        glm::vec3 last = deer->transform().position();
+        for (int i = 0; i < 5 * 60; ++i) {  // the 20 runs fit in the level's two minutes
+            hunt.frames(1);
+            const glm::vec3 at = deer->transform().position();
+            outmost = std::max({outmost, std::abs(at.x), std::abs(at.z)});
+            if (i >= 3 * 60) late_run += glm::distance(at, last);
+            last = at;
+        }
+        EXPECT_LT(outmost, kIn) << "inside the walls all the way";
+        EXPECT_GT(late_run, 4) << "metres run in the last 2 s: it is not held at a wall";
+    }
 }
 
 }  // namespace

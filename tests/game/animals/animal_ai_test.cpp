@@ -72,7 +72,7 @@ TEST_F(AnimalAiTest, TheDistanceToThePlayerPicksBiteChaseRunOffOrIdleAtTheExactT
     }
 }
 
-TEST_F(AnimalAiTest, AContactLateInTheGameBitesOnItsSecondStepThenEveryThreeSecondsWithNoCatchingUp) {
+TEST_F(AnimalAiTest, AContactLateInTheGameBitesAtOnceThenEveryThreeSecondsWithNoCatchingUp) {
     animal(true, 30);  // out of reach
     start();
     step(10);
@@ -93,7 +93,7 @@ TEST_F(AnimalAiTest, AContactLateInTheGameBitesOnItsSecondStepThenEveryThreeSeco
         }
     }
     ASSERT_EQ(bites.size(), 3u) << "one bite per rhythm, none caught up from the game's first minute";
-    EXPECT_LT(bites[0], 0.05);
+    EXPECT_LT(bites[0], 0.03);
     EXPECT_NEAR(bites[1] - bites[0], 3, 0.021);
     EXPECT_NEAR(bites[2] - bites[1], 3, 0.021);
     EXPECT_EQ(hp(), 91);

@@ -5,6 +5,11 @@
 #include "engine/scene/engine.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_loader.h"
+#include "engine/scene/scene_object.h"
+#include "game/core/constants.h"
+#include "game/core/event_manager.h"
+#include "game/npc/ai.h"
+#include "tests/support/game_fixture.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -73,7 +78,7 @@ TEST(ShippedScenes, AShippedSceneMissingARequiredReferenceOrOutOfRangeIsRefusedN
          "a required reference is not set"},
         {"GamePlay", "player_hud", "TouchControls", "player", std::nullopt, "a required reference is not set"},
         {"GamePlay", "level9_spawner", "NpcSpawner", "max_alive", -1, "expected a number of at least 0, found -1"},
-        {"GamePlay", "level4_poacher1", "AI", "randomSpawnChance", 1.5, "expected a number from 0 to 1, found 1.5"},
+        {"GamePlay", "level4_poacher1", "AI", "randomSpawnChance", -0.5, "expected a number of at least 0, found -0.5"},
         {"GamePlay", "level4_poacher1", "AI", "factionNum", 4, "expected a number from 1 to 3, found 4"},
         {"MainMenu", "manager", "MainMenuUIManager", "splash", std::nullopt, "a required reference is not set"},
         {"GunSelection", "manager", "_UIManager", "riflePrices", nlohmann::json::array({500, -20}),
@@ -95,6 +100,32 @@ TEST(ShippedScenes, AShippedSceneMissingARequiredReferenceOrOutOfRangeIsRefusedN
             label + ": object '" + c.id + "': component '" + c.type + "': field '" + c.field + "': " + c.says;
         EXPECT_NE(r.error.find(want), std::string::npos) << r.error;
     }
+}
+
+// A spawn chance above 1 is a chance that always keeps the NPC: level 4 loads with one and
+// keeps that poacher, beside one with chance 0 that goes.
+TEST(ShippedScenes, ASpawnChanceAboveOneLoadsAndKeepsTheNpcAsOneDoes) {
+    test_support::SharedState state;
+    game::Constants::level = 4;
+    auto e = test_support::make_engine(HUNT_ASSETS);
+    nlohmann::json doc = read_scene("GamePlay");
+    fields_of(doc, "level4_poacher1", "AI")["randomSpawnChance"] = 1.5;
+    fields_of(doc, "level4_poacher2", "AI")["randomSpawnChance"] = 0;
+    engine::SceneLoader::Result r = e->loader().load_json(doc, "GamePlay", "GamePlay.json");
+    ASSERT_NE(r.scene, nullptr) << r.error;
+    e->load_scene(std::move(r.scene));
+    e->frame(1 / 60.0f);
+    game::EventManager::OK.raise();  // past the objective dialogue
+    for (int i = 0; i < 3; ++i) e->frame(1 / 60.0f);
+    std::vector<game::AI*> npcs;
+    e->scene().find_components(npcs);
+    std::vector<float> level4_x;  // the two poachers stand 14 m apart along x
+    for (const game::AI* npc : npcs) {
+        const glm::vec3 at = npc->transform().position();
+        if (std::abs(at.z - 90) < 5 && at.x > -50 && at.x < -25) level4_x.push_back(at.x);
+    }
+    ASSERT_EQ(level4_x.size(), 1u);
+    EXPECT_NEAR(level4_x[0], -44, 3) << "the poacher with chance 1.5 stays";
 }
 
 }  // namespace

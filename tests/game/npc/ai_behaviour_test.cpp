@@ -1,3 +1,4 @@
+#include "kit/player/player_body.h"
 #include "tests/game/hunt_level.h"
 #include "tests/game/npc/npc_test_scene.h"
 
@@ -440,6 +441,46 @@ TEST(HuntSceneNpc, ARangerWithNoTargetLeftDoesNotComeBackAtTheSoundOfAShot) {
     hunt.seconds(1.5f);
     EXPECT_FALSE(ranger.heardPlayer);
     EXPECT_EQ(ranger.target, nullptr);
+}
+
+// The hunt scene's poachers shoot at the player they have found, and hold their fire once
+// the player is dead: none shoots at the body in the seconds before the failure dialogue.
+TEST(HuntSceneNpc, PoachersStopShootingOnceThePlayerIsDead) {
+    HuntLevel hunt(4);
+    hunt.confirm_objective();
+    hunt.seconds(1.5f);
+    std::vector<AI*> poachers;
+    hunt.scene().find_components(poachers);
+    ASSERT_FALSE(poachers.empty());
+    const glm::vec3 r = poachers[0]->transform().position();
+    const float y = hunt.component<engine::TerrainCollider>().height_at({r.x + 10, 0, r.z});
+    engine::SceneObject& player = hunt.player();
+    player.transform().set_position({r.x + 10, y + 0.1f, r.z});
+    kit::Weapon* gun = hunt.component<kit::WeaponHolder>().current();
+    ASSERT_NE(gun, nullptr);
+    auto npc_shots = [&] {
+        int n = 0;
+        for (const engine::ShotFired& shot : hunt.engine().events().shots())
+            n += shot.shooter && shot.shooter->get_component<AI>() != nullptr;
+        return n;
+    };
+    int before = 0;
+    for (int i = 0; i < 8 * 60 && before == 0; ++i) {
+        gun->shot_start_time = hunt.time().time;  // the player's gunfire, within their hearing
+        hunt.frames(1);
+        before += npc_shots();
+    }
+    ASSERT_GT(before, 0) << "the poachers shoot at the living player";
+
+    auto& body = hunt.component<kit::PlayerBody>();
+    body.apply_damage(body.hit_points, nullptr);
+    ASSERT_TRUE(body.dead());
+    int after = 0;
+    for (int i = 0; i < 4 * 60; ++i) {
+        hunt.frames(1);
+        after += npc_shots();
+    }
+    EXPECT_EQ(after, 0) << "no shot at the dead player";
 }
 
 }  // namespace

@@ -382,6 +382,26 @@ TEST(HuntScenePlayer, ALandingLowersTheGun) {
     EXPECT_LT(high, rest + 0.001f) << "and never rises above where it sits";
 }
 
+// The level start's own landing dips and comes back to 0 without rising above it, at frame
+// rates whose frames do not split the dip's halves evenly.
+TEST(HuntScenePlayer, TheLandingDipNeverRisesAboveZeroAtAnyFrameRate) {
+    for (const float fps : {50.0f, 60.0f, 90.0f, 120.0f}) {
+        SCOPED_TRACE(fps);
+        HuntLevel hunt(1, 1 / fps);
+        hunt.confirm_objective();
+        const auto& kick = hunt.component<game::CameraKick>();
+        float low = 0, high = 0;
+        for (int i = 0; i < static_cast<int>(fps); ++i) {
+            hunt.frames(1);
+            low = std::min(low, kick.land_value());
+            high = std::max(high, kick.land_value());
+        }
+        EXPECT_LT(low, -2) << "it dips";
+        EXPECT_LE(high, 0) << "and never rises above 0";
+        EXPECT_EQ(kick.land_value(), 0);
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -368,7 +368,7 @@ TEST_F(GameUiTest, LeavingTheLevelLoadsTheSceneAndNextAndHomeRestartTime) {
     }
 }
 
-TEST_F(GameUiTest, TheAlertStaysFourSecondsAfterTheLatestAnimalNoticedThePlayer) {
+TEST_F(GameUiTest, TheAlertHidesFourSecondsAfterTheAlertThatShowedIt) {
     start();
     buttons().OK();
     EventManager::AlertMessageShow.raise();
@@ -378,12 +378,15 @@ TEST_F(GameUiTest, TheAlertStaysFourSecondsAfterTheLatestAnimalNoticedThePlayer)
     run_for(0.2f);
     EXPECT_FALSE(up("Alert"));
 
+    // A second alert while the image is up does not keep it up longer.
     EventManager::AlertMessageShow.raise();
     run_for(2);
     EventManager::AlertMessageShow.raise();
-    run_for(3);
+    run_for(1.9f);
     EXPECT_TRUE(up("Alert"));
-    run_for(1.1f);
+    run_for(0.2f);
+    EXPECT_FALSE(up("Alert"));
+    run_for(3);
     EXPECT_FALSE(up("Alert"));
 }
 
@@ -487,6 +490,22 @@ TEST(HuntSceneEnd, ADeadPlayerBehindTheCompletionDialogueStartsNoMoreRoutines) {
     hunt.frames(600);
     EXPECT_EQ(hunt.engine().scheduler().live_count(), live);
     EXPECT_FALSE(Constants::GameFailed) << "the completion stands";
+}
+
+// The hunt scene's alert: two animals notice the player two seconds apart, and the image
+// goes four seconds after the first.
+TEST(HuntSceneEnd, TheAlertImageHidesFourSecondsAfterTheFirstOfTwoAlerts) {
+    HuntLevel hunt(1);
+    hunt.confirm_objective();
+    hunt.frames(2);
+    const engine::SceneObject& image = hunt.object("AlertMessage");
+    EventManager::AlertMessageShow.raise();
+    hunt.seconds(2);
+    EventManager::AlertMessageShow.raise();
+    hunt.seconds(1.9f);
+    EXPECT_TRUE(image.active_in_hierarchy());
+    hunt.seconds(0.2f);
+    EXPECT_FALSE(image.active_in_hierarchy()) << "four seconds after the first alert";
 }
 
 }  // namespace

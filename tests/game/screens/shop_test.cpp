@@ -224,6 +224,27 @@ TEST_F(ShopTest, TheTurntableTurnsTheShownGunWithTheAxisAndGameTime) {
     engine_->time().time_scale = 1;
 }
 
+TEST_F(ShopTest, NextTappedInTheFrameOfAChangeToAnUnboughtGunStaysInTheShop) {
+    for (const char* change : {"NextGunButton", "RiflesButton", "PistolsButton"}) {
+        SCOPED_TRACE(change);
+        open("GunSelection");
+        tap(change);
+        tap("NextButton");  // still on screen: the frame has not refreshed it
+        step();
+        EXPECT_EQ(engine_->active_scene_name(), "GunSelection");
+        EXPECT_TRUE(active("BuyButton")) << "the gun now on show is for sale";
+        EXPECT_FALSE(active("NextButton"));
+    }
+    // Bought, the same gun leads on.
+    prefs().set_int("Rifle0", 1);
+    open("GunSelection");
+    tap("RiflesButton");
+    tap("NextButton");
+    step();
+    EXPECT_EQ(engine_->active_scene_name(), "LevelSelection");
+    EXPECT_EQ(Constants::constSelectedGunType, GunType::Rifle);
+}
+
 TEST_F(ShopTest, NextAndBackLeadToLevelSelectionAndTheMainMenu) {
     open("GunSelection");
     tap("NextButton");
