@@ -23,6 +23,8 @@ namespace {
 
 constexpr std::size_t kMaxTriangles = 200000;  // far beyond a phone's budget for one model
 constexpr std::size_t kMaxKeys = 100000;       // keys of all clips together; an animal has under 500
+// m from the model's origin: past it the unit-box fit and the coarse copies' grids overflow.
+constexpr float kMaxReach = 1e5f;
 
 constexpr std::array<std::pair<std::string_view, int>, 12> kPartNames{{
     {"body", PartBody},
@@ -297,7 +299,9 @@ struct Reader {
                 const uint32_t v = order[t + static_cast<std::size_t>(k)];
                 if (joint_parts && !skin_weights(*joints, *weights, v, skin[k], skin_part[k])) return false;
                 corner[k] = glm::vec3(to_model * glm::vec4(pos.get(v, 0), pos.get(v, 1), pos.get(v, 2), 1));
-                if (!all_finite(glm::value_ptr(corner[k]), 3)) return fail("a vertex is placed out of all measure");
+                // NaN fails the comparison too.
+                if (!glm::all(glm::lessThanEqual(glm::abs(corner[k]), glm::vec3(kMaxReach))))
+                    return fail("a vertex is placed out of all measure");
                 glm::vec3 c(1);
                 if (col) c = glm::vec3(col->get(v, 0), col->get(v, 1), col->get(v, 2));
                 colour[k] = glm::vec4(c * glm::vec3(base), tint);

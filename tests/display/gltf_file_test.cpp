@@ -207,6 +207,13 @@ TEST(GltfFile, HostileModelFilesAreRefusedWithTheirReasonAndDrawnAsTheMarker) {
              return j.dump();
          },
          "a vertex is placed out of all measure"},
+        {"a triangle 1e38 m across, whose fit to the unit box overflows", ".gltf",
+         [](const fs::path& d) {
+             nlohmann::json j = triangle(d);
+             j["nodes"][0]["scale"] = {1e38, 1e38, 1e38};
+             return j.dump();
+         },
+         "a vertex is placed out of all measure"},
     };
     for (const Hostile& c : cases) {
         SCOPED_TRACE(c.what);
