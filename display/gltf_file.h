@@ -18,7 +18,7 @@ class Model;
 
 namespace display {
 
-inline constexpr std::size_t kMaxGltfFileBytes = 16u << 20;    // the shipped models are under 200 KB
+inline constexpr std::size_t kMaxGltfFileBytes = 16u << 20;    // the shipped models are under 250 KB
 inline constexpr std::size_t kMaxGltfLoadedBytes = 16u << 20;  // a file's other files, together
 inline constexpr int kMaxPictureSide = 4096;                   // pixels
 
