@@ -231,6 +231,9 @@ struct Reader {
     // The nodes met so far: a node reached twice hangs from two parents, or from itself,
     // and a file of nodes each listing the next many times over would take for ever.
     std::vector<bool> seen = {};
+    // Triangles listed so far, drawn or not: the budget counts the ones of no area too, or
+    // many primitives of them would take for ever.
+    std::size_t triangles = 0;
 
     bool primitive(const tinygltf::Primitive& p, const glm::mat4& to_model, int part) {
         if (p.mode != -1 && p.mode != TINYGLTF_MODE_TRIANGLES) return true;  // lines and points are not drawn
@@ -273,7 +276,9 @@ struct Reader {
         // The triangle budget is checked before the corners are listed: a count is bounded
         // only by the bytes of its buffer.
         const auto over_budget = [&](std::size_t corners) {
-            return corners / 3 > kMaxTriangles - std::min(kMaxTriangles, mesh.vertices.size() / 3);
+            if (corners / 3 > kMaxTriangles - triangles) return true;
+            triangles += corners / 3;
+            return false;
         };
         std::vector<uint32_t> order;
         if (p.indices >= 0) {

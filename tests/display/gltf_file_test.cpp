@@ -200,6 +200,20 @@ TEST(GltfFile, HostileModelFilesAreRefusedWithTheirReasonAndDrawnAsTheMarker) {
              return j.dump();
          },
          "a node hangs from two parents or from itself"},
+        {"three primitives of 100,000 triangles of no area each", ".gltf",
+         [](const fs::path& d) {
+             nlohmann::json j = triangle(d);
+             fs::resize_file(d / "rock.bin", 36 + 300000);  // every index 0
+             j["buffers"][0]["byteLength"] = 36 + 300000;
+             j["bufferViews"].push_back({{"buffer", 0}, {"byteOffset", 36}, {"byteLength", 300000}});
+             j["accessors"].push_back(
+                 {{"bufferView", 1}, {"componentType", 5121}, {"count", 300000}, {"type", "SCALAR"}});
+             nlohmann::json& primitives = j["meshes"][0]["primitives"];
+             primitives[0]["indices"] = 1;
+             primitives = {primitives[0], primitives[0], primitives[0]};
+             return j.dump();
+         },
+         "more than 200,000 triangles"},
         {"a node 1e300 m away", ".gltf",
          [](const fs::path& d) {
              nlohmann::json j = triangle(d);
