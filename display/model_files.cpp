@@ -1,5 +1,6 @@
 #include "display/model_files.h"
 
+#include "display/gltf_file.h"
 #include "engine/log/log.h"
 
 #include <tiny_gltf.h>  // the implementation is in Debian's libtinygltf, or tinygltf_impl.cpp in the browser
@@ -12,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -20,6 +22,9 @@ namespace display {
 namespace {
 
 constexpr std::size_t kMaxTriangles = 200000;  // far beyond a phone's budget for one model
+constexpr std::size_t kMaxKeys = 100000;       // keys of all clips together; an animal has under 500
+// m from the model's origin: past it the unit-box fit and the coarse copies' grids overflow.
+constexpr float kMaxReach = 1e5f;
 
 constexpr std::array<std::pair<std::string_view, int>, 12> kPartNames{{
     {"body", PartBody},
@@ -63,24 +68,42 @@ std::vector<int> required_parts(Rig kind) {
     return {};
 }
 
+// A number of the file as a float; one beyond a float's range, which would be undefined to
+// convert, is an infinity (and the vertices it places are refused).
+float to_float(double d) {
+    constexpr double kLargest = std::numeric_limits<float>::max();
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    if (d > kLargest || d < -kLargest) return d > 0 ? kInfinity : -kInfinity;
+    return static_cast<float>(d);
+}
+
+bool all_finite(const float* f, int n) {
+    return std::all_of(f, f + n, [](float x) { return std::isfinite(x); });
+}
+
+glm::vec3 vec3_of(const std::vector<double>& v) { return glm::vec3(to_float(v[0]), to_float(v[1]), to_float(v[2])); }
+
+// glTF keeps a rotation as x, y, z, w.
+glm::quat quat_of(const std::vector<double>& v) {
+    return glm::quat(to_float(v[3]), to_float(v[0]), to_float(v[1]), to_float(v[2]));
+}
+
 glm::mat4 local_matrix(const tinygltf::Node& n) {
     if (n.matrix.size() == 16) {
         glm::mat4 m;
-        for (int i = 0; i < 16; ++i) glm::value_ptr(m)[i] = static_cast<float>(n.matrix[static_cast<std::size_t>(i)]);
+        for (int i = 0; i < 16; ++i) glm::value_ptr(m)[i] = to_float(n.matrix[static_cast<std::size_t>(i)]);
         return m;
     }
     glm::mat4 m(1);
-    if (n.translation.size() == 3)
-        m = glm::translate(m, glm::vec3(n.translation[0], n.translation[1], n.translation[2]));
-    if (n.rotation.size() == 4)
-        m *= glm::mat4_cast(glm::quat(static_cast<float>(n.rotation[3]), static_cast<float>(n.rotation[0]),
-                                      static_cast<float>(n.rotation[1]), static_cast<float>(n.rotation[2])));
-    if (n.scale.size() == 3) m = glm::scale(m, glm::vec3(n.scale[0], n.scale[1], n.scale[2]));
+    if (n.translation.size() == 3) m = glm::translate(m, vec3_of(n.translation));
+    if (n.rotation.size() == 4) m *= glm::mat4_cast(quat_of(n.rotation));
+    if (n.scale.size() == 3) m = glm::scale(m, vec3_of(n.scale));
     return m;
 }
 
 // Reads accessor elements as floats, whatever their stored type, checking every byte lies
-// inside its buffer.
+// inside its buffer. The offsets, lengths and counts are the file's own, any up to 2^64:
+// they are compared by subtraction and division, which cannot wrap.
 class AccessorReader {
 public:
     AccessorReader(const tinygltf::Model& model, int index, std::string& error) {
@@ -114,14 +137,23 @@ public:
         count_ = a.count;
         element_ = static_cast<std::size_t>(components_ * size);
         stride_ = v.byteStride ? v.byteStride : element_;
-        const std::size_t start = v.byteOffset + a.byteOffset;
-        const std::size_t span = count_ == 0 ? 0 : (count_ - 1) * stride_ + element_;
-        if (stride_ < element_ || v.byteOffset + v.byteLength > data.size() || a.byteOffset > v.byteLength ||
-            span > v.byteLength - a.byteOffset) {
+        if (v.byteOffset > data.size() || v.byteLength > data.size() - v.byteOffset) {
+            error = "a buffer view reaches past the end of its buffer";
+            return;
+        }
+        if (stride_ < element_) {
+            error = "a buffer view's stride is shorter than its elements";
+            return;
+        }
+        // The bytes of the view from the accessor's first element on must hold the last
+        // element, and `count_ - 1` strides before it.
+        const std::size_t room = a.byteOffset <= v.byteLength ? v.byteLength - a.byteOffset : 0;
+        if (a.byteOffset > v.byteLength ||
+            (count_ > 0 && (room < element_ || count_ - 1 > (room - element_) / stride_))) {
             error = "an accessor reaches past the end of its buffer";
             return;
         }
-        base_ = data.data() + start;
+        base_ = data.data() + v.byteOffset + a.byteOffset;
         ok_ = true;
     }
 
@@ -196,6 +228,12 @@ struct Reader {
     std::string& error;
     // For a skinned mesh: the part each joint moves with, which a vertex's strongest joint gives it.
     const std::vector<int>* joint_parts = nullptr;
+    // The nodes met so far: a node reached twice hangs from two parents, or from itself,
+    // and a file of nodes each listing the next many times over would take for ever.
+    std::vector<bool> seen = {};
+    // Triangles listed so far, drawn or not: the budget counts the ones of no area too, or
+    // many primitives of them would take for ever.
+    std::size_t triangles = 0;
 
     bool primitive(const tinygltf::Primitive& p, const glm::mat4& to_model, int part) {
         if (p.mode != -1 && p.mode != TINYGLTF_MODE_TRIANGLES) return true;  // lines and points are not drawn
@@ -231,24 +269,32 @@ struct Reader {
                 return fail("a material index is out of range");
             const tinygltf::Material& m = model.materials[static_cast<std::size_t>(p.material)];
             const std::vector<double>& f = m.pbrMetallicRoughness.baseColorFactor;
-            if (f.size() == 4) base = glm::vec4(f[0], f[1], f[2], f[3]);
+            if (f.size() == 4) base = glm::vec4(to_float(f[0]), to_float(f[1]), to_float(f[2]), to_float(f[3]));
             if (m.extras.Has("tint") && m.extras.Get("tint").IsNumber())
-                tint = std::clamp(static_cast<float>(m.extras.Get("tint").GetNumberAsDouble()), 0.0f, 1.0f);
+                tint = static_cast<float>(std::clamp(m.extras.Get("tint").GetNumberAsDouble(), 0.0, 1.0));
         }
+        // The triangle budget is checked before the corners are listed: a count is bounded
+        // only by the bytes of its buffer.
+        const auto over_budget = [&](std::size_t corners) {
+            if (corners / 3 > kMaxTriangles - triangles) return true;
+            triangles += corners / 3;
+            return false;
+        };
         std::vector<uint32_t> order;
         if (p.indices >= 0) {
             AccessorReader idx(model, p.indices, error);
             if (!idx.ok()) return false;
+            if (over_budget(idx.count())) return fail("more than 200,000 triangles");
             order.resize(idx.count());
             for (std::size_t i = 0; i < idx.count(); ++i) {
                 order[i] = idx.index(i);
                 if (order[i] >= pos.count()) return fail("an index is past the last vertex");
             }
         } else {
+            if (over_budget(pos.count())) return fail("more than 200,000 triangles");
             order.resize(pos.count());
             for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
         }
-        if (mesh.vertices.size() / 3 + order.size() / 3 > kMaxTriangles) return fail("more than 200,000 triangles");
         for (std::size_t t = 0; t + 2 < order.size(); t += 3) {
             glm::vec3 corner[3];
             glm::vec4 colour[3];
@@ -258,6 +304,9 @@ struct Reader {
                 const uint32_t v = order[t + static_cast<std::size_t>(k)];
                 if (joint_parts && !skin_weights(*joints, *weights, v, skin[k], skin_part[k])) return false;
                 corner[k] = glm::vec3(to_model * glm::vec4(pos.get(v, 0), pos.get(v, 1), pos.get(v, 2), 1));
+                // NaN fails the comparison too.
+                if (!glm::all(glm::lessThanEqual(glm::abs(corner[k]), glm::vec3(kMaxReach))))
+                    return fail("a vertex is placed out of all measure");
                 glm::vec3 c(1);
                 if (col) c = glm::vec3(col->get(v, 0), col->get(v, 1), col->get(v, 2));
                 colour[k] = glm::vec4(c * glm::vec3(base), tint);
@@ -300,7 +349,10 @@ struct Reader {
     bool node(int index, const glm::mat4& parent, int parent_part, int depth) {
         if (index < 0 || static_cast<std::size_t>(index) >= model.nodes.size())
             return fail("a node index is out of range");
-        if (depth > 64) return fail("the node hierarchy is deeper than 64 (a cycle?)");
+        if (depth > 64) return fail("the node hierarchy is deeper than 64");
+        if (seen.empty()) seen.assign(model.nodes.size(), false);
+        if (seen[static_cast<std::size_t>(index)]) return fail("a node hangs from two parents or from itself");
+        seen[static_cast<std::size_t>(index)] = true;
         const tinygltf::Node& n = model.nodes[static_cast<std::size_t>(index)];
         const glm::mat4 to_model = parent * local_matrix(n);
         int part = part_of(n.name);
@@ -449,13 +501,9 @@ bool read_joints(const tinygltf::Model& model, const tinygltf::Skin& skin, const
             return refuse(error, "joint \"" + n.name + "\" has a matrix, not a translation and rotation");
         SkinJoint joint;
         joint.name = n.name;
-        if (n.translation.size() == 3)
-            joint.translation = glm::vec3(n.translation[0], n.translation[1], n.translation[2]);
-        if (n.rotation.size() == 4)
-            joint.rotation =
-                glm::normalize(glm::quat(static_cast<float>(n.rotation[3]), static_cast<float>(n.rotation[0]),
-                                         static_cast<float>(n.rotation[1]), static_cast<float>(n.rotation[2])));
-        if (n.scale.size() == 3) joint.scale = glm::vec3(n.scale[0], n.scale[1], n.scale[2]);
+        if (n.translation.size() == 3) joint.translation = vec3_of(n.translation);
+        if (n.rotation.size() == 4) joint.rotation = glm::normalize(quat_of(n.rotation));
+        if (n.scale.size() == 3) joint.scale = vec3_of(n.scale);
         if (ibm)
             for (int k = 0; k < 16; ++k) glm::value_ptr(joint.inverse_bind)[k] = ibm->get(j, k);
         // The nearest joint above, and the nodes between that are not joints.
@@ -471,6 +519,10 @@ bool read_joints(const tinygltf::Model& model, const tinygltf::Skin& skin, const
         if (joint.parent >= 0 && steps > 0)
             return refuse(error, "joint \"" + n.name + "\" hangs from its joint through other nodes");
         joint.above = above;
+        if (!all_finite(glm::value_ptr(joint.translation), 3) || !all_finite(glm::value_ptr(joint.rotation), 4) ||
+            !all_finite(glm::value_ptr(joint.scale), 3) || !all_finite(glm::value_ptr(joint.inverse_bind), 16) ||
+            !all_finite(glm::value_ptr(joint.above), 16))
+            return refuse(error, "joint \"" + n.name + "\" is placed out of all measure");
         sk.joints.push_back(std::move(joint));
     }
     return true;
@@ -520,9 +572,11 @@ bool read_joint_parts(Rig kind, const Skeleton& sk, std::vector<int>& joint_part
     return true;
 }
 
-// One channel of an animation as a track of `joint`'s rotation or translation.
+// One channel of an animation as a track of `joint`'s rotation or translation, of at most
+// `keys_left` keys (less those it takes). A key count is bounded only by the bytes of its
+// buffer, and many channels may share one.
 bool read_track(const tinygltf::Model& model, const tinygltf::Animation& a, const tinygltf::AnimationChannel& c,
-                int joint, SkinTrack& track, std::string& error) {
+                int joint, SkinTrack& track, std::size_t& keys_left, std::string& error) {
     const bool rotation = c.target_path == "rotation", translation = c.target_path == "translation";
     if (c.sampler < 0 || static_cast<std::size_t>(c.sampler) >= a.samplers.size())
         return refuse(error, "animation \"" + a.name + "\" has a channel without a sampler");
@@ -535,6 +589,9 @@ bool read_track(const tinygltf::Model& model, const tinygltf::Animation& a, cons
     if (in.components() != 1 || !in.is_float() || in.count() == 0 || out.count() != in.count() ||
         out.components() != (rotation ? 4 : 3) || (translation && !out.is_float()))
         return refuse(error, "animation \"" + a.name + "\" has keys that do not match their times");
+    if (in.count() > keys_left)
+        return refuse(error, "clips of more than " + std::to_string(kMaxKeys) + " keys together");
+    keys_left -= in.count();
     track.joint = joint;
     track.translation = translation;
     for (std::size_t i = 0; i < in.count(); ++i) {
@@ -554,6 +611,7 @@ bool read_track(const tinygltf::Model& model, const tinygltf::Animation& a, cons
 // The file's clips, by the kind their names suggest; false when one is broken or a clip
 // `kind` plays is missing.
 bool read_clips(const tinygltf::Model& model, Rig kind, const NodeTree& tree, Skeleton& sk, std::string& error) {
+    std::size_t keys_left = kMaxKeys;
     for (const tinygltf::Animation& a : model.animations) {
         SkinClip clip;
         clip.name = a.name;
@@ -565,7 +623,7 @@ bool read_clips(const tinygltf::Model& model, Rig kind, const NodeTree& tree, Sk
             const bool moves = c.target_path == "rotation" || c.target_path == "translation";
             if (joint < 0 || !moves) continue;  // only joints turn and move a skin
             SkinTrack track;
-            if (!read_track(model, a, c, joint, track, error)) return false;
+            if (!read_track(model, a, c, joint, track, keys_left, error)) return false;
             clip.length = std::max(clip.length, track.times.back());
             clip.tracks.push_back(std::move(track));
         }
@@ -604,22 +662,11 @@ bool read_skinned(const tinygltf::Model& model, Rig kind, MeshData& mesh, RigLay
     return true;
 }
 
-}  // namespace
-
-bool read_model_file(const std::filesystem::path& file, Rig kind, MeshData& mesh, RigLayout& rig, std::string& error,
-                     Skeleton* skeleton) {
-    tinygltf::TinyGLTF loader;
+bool read_file(const std::filesystem::path& file, Rig kind, MeshData& mesh, RigLayout& rig, std::string& error,
+               Skeleton* skeleton) {
     tinygltf::Model model;
-    std::string warn;
     error.clear();
-    const bool binary = file.extension() == ".glb";
-    const bool parsed = binary ? loader.LoadBinaryFromFile(&model, &error, &warn, file.string())
-                               : loader.LoadASCIIFromFile(&model, &error, &warn, file.string());
-    if (!parsed) {
-        if (error.empty()) error = "not a glTF 2.0 file";
-        while (!error.empty() && (error.back() == '\n' || error.back() == ' ')) error.pop_back();
-        return false;
-    }
+    if (!load_gltf(file, model, error)) return false;
     if (skeleton) *skeleton = Skeleton{};
     if (!model.skins.empty()) {
         Skeleton sk;
@@ -646,6 +693,19 @@ bool read_model_file(const std::filesystem::path& file, Rig kind, MeshData& mesh
     }
     rig = rig_of(kind, r.pivots);
     return true;
+}
+
+}  // namespace
+
+bool read_model_file(const std::filesystem::path& file, Rig kind, MeshData& mesh, RigLayout& rig, std::string& error,
+                     Skeleton* skeleton) {
+    const bool ok = read_file(file, kind, mesh, rig, error, skeleton);
+    // A reason may quote a joint's or a clip's name, which can hold anything: it stays one
+    // printable line of the log.
+    for (char& c : error)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+    if (error.size() > 200) error = error.substr(0, 197) + "...";
+    return ok;
 }
 
 namespace {

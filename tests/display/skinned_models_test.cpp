@@ -292,6 +292,13 @@ TEST(SkinnedModels, ABrokenSkinOrAMissingClipIsRefusedWithItsReasonAndTheMarkerI
          "a skinned primitive has no JOINTS_0 or WEIGHTS_0"},
         {"rock", [](nlohmann::json& j) { j["accessors"][3]["count"] = 1; },
          "animation \"rock_idle\" has keys that do not match their times"},
+        // Keys are bounded by the file's bytes only through the channels that share them.
+        {"rock",
+         [](nlohmann::json& j) {
+             nlohmann::json& channels = j["animations"][0]["channels"];
+             while (channels.size() <= 50000) channels.push_back(channels[0]);
+         },
+         "clips of more than 100000 keys together"},
         {"deer",
          [](nlohmann::json& j) {
              for (auto& a : j["animations"])
