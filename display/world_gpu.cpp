@@ -17,6 +17,9 @@ void WorldRenderer::Impl::release(GpuMesh& m) {
 GpuMesh WorldRenderer::Impl::upload(const MeshData& data) {
     GpuMesh m;
     m.count = static_cast<GLsizei>(data.vertices.size());
+    glm::vec3 lo(1e30f), hi(-1e30f);
+    for (const MeshVertex& v : data.vertices) lo = glm::min(lo, v.position), hi = glm::max(hi, v.position);
+    if (m.count > 0) m.extent = std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
     glGenVertexArrays(1, &m.vao);
     glGenBuffers(1, &m.vbo);
     glBindVertexArray(m.vao);

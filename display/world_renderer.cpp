@@ -89,10 +89,11 @@ WorldRenderer::Impl::FrameInstances WorldRenderer::Impl::lay_out_instances(const
         // Each batch in runs of one detail, the fullest first, each run near to far.
         details.clear();
         order.clear();
+        const float extent = software ? mesh(name).extent : 0;
         for (std::size_t k = 0; k < v.size(); ++k) {
             const float pixels = screen_pixels(v[k].model, view, pixels_per_radian);
-            // On a software renderer a speck costs a draw's setting up for a pixel or two.
-            details.push_back(software && pixels < kSpeckPixels ? -1 : detail_of(pixels));
+            // On a software renderer a speck costs a draw's setting up for a few pixels.
+            details.push_back(software && pixels * extent < kSpeckPixels ? -1 : detail_of(pixels));
             order.push_back({glm::distance(glm::vec3(v[k].model[3]), view.eye), k});
         }
         std::sort(order.begin(), order.end());
@@ -282,7 +283,9 @@ void WorldRenderer::Impl::draw_marks(const ViewSetup& view, const FrameInstances
 void WorldRenderer::Impl::end_frame() {
     gl::depth_range(0, 1);
     stats.posed = static_cast<int>(list.posed.size() + list.view_models.size());
-    stats.instances = static_cast<int>(list.rigid_count());  // those in view
+    // Those in view and drawn, the specks left out.
+    stats.instances = 0;
+    for (const Group& g : groups) stats.instances += static_cast<int>(g.count);
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glUseProgram(0);

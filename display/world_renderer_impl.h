@@ -49,10 +49,12 @@ inline constexpr float kHillHaze = 0.4f;  // the hills' share of the ground's ha
 // screen (pixels) above which an object is drawn in full, or at the middle level.
 inline constexpr int kDetailCells[3] = {0, 4, 2};
 inline constexpr float kFullDetailPixels = 80, kMidDetailPixels = 14;
-// A software renderer pays for every vertex, texel and draw's setting up: there only
-// objects above kSoftwareFullDetailPixels are drawn in full, those under kSpeckPixels
-// (specks in the haze) are left out, and the shadow map has kSoftwareShadowTexels a side.
-inline constexpr float kSoftwareFullDetailPixels = 200, kSpeckPixels = 2;
+// A software renderer pays for every vertex, texel and draw's setting up (SwiftShader sets
+// up each instance as a draw of its own): there only objects above
+// kSoftwareFullDetailPixels are drawn in full, rigid ones under kSpeckPixels tall (specks
+// in the haze: far trees, rocks and posts) are left out, and the shadow map has
+// kSoftwareShadowTexels a side.
+inline constexpr float kSoftwareFullDetailPixels = 200, kSpeckPixels = 8;
 inline constexpr int kSoftwareShadowTexels = 512;
 // The levels of detail a skinned model follows its own clips at; the smallest copies move by
 // parts with the procedural poses, which cost no palette.
@@ -71,6 +73,7 @@ struct GpuMesh {
     GLuint vao = 0, vbo = 0;
     GLuint skin_vbo = 0;  // joints and weights, for a skinned mesh
     GLsizei count = 0;
+    float extent = 0;  // the longest side of the box round its vertices, in its own units
 };
 
 struct WorldRenderer::Impl {
