@@ -66,7 +66,7 @@ void WorldRenderer::Impl::gather(engine::Scene& scene, const ViewSetup& view) {
     refresh_terrains();
     if (high_quality) {
         add_bushes(view.eye);
-        add_grass(list, view.eye);
+        add_grass(list, view.eye, software ? kSoftwareGrassReach : kGrassReach);
     }
     if (frame_shadows) {
         place_shadow(view);

@@ -52,10 +52,12 @@ inline constexpr float kFullDetailPixels = 80, kMidDetailPixels = 14;
 // A software renderer pays for every vertex, texel and draw's setting up (SwiftShader sets
 // up each instance as a draw of its own): there only objects above
 // kSoftwareFullDetailPixels are drawn in full, rigid ones under kSpeckPixels tall (specks
-// in the haze: far trees, rocks and posts) are left out, and the shadow map has
-// kSoftwareShadowTexels a side.
+// in the haze: far trees, rocks and posts) are left out, the shadow map has
+// kSoftwareShadowTexels a side and the grass reaches less far.
 inline constexpr float kSoftwareFullDetailPixels = 200, kSpeckPixels = 8;
 inline constexpr int kSoftwareShadowTexels = 512;
+// m from the eye: how far the high setting's grass reaches, and on a software renderer.
+inline constexpr float kGrassReach = 24, kSoftwareGrassReach = 16;
 // The levels of detail a skinned model follows its own clips at; the smallest copies move by
 // parts with the procedural poses, which cost no palette.
 inline constexpr int kSkinnedDetail = 1;
@@ -241,8 +243,9 @@ struct WorldRenderer::Impl {
     // none within the reach of the sun's shadow map round `mapped` when there is one.
     static void add_shadows(WorldList& l, const glm::vec3* mapped);
 
-    // Grass tufts round the eye on the high setting, shrinking away towards their edge.
-    static void add_grass(WorldList& l, glm::vec3 eye);
+    // Grass tufts round the eye on the high setting, as far as `reach` m, shrinking away
+    // towards their edge.
+    static void add_grass(WorldList& l, glm::vec3 eye, float reach);
     // The terrains' scattered bushes near enough the eye to matter: far ones are specks in
     // the haze.
     void add_bushes(glm::vec3 eye);
