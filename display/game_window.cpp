@@ -1,6 +1,7 @@
 #include "display/game_window.h"
 
 #include "display/gl.h"
+#include "display/gl_renderer.h"
 #include "display/window_icon.h"
 #include "engine/log/log.h"
 
@@ -43,12 +44,31 @@ bool GameWindow::open(glm::ivec2 size, bool hidden, bool multisample, bool vsync
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    // A software renderer shades and stores every sample of every pixel: four samples
+    // would cost the high setting more than everything else it draws, so there its edges
+    // stay plain (a filter over the picture costs as much again on two cores). The browser
+    // tells its renderer before the context is made, and must: a canvas keeps the
+    // antialias of its first context.
+#ifdef __EMSCRIPTEN__
+    software_ = is_software_renderer(gl_renderer_name());
+#endif
     // Smooth edges on the high setting, when the display offers them; without, plain ones.
-    if (multisample && !create_window_and_context(size, hidden, kMultisamples, error)) {
+    if (multisample && !software_ && !create_window_and_context(size, hidden, kMultisamples, error)) {
         engine::log::warn("window: no {}x multisampling ({}); edges are drawn plain", kMultisamples, *error);
         samples_ = 0;
     }
     if (!gl_ && !create_window_and_context(size, hidden, 0, error)) return false;
+#ifndef __EMSCRIPTEN__
+    // The desktop tells it only from a context: a multisampled one on a software renderer
+    // is made again without samples.
+    software_ = is_software_renderer(gl_renderer_name());
+    if (software_ && samples_ > 0) {
+        destroy_window_and_context();
+        samples_ = 0;
+        if (!create_window_and_context(size, hidden, 0, error)) return false;
+    }
+#endif
+    if (software_) engine::log::info("window: the GL draws in software: lighter work, edges plain");
     if (SDL_Surface* icon = make_window_icon()) {
         SDL_SetWindowIcon(window_, icon);
         SDL_FreeSurface(icon);
@@ -79,13 +99,17 @@ bool GameWindow::create_window_and_context(glm::ivec2 size, bool hidden, int sam
     if (samples > 0 && SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &got) == 0) samples_ = got;
     if (samples > 0 && samples_ <= 0) {
         *error = "the context has no samples";
-        SDL_GL_DeleteContext(gl_);
-        gl_ = nullptr;
-        SDL_DestroyWindow(window_);
-        window_ = nullptr;
+        destroy_window_and_context();
         return false;
     }
     return true;
+}
+
+void GameWindow::destroy_window_and_context() {
+    if (gl_) SDL_GL_DeleteContext(gl_);
+    gl_ = nullptr;
+    if (window_) SDL_DestroyWindow(window_);
+    window_ = nullptr;
 }
 
 UiFonts GameWindow::start_ui() {
@@ -114,10 +138,7 @@ void GameWindow::stop_ui() {
 
 void GameWindow::close() {
     stop_ui();
-    if (gl_) SDL_GL_DeleteContext(gl_);
-    gl_ = nullptr;
-    if (window_) SDL_DestroyWindow(window_);
-    window_ = nullptr;
+    destroy_window_and_context();
     if (sdl_) SDL_Quit();
     sdl_ = false;
 }

@@ -1,6 +1,6 @@
 // The game's window: SDL2 with its OpenGL 3.3 core context (in the browser, WebGL 2's
 // OpenGL ES 3.0), multisampled for the high setting's smooth edges when the display offers
-// it, and Dear ImGui's SDL2 and OpenGL 3 back ends on them. One a process.
+// it and does not draw in software, and Dear ImGui's SDL2 and OpenGL 3 back ends on them. One a process.
 #pragma once
 
 #include "display/ui_font.h"
@@ -39,8 +39,10 @@ public:
     void close();
 
     int samples() const { return samples_; }  // a pixel's, 0 without multisampling
-    glm::ivec2 drawable_size() const;         // pixels of the framebuffer, at least 1 x 1
-    glm::vec2 window_size() const;            // the window's own units, which mouse events use
+    // True when the GL draws in software (gl_renderer.h): never multisampled, lighter work.
+    bool software() const { return software_; }
+    glm::ivec2 drawable_size() const;  // pixels of the framebuffer, at least 1 x 1
+    glm::vec2 window_size() const;     // the window's own units, which mouse events use
     void swap() { SDL_GL_SwapWindow(window_); }
     // The desktop's own mode: no mode switch, and Alt+Tab stays quick.
     void set_fullscreen(bool on);
@@ -49,12 +51,14 @@ private:
     // The window and its GL context with `samples` per pixel (0: none); false, with the
     // reason in `error` and nothing left open, when either cannot be made.
     bool create_window_and_context(glm::ivec2 size, bool hidden, int samples, std::string* error);
+    void destroy_window_and_context();
 
     bool sdl_ = false;
     bool imgui_ = false;
     SDL_Window* window_ = nullptr;
     SDL_GLContext gl_ = nullptr;
     int samples_ = 0;
+    bool software_ = false;
     std::unique_ptr<UiRenderer> ui_;
 };
 

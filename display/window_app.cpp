@@ -60,11 +60,12 @@ void WindowApp::set_link_opener(std::function<bool(const std::string&)> open) {
 bool WindowApp::open_window(bool hidden, bool multisample, std::string* error) {
     // Vertical sync for play; the benchmark measures what the frame costs.
     if (!game_window_.open(window_.size, hidden, multisample, window_.bench_frames == 0, error)) return false;
-    panel_.set_edges(game_window_.samples() > 0 ? SettingsPanel::Edges::Smoothed
-                     : multisample              ? SettingsPanel::Edges::Refused
-                                                : SettingsPanel::Edges::Plain);
+    // A software renderer is never multisampled (game_window.h): it offers no smooth edges.
+    panel_.set_edges(game_window_.samples() > 0               ? SettingsPanel::Edges::Smoothed
+                     : multisample || game_window_.software() ? SettingsPanel::Edges::Refused
+                                                              : SettingsPanel::Edges::Plain);
     world_ = std::make_unique<WorldRenderer>();
-    if (!world_->init(error)) return false;
+    if (!world_->init(game_window_.software(), error)) return false;
 
     UiFonts fonts = game_window_.start_ui();
     panel_font_ = fonts.panel;

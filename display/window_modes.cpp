@@ -4,6 +4,7 @@
 #include "display/window_app.h"
 
 #include "display/frame_stats.h"
+#include "display/gl_renderer.h"
 #include "display/offscreen.h"
 #include "display/png_file.h"
 #include "engine/app/application.h"
@@ -189,10 +190,10 @@ int WindowApp::bench_report() {
     if (exit_code_ != 0) return exit_code_;
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
     const FrameStats s = frame_stats(bench_times_);
-    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string renderer = gl_renderer_name();
     std::cout << "bench: level " << kBenchLevel << " at " << target_size_.x << "x" << target_size_.y << " on "
-              << (renderer ? renderer : "?") << ", " << s.frames << " frames: mean " << s.mean_ms
-              << " ms, 95th percentile " << s.p95_ms << " ms\n";
+              << (renderer.empty() ? "?" : renderer) << (game_window_.software() ? " (software)" : "") << ", "
+              << s.frames << " frames: mean " << s.mean_ms << " ms, 95th percentile " << s.p95_ms << " ms\n";
     if (s.frames > 0) {
         // Where the time goes: the game's frame (world drawing aside), the world, the UI.
         auto ms = [&](Uint64 ticks) { return static_cast<double>(ticks) / freq * 1000.0 / s.frames; };

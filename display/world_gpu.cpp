@@ -17,6 +17,9 @@ void WorldRenderer::Impl::release(GpuMesh& m) {
 GpuMesh WorldRenderer::Impl::upload(const MeshData& data) {
     GpuMesh m;
     m.count = static_cast<GLsizei>(data.vertices.size());
+    glm::vec3 lo(1e30f), hi(-1e30f);
+    for (const MeshVertex& v : data.vertices) lo = glm::min(lo, v.position), hi = glm::max(hi, v.position);
+    if (m.count > 0) m.extent = std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
     glGenVertexArrays(1, &m.vao);
     glGenBuffers(1, &m.vbo);
     glBindVertexArray(m.vao);
@@ -72,12 +75,19 @@ GpuMesh& WorldRenderer::Impl::mesh(const std::string& name, int detail) {
 
 // How much detail an object `model` places needs: a software rasteriser pays for every
 // triangle, and an animal 100 m off stands a few pixels tall.
-int WorldRenderer::Impl::detail_for(const glm::mat4& model, const ViewSetup& v, float pixels_per_radian) {
+int WorldRenderer::Impl::detail_for(const glm::mat4& model, const ViewSetup& v, float pixels_per_radian) const {
+    return detail_of(screen_pixels(model, v, pixels_per_radian));
+}
+
+float WorldRenderer::Impl::screen_pixels(const glm::mat4& model, const ViewSetup& v, float pixels_per_radian) {
     const float size = std::max(
         {glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])), glm::length(glm::vec3(model[2]))});
     const float distance = std::max(glm::distance(glm::vec3(model[3]), v.eye), 0.01f);
-    const float pixels = size / distance * pixels_per_radian;
-    return pixels > kFullDetailPixels ? 0 : pixels > kMidDetailPixels ? 1 : 2;
+    return size / distance * pixels_per_radian;
+}
+
+int WorldRenderer::Impl::detail_of(float pixels) const {
+    return pixels > (software ? kSoftwareFullDetailPixels : kFullDetailPixels) ? 0 : pixels > kMidDetailPixels ? 1 : 2;
 }
 
 // Points a mesh's instance attributes at `first` in the frame's instance buffer.

@@ -66,7 +66,7 @@ void WorldRenderer::Impl::gather(engine::Scene& scene, const ViewSetup& view) {
     refresh_terrains();
     if (high_quality) {
         add_bushes(view.eye);
-        add_grass(list, view.eye);
+        add_grass(list, view.eye, software ? kSoftwareGrassReach : kGrassReach);
     }
     if (frame_shadows) {
         place_shadow(view);
@@ -86,16 +86,24 @@ WorldRenderer::Impl::FrameInstances WorldRenderer::Impl::lay_out_instances(const
         static_cast<float>(viewport.y) * 0.5f / std::tan(glm::radians(std::clamp(view.fov, 1.0f, 179.0f)) * 0.5f);
     for (auto& [name, v] : list.rigid) {
         if (v.empty()) continue;
-        // Each batch in runs of one detail, the fullest first.
+        // Each batch in runs of one detail, the fullest first, each run near to far.
         details.clear();
-        for (const Instance& i : v) details.push_back(detail_for(i.model, view, pixels_per_radian));
+        order.clear();
+        const float extent = software ? mesh(name).extent : 0;
+        for (std::size_t k = 0; k < v.size(); ++k) {
+            const float pixels = screen_pixels(v[k].model, view, pixels_per_radian);
+            // On a software renderer a speck costs a draw's setting up for a few pixels.
+            details.push_back(software && pixels * extent < kSpeckPixels ? -1 : detail_of(pixels));
+            order.push_back({glm::distance(glm::vec3(v[k].model[3]), view.eye), k});
+        }
+        std::sort(order.begin(), order.end());
         for (int d = 0; d < 3; ++d) {
             const std::size_t first = instances.size();
             float nearest = 1e30f;
-            for (std::size_t k = 0; k < v.size(); ++k)
+            for (const auto& [distance, k] : order)
                 if (details[k] == d) {
                     instances.push_back(v[k]);
-                    nearest = std::min(nearest, glm::distance(glm::vec3(v[k].model[3]), view.eye));
+                    nearest = std::min(nearest, distance);
                 }
             if (instances.size() > first)
                 groups.push_back({&name, d, first, instances.size() - first, nearest,
@@ -146,8 +154,9 @@ void WorldRenderer::Impl::draw_world(const ViewSetup& view, const FrameInstances
     cull_back_faces(false);
     const int detail = high_quality ? kDetail : 0;
     for (int level = 0; level < 3; ++level) {
-        // The coarse squares lie beyond kNearGround, out of the shadows' reach.
-        use_lit(unlit(detail | (frame_shadows && level < 2 ? kShadow : 0)));
+        // The coarse squares lie beyond kNearGround, out of the shadows' reach and past
+        // where the speckle has faded out.
+        use_lit(unlit(level < 2 ? detail | (frame_shadows ? kShadow : 0) : 0));
         set_lit_uniforms(view, kFogDensity);
         glUniform1i(u.unlit, 1);  // the ground's light is in its colours
         for (const auto& [t, tm] : terrains) draw_ground(tm, view, at.terrain, level);
@@ -197,7 +206,7 @@ void WorldRenderer::Impl::set_lit_uniforms(const ViewSetup& v, float fog_density
         glUniform3fv(u.shadow_centre, 1, glm::value_ptr(shadow.centre));
         glUniform1f(u.shadow_reach, kShadowReach);
         glUniform1i(u.shadow_map, 1);
-        glUniform1f(u.shadow_texel, 0.75f / static_cast<float>(kShadowTexels));
+        glUniform1f(u.shadow_texel, 0.75f / static_cast<float>(shadow_texels));
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, shadow.depth);
         glActiveTexture(GL_TEXTURE0);
@@ -274,7 +283,9 @@ void WorldRenderer::Impl::draw_marks(const ViewSetup& view, const FrameInstances
 void WorldRenderer::Impl::end_frame() {
     gl::depth_range(0, 1);
     stats.posed = static_cast<int>(list.posed.size() + list.view_models.size());
-    stats.instances = static_cast<int>(list.rigid_count());  // those in view
+    // Those in view and drawn, the specks left out.
+    stats.instances = 0;
+    for (const Group& g : groups) stats.instances += static_cast<int>(g.count);
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glUseProgram(0);
@@ -284,11 +295,14 @@ void WorldRenderer::Impl::end_frame() {
 WorldRenderer::WorldRenderer() = default;
 WorldRenderer::~WorldRenderer() = default;
 
-bool WorldRenderer::init(std::string* error) {
+bool WorldRenderer::init(bool software, std::string* error) {
     auto impl = std::make_unique<Impl>();
+    impl->software = software;
+    impl->shadow_texels = software ? kSoftwareShadowTexels : kShadowTexels;
+    const int shadow_looks = software ? 1 : 2;
     for (int bits = 0; bits < Impl::kBuilds; ++bits) {
         if (!Impl::is_build(bits)) continue;
-        const std::string head = shaders::lit_defines(bits & Impl::kDetail, bits & Impl::kShadow,
+        const std::string head = shaders::lit_defines(bits & Impl::kDetail, bits & Impl::kShadow ? shadow_looks : 0,
                                                       bits & Impl::kSkin ? kMaxJoints : 0, bits & Impl::kUnlit);
         const GLuint p =
             shaders::link_program((head + shaders::kLitVertex).c_str(), (head + shaders::kLitFragment).c_str(), error);

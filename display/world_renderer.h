@@ -24,8 +24,10 @@ public:
     WorldRenderer& operator=(const WorldRenderer&) = delete;
 
     // Compiles shaders and builds the shared meshes; an OpenGL 3.3 core context must be
-    // current. False, with the reason in `error`, when the context cannot serve.
-    bool init(std::string* error);
+    // current. A GL that draws in software (gl_renderer.h) gets lighter work: on the high
+    // setting a coarser shadow map, looked at once a pixel. False, with the reason in
+    // `error`, when the context cannot serve.
+    bool init(bool software, std::string* error);
     // Draws the scene into the current framebuffer's viewport of `viewport_px` pixels.
     // A scene without a camera is drawn as sky only.
     void draw(engine::Scene& scene, glm::ivec2 viewport_px);

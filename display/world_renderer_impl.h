@@ -49,6 +49,15 @@ inline constexpr float kHillHaze = 0.4f;  // the hills' share of the ground's ha
 // screen (pixels) above which an object is drawn in full, or at the middle level.
 inline constexpr int kDetailCells[3] = {0, 4, 2};
 inline constexpr float kFullDetailPixels = 80, kMidDetailPixels = 14;
+// A software renderer pays for every vertex, texel and draw's setting up (SwiftShader sets
+// up each instance as a draw of its own): there only objects above
+// kSoftwareFullDetailPixels are drawn in full, rigid ones under kSpeckPixels tall (specks
+// in the haze: far trees, rocks and posts) are left out, the shadow map has
+// kSoftwareShadowTexels a side and the grass reaches less far.
+inline constexpr float kSoftwareFullDetailPixels = 200, kSpeckPixels = 8;
+inline constexpr int kSoftwareShadowTexels = 512;
+// m from the eye: how far the high setting's grass reaches, and on a software renderer.
+inline constexpr float kGrassReach = 24, kSoftwareGrassReach = 16;
 // The levels of detail a skinned model follows its own clips at; the smallest copies move by
 // parts with the procedural poses, which cost no palette.
 inline constexpr int kSkinnedDetail = 1;
@@ -66,6 +75,7 @@ struct GpuMesh {
     GLuint vao = 0, vbo = 0;
     GLuint skin_vbo = 0;  // joints and weights, for a skinned mesh
     GLsizei count = 0;
+    float extent = 0;  // the longest side of the box round its vertices, in its own units
 };
 
 struct WorldRenderer::Impl {
@@ -104,8 +114,10 @@ struct WorldRenderer::Impl {
         bool closed;               // every instance shows only the outside of a closed mesh
     };
     std::vector<Group> groups;    // rigid batches
-    std::vector<int> details;     // scratch: the detail of each instance of a batch
+    std::vector<int> details;     // scratch: the detail of each instance of a batch, -1 left out
     float pixels_per_radian = 1;  // this frame's: the viewport's height over the view's angle
+    // Scratch: a batch's instances by their distance from the eye (m).
+    std::vector<std::pair<float, std::size_t>> order;
     FrameStats stats;
 
     struct Uniforms {
@@ -188,7 +200,11 @@ struct WorldRenderer::Impl {
 
     // How much detail an object `model` places needs: a software rasteriser pays for every
     // triangle, and an animal 100 m off stands a few pixels tall.
-    static int detail_for(const glm::mat4& model, const ViewSetup& v, float pixels_per_radian);
+    int detail_for(const glm::mat4& model, const ViewSetup& v, float pixels_per_radian) const;
+    // How tall a unit of the object `model` places stands on screen, in pixels.
+    static float screen_pixels(const glm::mat4& model, const ViewSetup& v, float pixels_per_radian);
+    // The level of detail for an object that many pixels tall.
+    int detail_of(float pixels) const;
 
     // Points a mesh's instance attributes at `first` in the frame's instance buffer.
     void bind_instances(const GpuMesh& m, std::size_t first);
@@ -216,6 +232,8 @@ struct WorldRenderer::Impl {
     void upload_instances();
 
     bool high_quality = false;
+    bool software = false;              // the GL draws in software: the lighter work (see init)
+    int shadow_texels = kShadowTexels;  // the shadow map's side
 
     // Bushes over the ground, the same ones every time: one in some cells of an 18 m grid,
     // kept off the ground's outer edge.
@@ -225,8 +243,9 @@ struct WorldRenderer::Impl {
     // none within the reach of the sun's shadow map round `mapped` when there is one.
     static void add_shadows(WorldList& l, const glm::vec3* mapped);
 
-    // Grass tufts round the eye on the high setting, shrinking away towards their edge.
-    static void add_grass(WorldList& l, glm::vec3 eye);
+    // Grass tufts round the eye on the high setting, as far as `reach` m, shrinking away
+    // towards their edge.
+    static void add_grass(WorldList& l, glm::vec3 eye, float reach);
     // The terrains' scattered bushes near enough the eye to matter: far ones are specks in
     // the haze.
     void add_bushes(glm::vec3 eye);

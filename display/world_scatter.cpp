@@ -52,12 +52,12 @@ void WorldRenderer::Impl::add_shadows(WorldList& l, const glm::vec3* mapped) {
 }
 
 // Grass tufts round the eye on the high setting, shrinking away towards their edge.
-void WorldRenderer::Impl::add_grass(WorldList& l, glm::vec3 eye) {
-    constexpr float kCell = 1.6f, kReach = 24;
+void WorldRenderer::Impl::add_grass(WorldList& l, glm::vec3 eye, float reach) {
+    constexpr float kCell = 1.6f;
     std::vector<Instance>& grass = l.rigid["grass"];
     const engine::TerrainCollider* ground = l.terrains.empty() ? nullptr : l.terrains.front();
     if (!ground) return;
-    const int n = static_cast<int>(kReach / kCell);
+    const int n = static_cast<int>(reach / kCell);
     const int cx = static_cast<int>(std::floor(eye.x / kCell)), cz = static_cast<int>(std::floor(eye.z / kCell));
     for (int i = -n; i <= n; ++i)
         for (int k = -n; k <= n; ++k) {
@@ -67,9 +67,9 @@ void WorldRenderer::Impl::add_grass(WorldList& l, glm::vec3 eye) {
                         w = static_cast<float>((h >> 14) % 1000) / 1000.0f;
             glm::vec3 at((static_cast<float>(gx) + u) * kCell, 0, (static_cast<float>(gz) + w) * kCell);
             const float d = glm::length(glm::vec2(at.x - eye.x, at.z - eye.z));
-            if (d > kReach) continue;
+            if (d > reach) continue;
             at.y = ground->height_at(at);
-            const float s = (0.25f + 0.25f * u) * std::min(1.0f, (kReach - d) / 6.0f);
+            const float s = (0.25f + 0.25f * u) * std::min(1.0f, (reach - d) / 6.0f);
             const bool flower = h % 23 == 0;
             grass.push_back(
                 {glm::translate(glm::mat4(1), at) * glm::rotate(glm::mat4(1), u * 6.28f, glm::vec3(0, 1, 0)) *

@@ -109,7 +109,8 @@ void main() {
 // With DETAIL, the ground's speckle: lighter and darker patches at two scales, fixed to the
 // world, fading out with distance so far ground stays calm. With SHADOW, the sun's share
 // where the shadow map sees the sun, from two filtered looks half a texel either way along
-// a diagonal: each compares four texels and blends them, so edges come out soft.
+// a diagonal (one look in the middle with SHADOW 1): each compares four texels and blends
+// them, so edges come out soft.
 const char* const kLitFragment = R"(
 in vec4 v_color;
 out vec4 o_color;
@@ -132,9 +133,13 @@ uniform float u_shadow_texel;  // one texel of the map, in its [0, 1] units
 void main() {
     vec3 c = v_color.rgb;
 #ifdef SHADOW
+#if SHADOW == 1
+    float seen = texture(u_shadow_map, v_shadow.xyz);
+#else
     float t = u_shadow_texel;
     float seen = 0.5 * (texture(u_shadow_map, v_shadow.xyz + vec3(-t, -t, 0.0)) +
                         texture(u_shadow_map, v_shadow.xyz + vec3(t, t, 0.0)));
+#endif
     c += v_sun * mix(1.0, seen, v_shadow.w);
 #endif
 #ifdef DETAIL
@@ -204,8 +209,9 @@ out vec4 o_color;
 void main() { o_color = v_color * texture(u_texture, v_uv); }
 )";
 
-std::string lit_defines(bool detail, bool shadow, int skin_joints, bool unlit) {
-    return std::string(detail ? "#define DETAIL\n" : "") + (shadow ? "#define SHADOW\n" : "") +
+std::string lit_defines(bool detail, int shadow_looks, int skin_joints, bool unlit) {
+    return std::string(detail ? "#define DETAIL\n" : "") +
+           (shadow_looks > 0 ? "#define SHADOW " + std::to_string(shadow_looks) + "\n" : "") +
            (skin_joints > 0 ? "#define SKIN " + std::to_string(skin_joints) + "\n" : "") +
            (unlit ? "#define UNLIT\n" : "");
 }

@@ -24,9 +24,10 @@ extern const char* const kUiVertex;
 extern const char* const kUiFragment;
 
 // The head of a lit build: the defines of its features; the ground's
-// speckle (DETAIL), the sun's shadow map (SHADOW), skinning on up to `skin_joints` joints
-// (SKIN, none at 0) and light carried in the colours (UNLIT).
-std::string lit_defines(bool detail, bool shadow, int skin_joints, bool unlit);
+// speckle (DETAIL), the sun's shadow map looked at `shadow_looks` times a pixel (SHADOW,
+// none at 0), skinning on up to `skin_joints` joints (SKIN, none at 0) and light carried
+// in the colours (UNLIT).
+std::string lit_defines(bool detail, int shadow_looks, int skin_joints, bool unlit);
 
 // The program of two shader sources, each after the build's version line and precision
 // defaults; 0, with the reason in `error` (when given), when either does not compile or

@@ -20,7 +20,7 @@ bool WorldRenderer::Impl::init_shadow_map(std::string* error) {
     shadow.posed = glGetUniformLocation(shadow.program, "u_posed");
     glGenTextures(1, &shadow.depth);
     glBindTexture(GL_TEXTURE_2D, shadow.depth);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowTexels, kShadowTexels, 0, GL_DEPTH_COMPONENT,
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadow_texels, shadow_texels, 0, GL_DEPTH_COMPONENT,
                  GL_UNSIGNED_INT, nullptr);
     // Linear filtering of a compared texture blends four comparisons: soft edges for free.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -54,7 +54,7 @@ void WorldRenderer::Impl::place_shadow(const ViewSetup& v) {
     const glm::vec3 aim = v.eye + ahead * (kShadowReach * kShadowAhead);
     const glm::mat4 sun_view = glm::lookAt(glm::vec3(0), -kSunDirection, glm::vec3(0, 1, 0));
     glm::vec3 c(sun_view * glm::vec4(aim, 1));
-    const float texel = 2 * kShadowReach / static_cast<float>(kShadowTexels);
+    const float texel = 2 * kShadowReach / static_cast<float>(shadow_texels);
     c.x = std::floor(c.x / texel) * texel;
     c.y = std::floor(c.y / texel) * texel;
     shadow.centre = glm::vec3(glm::transpose(sun_view) * glm::vec4(c, 1));
@@ -90,11 +90,11 @@ void WorldRenderer::Impl::draw_shadow_map(const ViewSetup& v, std::size_t caster
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
     glGetIntegerv(GL_VIEWPORT, viewport);
     glBindFramebuffer(GL_FRAMEBUFFER, shadow.fbo);
-    glViewport(0, 0, kShadowTexels, kShadowTexels);
+    glViewport(0, 0, shadow_texels, shadow_texels);
     glClear(GL_DEPTH_BUFFER_BIT);
     // The casters drawn inside the ring of texels round the edge, which stays cleared: on
     // level ground it lies where the shadows have faded out already.
-    glScissor(kShadowRing, kShadowRing, kShadowTexels - 2 * kShadowRing, kShadowTexels - 2 * kShadowRing);
+    glScissor(kShadowRing, kShadowRing, shadow_texels - 2 * kShadowRing, shadow_texels - 2 * kShadowRing);
     glEnable(GL_SCISSOR_TEST);
     glUseProgram(shadow.program);
     glUniformMatrix4fv(shadow.view_projection, 1, GL_FALSE, glm::value_ptr(shadow.light));

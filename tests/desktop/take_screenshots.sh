@@ -39,7 +39,8 @@ shot main_menu MainMenu landscape "wait 3.2"
 shot main_menu_exit MainMenu landscape "wait 3.2" "tap MainMenuUIManager.Exit_show" "expect value ad \"interstitial second\"" "tap ad.close" "frames 1"
 shot gun_selection GunSelection landscape "pref totalCoins 3500" "frames 2"
 shot level_selection LevelSelection landscape "pref LastLevelUnLock 4" "frames 2"
-# The menus on the high setting too: the same screens with smooth edges.
+# The menus on the high setting too (smooth edges where the GL multisamples; drawn in software, as
+# under Xvfb, they stay plain).
 shot_high main_menu_high MainMenu landscape "wait 3.2"
 shot_high gun_selection_high GunSelection landscape "pref totalCoins 3500" "frames 2"
 shot_high level_selection_high LevelSelection landscape "pref LastLevelUnLock 4" "frames 2"
