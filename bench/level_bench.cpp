@@ -104,7 +104,7 @@ void BM_Level10HeadlessFrame(benchmark::State& state) {
     level.run(120);  // settled: agents on the mesh, routines going
     for (auto _ : state) level.e.frame(kFrame);
     state.counters["time_scale"] = level.e.time().time_scale;
-    state.SetLabel("one 60 fps frame of level 10 as the scene holds it; target <= 0.25 ms");
+    state.SetLabel("one 60 fps frame of level 10 as the scene holds it; target <= 25 us");
 }
 // 200 s of play: within level 10's 350 s countdown, so the level is still running.
 BENCHMARK(BM_Level10HeadlessFrame)->Unit(benchmark::kMicrosecond)->Iterations(12000);

@@ -7,9 +7,12 @@ point and the animals with their volumes).
 The project does what a Godot developer would: the ground a HeightMapShape, every collider
 a StaticBody, every animal a KinematicBody moved with move_and_slide, each volume an Area
 that reports the player through body_entered / body_exited signals, the rules in
-_physics_process, which an animal turns off while it has nothing to do. Physics at 60 Hz.
+_physics_process, which an animal turns off while it has nothing to do. Physics at 60 Hz,
+on either of Godot's 3D physics back ends (Bullet, its default in 3.2, or its own
+GodotPhysics). A chasing animal far from the player moves in the same lanes as ours: beyond
+40 m every second step, beyond 100 m every fourth, by that many steps' way.
 
-    make_project.py LEVEL_JSON PROJECT_DIR
+    make_project.py LEVEL_JSON PROJECT_DIR [Bullet|GodotPhysics]
 """
 import json
 import shutil
@@ -24,6 +27,7 @@ run/main_scene="res://main.tscn"
 
 [physics]
 common/physics_fps=60
+3d/physics_engine="{engine}"
 """
 
 MAIN_SCENE = """[gd_scene load_steps=2 format=2]
@@ -56,6 +60,10 @@ var ground
 var ground_height_at_centre = 0.0
 var calibrated = false
 var Animal = preload("res://animal.gd")
+# GodotPhysics in 3.2 builds no HeightMapShape (it asks for a cell size the shape does not
+# give) and has no collision for it: there the ground is the same triangles as a
+# ConcavePolygonShape, split along the same diagonals as ours.
+const HEIGHT_FIELD = HEIGHT_FIELD_SETTING
 
 func _ready():
 	for arg in OS.get_cmdline_args():
@@ -86,6 +94,9 @@ func v3(a):
 func make_ground(t):
 	var n = int(t["resolution"])
 	var size = v3(t["size"])
+	if not HEIGHT_FIELD:
+		make_ground_triangles(t, n, size)
+		return
 	var shape = HeightMapShape.new()
 	shape.map_width = n
 	shape.map_depth = n
@@ -101,6 +112,29 @@ func make_ground(t):
 	var centre = (n - 1) / 2
 	ground_height_at_centre = t["heights"][centre * n + centre]
 	add_child(ground)
+
+func make_ground_triangles(t, n, size):
+	var o = v3(t["origin"])
+	var h = t["heights"]
+	var step = Vector3(size.x / (n - 1), 1, size.z / (n - 1))
+	var faces = PoolVector3Array()
+	for j in range(n - 1):
+		for i in range(n - 1):
+			var a = o + Vector3(i, h[j * n + i], j) * step
+			var b = o + Vector3(i + 1, h[j * n + i + 1], j) * step
+			var c = o + Vector3(i, h[(j + 1) * n + i], j + 1) * step
+			var d = o + Vector3(i + 1, h[(j + 1) * n + i + 1], j + 1) * step
+			faces.append_array(PoolVector3Array([a, b, c, b, d, c]))
+	var shape = ConcavePolygonShape.new()
+	shape.set_faces(faces)
+	ground = StaticBody.new()
+	ground.collision_layer = WORLD_BIT
+	ground.collision_mask = 0
+	var cs = CollisionShape.new()
+	cs.shape = shape
+	ground.add_child(cs)
+	add_child(ground)
+	calibrated = true
 
 # A capsule shape along our axis (0 x, 1 y, 2 z); Godot 3's lies along z, cylinder only.
 func capsule(radius, height, direction):
@@ -222,6 +256,8 @@ var once = false
 var attack_rate = 3.0
 var next_attack = 3.0
 var alerted = {}              # volumes that raised the alert
+var lane = 1                  # steps between two moves of a chase, by the distance to the player
+var lane_phase = 0
 
 func _on_volume_entered(body, area, is_attack):
 	if not body.is_in_group("Player"):
@@ -265,8 +301,14 @@ func chase():
 	var d = to.length()
 	if d < 1.5:
 		return
+	# Beyond 40 m (100 m) every second (fourth) step at twice (four times) the speed; a
+	# chaser goes back to a faster lane 2 m nearer.
+	lane = 4 if d > 100.0 + (2.0 if lane < 4 else 0.0) else (2 if d > 40.0 + (2.0 if lane < 2 else 0.0) else 1)
+	lane_phase = (lane_phase + 1) % lane
+	if lane_phase != 0:
+		return
 	rotation.y = atan2(to.x, to.z)
-	move_and_slide(to / d * 2.0 + Vector3(0, -2, 0), Vector3.UP)
+	move_and_slide((to / d * 2.0 + Vector3(0, -2, 0)) * lane, Vector3.UP)
 
 func run_off(_delta):
 	var from = global_transform.origin + Vector3.UP
@@ -291,14 +333,15 @@ func bite():
 
 
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) not in (3, 4) or sys.argv[3:] not in ([], ["Bullet"], ["GodotPhysics"]):
         sys.exit(__doc__)
     level, out = Path(sys.argv[1]), Path(sys.argv[2])
+    engine = sys.argv[3] if len(sys.argv) == 4 else "Bullet"
     json.loads(level.read_text())  # refuse a broken export here rather than in Godot
     out.mkdir(parents=True, exist_ok=True)
-    (out / "project.godot").write_text(PROJECT)
+    (out / "project.godot").write_text(PROJECT.format(engine=engine))
     (out / "main.tscn").write_text(MAIN_SCENE)
-    (out / "main.gd").write_text(MAIN_GD)
+    (out / "main.gd").write_text(MAIN_GD.replace("HEIGHT_FIELD_SETTING", "true" if engine == "Bullet" else "false"))
     (out / "animal.gd").write_text(ANIMAL_GD)
     shutil.copyfile(level, out / "level.json")
 

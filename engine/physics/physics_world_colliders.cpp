@@ -172,13 +172,13 @@ void PhysicsWorld::Impl::add(Collider& c) {
     rec->shape->getAabb(pose, rec->lo, rec->hi);
     if (rec->kind == Kind::Character) {
         world->addRigidBody(static_cast<btRigidBody*>(rec->object.get()), group_of(rec->layer), mask_of(rec->layer));
-        fit(*rec);
+        fit(*rec, false);
     } else if (rec->kind == Kind::Trigger) {
         trigger_world->addCollisionObject(rec->object.get(), group_of(rec->layer), mask_of(rec->layer));
     } else {
         rec->object->setActivationState(ISLAND_SLEEPING);
         world->addCollisionObject(rec->object.get(), group_of(rec->layer), mask_of(rec->layer));
-        fit(*rec);
+        fit(*rec, false);
         wake_bodies_paired_with(*rec->object);
     }
     if (rec->kind != Kind::Trigger) disturb_near(*rec->object);
@@ -189,11 +189,21 @@ void PhysicsWorld::Impl::add(Collider& c) {
     loose.push_back(std::move(rec));
 }
 
-void PhysicsWorld::Impl::fit(ColliderRecord& r) {
+void PhysicsWorld::Impl::fit(ColliderRecord& r, bool moving) {
     const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
     btBroadphaseProxy* proxy = r.object->getBroadphaseHandle();
     btVector3 lo = proxy->m_aabbMin, hi = proxy->m_aabbMax;
-    broadphase->setAabb(proxy, r.lo - margin, r.hi + margin, dispatcher.get());
+    const btVector3 want_lo = r.lo - margin, want_hi = r.hi + margin;
+    // An animal walking a few centimetres a step would leave its bounds, be taken out of
+    // the broadphase's tree, put back and searched for new pairs each step. A collider
+    // that moves gets bounds kMovingSlack wider all round instead, and keeps them for as
+    // long as it stays inside: the pairs it may have are the same or more, never fewer.
+    const bool inside = moving && lo.x() <= want_lo.x() && lo.y() <= want_lo.y() && lo.z() <= want_lo.z() &&
+                        want_hi.x() <= hi.x() && want_hi.y() <= hi.y() && want_hi.z() <= hi.z();
+    if (!inside) {
+        const btScalar s = moving ? kMovingSlack : 0;
+        broadphase->setAabb(proxy, want_lo - btVector3(s, s, s), want_hi + btVector3(s, s, s), dispatcher.get());
+    }
     if (!resting.m_root) return;
     // The characters at rest between where it was and where it is move again.
     lo.setMin(proxy->m_aabbMin);
@@ -214,7 +224,7 @@ void PhysicsWorld::Impl::place(ColliderRecord& r, const btTransform& pose) {
         // A body asleep on or beside a static collider wakes when it moves away or in.
         const bool is_static = r.kind == Kind::Static;
         if (is_static) wake_bodies_paired_with(*r.object);
-        fit(r);
+        fit(r, true);
         if (is_static) wake_bodies_paired_with(*r.object);
         else world->kinematic_moved(*static_cast<btRigidBody*>(r.object.get()));
     }

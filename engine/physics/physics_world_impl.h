@@ -290,8 +290,10 @@ struct PhysicsWorld::Impl {
     void add(Collider& c);
 
     // The loose collider's bounds in the dynamics world's broadphase, with the margin Bullet
-    // gives every object for its contacts, from the record's bounds.
-    void fit(ColliderRecord& r);
+    // gives every object for its contacts, from the record's bounds; a `moving` one's with
+    // kMovingSlack (m) more, kept while its bounds stay inside them.
+    static constexpr btScalar kMovingSlack = 0.25f;
+    void fit(ColliderRecord& r, bool moving);
 
     // Puts a loose collider's Bullet object at `pose`: its bounds follow in the broadphase
     // (a trigger's when a query needs them) and in the sensing trees.

@@ -56,13 +56,20 @@ Engine::Engine(std::filesystem::path data_dir)
     auto factories = service_factories();
     std::stable_sort(factories.begin(), factories.end(), [](auto& a, auto& b) { return a.order < b.order; });
     for (auto& f : factories) services_.push_back(f.make());
+    found_services_.clear();
     scene_->start();
+}
+
+std::size_t Engine::next_service_slot() {
+    static std::size_t next = 0;
+    return next++;
 }
 
 Engine::~Engine() {
     scene_->end();
     if (pending_scene_) pending_scene_.reset();
     scene_.reset();
+    found_services_.clear();
     services_.clear();
     Scheduler::set_current(nullptr);
     g_engine = nullptr;

@@ -99,20 +99,39 @@ public:
     template <typename S, typename... Args>
     S& add_service(Args&&... args) {
         services_.push_back(std::make_unique<S>(std::forward<Args>(args)...));
+        found_services_.clear();
         return static_cast<S&>(*services_.back());
     }
     // A service every engine starts with, in `order` (physics 100, navigation 200, audio 300);
     // the module that defines it registers it with HUNT_SERVICE.
     static bool register_service(int order, std::function<std::unique_ptr<EngineService>()> make);
 
+    // Components ask for their services every step: the answer for each type is looked
+    // for once and kept until a service is added.
     template <typename S>
     S* service() {
-        for (auto& s : services_)
-            if (auto* t = dynamic_cast<S*>(s.get())) return t;
-        return nullptr;
+        static const std::size_t slot = next_service_slot();
+        if (slot >= found_services_.size()) found_services_.resize(slot + 1);
+        FoundService& found = found_services_[slot];
+        if (!found.looked) {
+            found.looked = true;
+            for (auto& s : services_)
+                if (auto* t = dynamic_cast<S*>(s.get())) {
+                    found.service = t;
+                    break;
+                }
+        }
+        return static_cast<S*>(found.service);
     }
 
 private:
+    struct FoundService {
+        bool looked = false;
+        void* service = nullptr;
+    };
+    // A number of its own for each type service() is asked for.
+    static std::size_t next_service_slot();
+
     void switch_to(std::unique_ptr<Scene> next);
     void physics_step();
     // Step 3: the frame's scaled time from its unscaled time and the time scale now.
@@ -133,6 +152,7 @@ private:
     double accumulator_ = 0;
     std::vector<std::function<void()>> input_queue_, input_swap_;
     std::vector<std::unique_ptr<EngineService>> services_;
+    std::vector<FoundService> found_services_;  // by the type's slot
 };
 
 #define HUNT_SERVICE(Type, Order)                                               \

@@ -19,8 +19,10 @@ std::vector<Axis>& axes() {
 }
 
 Axis* find(std::string_view name) {
+    // Names of one length often differ only at the end ("Mouse X", "Mouse Y"): the last
+    // letter first spares most of the comparisons, several a frame.
     for (Axis& a : axes())
-        if (a.name == name) return &a;
+        if (a.name.size() == name.size() && (name.empty() || a.name.back() == name.back()) && a.name == name) return &a;
     return nullptr;
 }
 

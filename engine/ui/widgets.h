@@ -11,6 +11,8 @@
 #include <glm/glm.hpp>
 
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -65,6 +67,11 @@ public:
 };
 
 class Text : public Widget {
+    template <typename T>
+    static constexpr bool plain_number =
+        std::is_same_v<T, int> || std::is_same_v<T, long> || std::is_same_v<T, long long> ||
+        std::is_same_v<T, unsigned> || std::is_same_v<T, unsigned long> || std::is_same_v<T, unsigned long long>;
+
 public:
     std::string text;             // what it shows
     int font_size = 24;           // reference units
@@ -75,6 +82,20 @@ public:
     // text set every frame allocates nothing once it has grown to fit.
     template <typename... Args>
     void show(fmt::format_string<Args...> format, Args&&... args) {
+        if constexpr (sizeof...(Args) == 1 && (plain_number<std::remove_cvref_t<Args>> && ...)) {
+            // A HUD counter, a number with words round it, every frame: no formatter needed.
+            const fmt::string_view fv = format;
+            const std::string_view f(fv.data(), fv.size());
+            const std::size_t at = f.find("{}");
+            const fmt::format_int digits(args...);
+            if (at != std::string_view::npos && f.find_first_of("{}") == at &&
+                f.find_first_of("{}", at + 2) == std::string_view::npos && f.size() - 2 + digits.size() < 64) {
+                text.assign(f.data(), at);
+                text.append(digits.data(), digits.size());
+                text.append(f.substr(at + 2));
+                return;
+            }
+        }
         char buf[64];
         const auto written = fmt::format_to_n(buf, sizeof buf - 1, format, std::forward<Args>(args)...);
         text.assign(buf, written.out);

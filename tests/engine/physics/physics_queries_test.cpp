@@ -258,6 +258,17 @@ TEST(PhysicsQueries, AMovedObjectIsHitAtItsNewPlaceFromTheNextStep) {
     b.step();
     EXPECT_EQ(b.first({3, 1, 0}, {0, 0, 1}), "");
     EXPECT_EQ(b.first({3, 3, 0}, {0, 0, 1}), "Near");
+    // Walked a few centimetres a step, as an animal goes, it is met where it is at every
+    // step, and rays past where it was find what stands behind.
+    for (int i = 1; i <= 60; ++i) {
+        holder.transform().set_position({0.04f * static_cast<float>(i), 2, 0});
+        b.step();
+        const float x = 3 + 0.04f * static_cast<float>(i);
+        ASSERT_EQ(b.first({x, 3, 0}, {0, 0, 1}), "Near") << "step " << i;
+        if (i > 20) {
+            ASSERT_EQ(b.first({x - 0.8f, 3, 0}, {0, 0, 1}), "") << "step " << i;
+        }
+    }
 }
 
 TEST(PhysicsQueries, DisabledAndDestroyedCollidersLeaveTheWorld) {

@@ -202,6 +202,15 @@ TEST(PhysicsBodies, ABodyAsleepOnAColliderThatMovesOrGoesWakes) {
          },
          {0, 0.5f, 0},
          0.02f},
+        {"the shelf slid away 3 cm a step, inside its broadphase bounds most steps",
+         [](SceneBuilder& b) {
+             for (int i = 1; i <= 100; ++i) {
+                 b.find("Shelf").transform().set_position({0.03f * static_cast<float>(i), 1.5f, 0});
+                 b.step();
+             }
+         },
+         {0, 0.5f, 0},
+         0.05f},
         {"the shelf disabled",
          [](SceneBuilder& b) { b.find("Shelf").get_component<engine::BoxCollider>()->set_enabled(false); },
          {0, 0.5f, 0},

@@ -293,14 +293,18 @@ TEST(MomentOrder, ASleepingComponentMissesItsMomentsUntilWokenThenRunsInItsOwnPl
         {"B's flag set: B wakes at once and runs", [&] { sleeper("B")->alarm = true; }, {"B:wake", "B:frame"}},
         {"B awake while its flag holds", [] {}, {"B:frame"}},
         {"the same value set again wakes nobody", [&] { sleeper("A")->alarm = false; }, {"B:frame"}},
-        {"A woken by its object, C by a new component", [&] {
+        {"A woken by its object, C by a new component",
+         [&] {
              obj(e, "A").wake_components();
              obj(e, "C").add_component<Recorder>();
-         }, {"A:wake", "C:start", "A:frame", "B:frame", "C:frame"}},
-        {"A asleep again; C's sleeper disabled and enabled starts awake, after C's recorder", [&] {
+         },
+         {"A:wake", "C:start", "A:frame", "B:frame", "C:frame"}},
+        {"A asleep again; C's sleeper disabled and enabled starts awake, after C's recorder",
+         [&] {
              sleeper("C")->set_enabled(false);
              sleeper("C")->set_enabled(true);
-         }, {"B:frame", "C:frame", "C:frame"}},
+         },
+         {"B:frame", "C:frame", "C:frame"}},
     };
     for (const Case& c : cases) {
         g_calls.clear();
@@ -313,6 +317,25 @@ TEST(MomentOrder, ASleepingComponentMissesItsMomentsUntilWokenThenRunsInItsOwnPl
                 frames.push_back(call);
         EXPECT_EQ(frames, c.next_frame) << c.what;
     }
+}
+
+// Services are looked up once per type and kept: a service added later must still be
+// found, also after a lookup that found none, and two engines must not share answers.
+class LateService : public engine::EngineService {};
+
+TEST(EngineServices, AServiceAddedAfterALookupIsFoundAndEachEngineHasItsOwn) {
+    LateService* first = nullptr;
+    {
+        engine::Engine e;
+        EXPECT_EQ(e.service<LateService>(), nullptr);
+        first = &e.add_service<LateService>();
+        EXPECT_EQ(e.service<LateService>(), first);
+        EXPECT_EQ(e.service<LateService>(), first);
+    }
+    engine::Engine e;
+    EXPECT_EQ(e.service<LateService>(), nullptr);
+    LateService& second = e.add_service<LateService>();
+    EXPECT_EQ(e.service<LateService>(), &second);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,31 @@ TEST(Slider, SetValueClampsRoundsAndReportsOnlyChanges) {
         EXPECT_EQ(ui.slider->value, c.final_value);
         EXPECT_EQ(ui.target->calls, c.calls);
     }
+}
+
+// A lone number takes a way round the formatter; what it writes must be what fmt writes.
+TEST(Text, ShowWritesWhatTheFormatterWrites) {
+    engine::Text t;
+    const std::string long_words(70, 'w');
+    const struct {
+        std::string expected;
+        std::string got;
+    } cases[] = {
+        {"0", (t.show("{}", 0), t.text)},
+        {"-2147483648", (t.show("{}", std::numeric_limits<int>::min()), t.text)},
+        {"18446744073709551615", (t.show("{}", std::numeric_limits<unsigned long long>::max()), t.text)},
+        {"120 $", (t.show("{} $", 120), t.text)},
+        {"Kills: 3 of the herd", (t.show("Kills: {} of the herd", 3), t.text)},
+        {"07", (t.show("{:02}", 7), t.text)},    // a spec: the formatter's
+        {"{3}", (t.show("{{{}}}", 3), t.text)},  // escaped braces: the formatter's
+        {"3 / 9", (t.show("{} / {}", 3, 9), t.text)},
+        {"x", (t.show("{}", 'x'), t.text)},
+        {"true", (t.show("{}", true), t.text)},
+        {std::string(63, 'w'), (t.show("{}", long_words), t.text)},
+        {"5" + std::string(62, 'w'),
+         (t.show("{}wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww", 5), t.text)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.got, c.expected);
 }
 
 }  // namespace
