@@ -175,10 +175,9 @@ std::string one_line(const std::string& text) {
 
 bool load_gltf(const fs::path& file, tinygltf::Model& model, std::string& error) {
     std::string bytes;
-    bool too_large = false;
-    if (!engine::read_limited(file, kMaxGltfFileBytes, bytes, too_large))
-        return refuse(error, too_large ? "is larger than " + std::to_string(kMaxGltfFileBytes >> 20) + " MB"
-                                       : "cannot be read");
+    engine::ReadFailure failure = engine::ReadFailure::None;
+    if (!engine::read_limited(file, kMaxGltfFileBytes, bytes, failure))
+        return refuse(error, engine::read_failure_text(failure, kMaxGltfFileBytes));
     const bool binary = file.extension() == ".glb";
     std::string_view json = bytes;
     if (binary && !glb_json(bytes, json, error)) return false;
