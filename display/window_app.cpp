@@ -112,7 +112,7 @@ bool WindowApp::start_engine() {
     std::string scene;
     if (window_.bench_frames > 0) {
         scene = "GamePlay";
-        game::Constants::level = kBenchLevel;
+        game::Constants::level = frontend::kBenchLevel;
     }
     session_.load_first_scene(scene);
     return true;

@@ -47,8 +47,7 @@ public:
     WindowApp(const WindowApp&) = delete;
     WindowApp& operator=(const WindowApp&) = delete;
 
-    static constexpr int kBenchLevel = 10;  // the level the benchmark plays
-    static constexpr int kGoOn = -1;        // start's answer when the game can run
+    static constexpr int kGoOn = -1;  // start's answer when the game can run
 
     // Opens the session, the engine on its store and the window; kGoOn when the game can
     // run, else the exit code to end with (a script that cannot be read, a store another

@@ -191,8 +191,8 @@ int WindowApp::bench_report() {
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
     const FrameStats s = frame_stats(bench_times_);
     const std::string renderer = gl_renderer_name();
-    std::cout << "bench: level " << kBenchLevel << " at " << target_size_.x << "x" << target_size_.y << " on "
-              << (renderer.empty() ? "?" : renderer) << (game_window_.software() ? " (software)" : "") << ", "
+    std::cout << "bench: " << frontend::bench_subject(*engine_) << " at " << target_size_.x << "x" << target_size_.y
+              << " on " << (renderer.empty() ? "?" : renderer) << (game_window_.software() ? " (software)" : "") << ", "
               << s.frames << " frames: mean " << s.mean_ms << " ms, 95th percentile " << s.p95_ms << " ms\n";
     if (s.frames > 0) {
         // Where the time goes: the game's frame (world drawing aside), the world, the UI.

@@ -8,6 +8,7 @@
 #include "engine/prefs/pref_store.h"
 #include "engine/random/random.h"
 #include "engine/scene/engine.h"
+#include "game/core/constants.h"
 
 #include <cassert>
 #include <csignal>
@@ -18,6 +19,11 @@
 #include <sstream>
 
 namespace frontend {
+
+std::string bench_subject(const engine::Engine& engine) {
+    if (engine.active_scene_name() == "GamePlay") return "level " + std::to_string(game::Constants::level);
+    return "scene " + engine.active_scene_name();
+}
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 #include <iosfwd>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -17,6 +18,12 @@ class PrefStore;
 }  // namespace engine
 
 namespace frontend {
+
+// The level --bench-frames plays, in every front end.
+inline constexpr int kBenchLevel = 10;
+// What a benchmark drew, for its report: "level N" of the hunt as the game holds it when the
+// hunt is the scene, else "scene NAME" (a script may have taken the run elsewhere).
+std::string bench_subject(const engine::Engine& engine);
 
 class Session {
 public:

@@ -19,7 +19,6 @@
 namespace headless {
 namespace {
 constexpr long kFramesWithoutScript = 60L * 60 * 60;  // an hour of game at 60 fps, then stop
-constexpr int kBenchLevel = 10;                       // the level the benchmark plays, as the window's
 constexpr int kBenchWarmUp = 30;                      // frames before the timing starts
 
 // --bench-frames headless: level 10 from its objective's OK, `frames` frames timed one by
@@ -47,9 +46,9 @@ int bench(engine::Engine& engine, float frame_time, int frames, std::ostream& ou
     for (double t : us) sum += t;
     std::sort(us.begin(), us.end());
     const double p95 = us[std::min(us.size() - 1, us.size() * 95 / 100)];
-    out << "bench: headless level " << kBenchLevel << ", " << us.size() << " frames of " << frame_time * 1000
-        << " ms: mean " << sum / static_cast<double>(us.size()) << " us a frame, 95th percentile " << p95 << " us"
-        << (started ? "" : " (the level never started)") << "\n";
+    out << "bench: headless " << frontend::bench_subject(engine) << ", " << us.size() << " frames of "
+        << frame_time * 1000 << " ms: mean " << sum / static_cast<double>(us.size()) << " us a frame, 95th percentile "
+        << p95 << " us" << (started ? "" : " (the level never started)") << "\n";
     return started ? 0 : 1;
 }
 
@@ -68,7 +67,7 @@ int run(const frontend::Options& options) {
     engine::Canvas::set_screen_size(glm::vec2(options.window.size));
     const float frame_time = session.fixed_frame_time();
     if (options.window.bench_frames > 0) {
-        game::Constants::level = kBenchLevel;
+        game::Constants::level = frontend::kBenchLevel;
         session.load_first_scene("GamePlay");
         return bench(engine, frame_time, options.window.bench_frames, std::cout);
     }
