@@ -16,6 +16,9 @@ int main(int argc, char** argv) {
     frontend::Options options;
     if (const int code = frontend::read_command_line(argc, argv, options); code >= 0) return code;
 #ifdef __EMSCRIPTEN__
+    // The page's file system holds only the game's own files; under Node.js a named store
+    // is a file of the machine's, as natively.
+    options.files_all_ours = web::page_available();
     if (!options.headless && web::page_available()) return web::run(options);
 #else
     if (!options.headless && desktop::display_available()) {

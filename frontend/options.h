@@ -25,8 +25,9 @@ struct WindowOptions {
 
 struct Options {
     bool headless = false;
-    std::string data_dir;    // holds scenes/, templates/ and settings.json
-    std::string prefs_file;  // the preference store; the user's data folder when empty
+    std::string data_dir;         // holds scenes/, templates/ and settings.json
+    std::string prefs_file;       // the preference store; the user's data folder when empty
+    bool files_all_ours = false;  // every file the game can name is its own (the page's file system)
     std::string scene = "MainMenu";
     int fps = 60;  // [1, 1000] frames per second of the fixed frame time
     uint64_t seed = 1;

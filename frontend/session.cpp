@@ -107,10 +107,8 @@ bool Session::open_store(std::ostream& out) {
     using engine::PrefStore;
     // A file named on the command line may be anyone's; the default one is in the game's
     // own folder, as is every file of the page's file system in the browser.
-    PrefStore::Place place = options_.prefs_file.empty() ? PrefStore::Place::Own : PrefStore::Place::Named;
-#ifdef __EMSCRIPTEN__
-    place = PrefStore::Place::Own;
-#endif
+    const bool own = options_.prefs_file.empty() || options_.files_all_ours;
+    const PrefStore::Place place = own ? PrefStore::Place::Own : PrefStore::Place::Named;
     prefs_ = std::make_unique<PrefStore>(options_.prefs_file.empty() ? PrefStore::default_file("hunt")
                                                                      : std::filesystem::path(options_.prefs_file),
                                          place);
