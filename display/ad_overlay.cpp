@@ -70,9 +70,11 @@ void AdOverlay::collect(glm::vec2 screen, std::vector<UiShape>& out) {
         countdown_ = left > 0 ? "The video ends in " + std::to_string(static_cast<int>(std::ceil(left))) + " s"
                               : "The video has ended";
         out.push_back(text({l.panel.x, mid + 60 * unit, l.panel.z, 50 * unit}, countdown_, 30 * unit, kPale));
-        if (ad.can_skip && left > 0) {
+        // Skip stays once the video has played and closes it then, so a finger on its
+        // way to it as the video ends still leaves.
+        if (ad.can_skip) {
             out.push_back(rect(l.skip, kButton, 10 * unit));
-            out.push_back(text(l.skip, "Skip", 34 * unit, kInk));
+            out.push_back(text(l.skip, left > 0 ? "Skip" : "Close", 34 * unit, kInk));
         }
     }
     if (left <= 0) {

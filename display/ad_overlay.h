@@ -1,7 +1,7 @@
 // The advertisements as the window draws them, in our own art: the banner where the
 // facade placed it, and the interstitial or video that covers the screen, with the
 // network's name, "Advertisement", its close button (a video's once it has played, a
-// countdown until then) and a video's skip button.
+// countdown until then) and a video's skip button (a second close once it has played).
 #pragma once
 
 #include "display/ui_painter.h"

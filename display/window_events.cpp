@@ -121,8 +121,10 @@ bool WindowApp::to_ad(const SDL_Event& e, glm::vec2 win) {
     glm::vec2 p;
     if (ads::overlay().kind == ads::OverlayKind::None || !pointer_at(e, win, &p)) return false;
     const glm::vec2 screen(target_size_);
-    if (e.type == SDL_FINGERDOWN || e.type == SDL_MOUSEBUTTONDOWN) return ads::overlay_pointer_down(p, screen);
-    ads::overlay_pointer_up(p, screen);
+    const bool finger = e.type == SDL_FINGERDOWN || e.type == SDL_FINGERUP;
+    const ads::PointerId pointer = finger ? ads::PointerId{e.tfinger.fingerId} : ads::kMousePointer;
+    if (e.type == SDL_FINGERDOWN || e.type == SDL_MOUSEBUTTONDOWN) return ads::overlay_pointer_down(pointer, p, screen);
+    ads::overlay_pointer_up(pointer, p, screen);
     return false;  // the game still hears the release, so nothing stays held
 }
 

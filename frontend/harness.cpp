@@ -377,7 +377,7 @@ void tap_ad(const std::string& part) {
     const double left = ads::overlay_seconds_left();
     const bool skip = part == "ad.skip";
     if (!skip && left > 0) throw CannotRun{fmt::format("the advertisement's close button shows in {:.1f} s", left)};
-    if (skip && (!ad.can_skip || left <= 0)) throw CannotRun{"the advertisement has no skip button now"};
+    if (skip && !ad.can_skip) throw CannotRun{"the advertisement has no skip button"};
     ads::tap_overlay(skip ? l.skip : l.close, screen);
 }
 
@@ -422,7 +422,7 @@ void cmd_finger_down(Harness& h, const Command& c) {
     if (f.down) throw CannotRun{"finger " + c.words[2] + " is already down"};
     f = {true, finger_point(c)};
     // An advertisement covering the screen takes the touch; the game under it feels nothing.
-    if (ads::overlay_pointer_down(f.screen, engine::Canvas::screen_size())) return;
+    if (ads::overlay_pointer_down(static_cast<ads::PointerId>(n), f.screen, engine::Canvas::screen_size())) return;
     const glm::vec2 point = engine::Canvas::screen_to_canvas(f.screen);
     const auto* area = dynamic_cast<engine::TouchAxisArea*>(engine::UiInput::hit(h.engine().scene(), point));
     f.looks = area && is_look_area(*area);
@@ -451,7 +451,7 @@ void cmd_finger_up(Harness& h, const Command& c) {
     Harness::Finger& f = h.fingers()[n];
     if (!f.down) throw CannotRun{"finger " + c.words[2] + " is not down"};
     f.down = false;
-    ads::overlay_pointer_up(f.screen, engine::Canvas::screen_size());
+    ads::overlay_pointer_up(static_cast<ads::PointerId>(n), f.screen, engine::Canvas::screen_size());
     // It lifts where it last was: over the button it went down on, that is a click.
     ui_input(h.engine()).pointer_up(kFingerPointer + static_cast<int>(n), f.screen);
 }

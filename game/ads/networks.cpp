@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cassert>
 #include <utility>
+#include <vector>
 
 namespace game::ads {
 
@@ -29,7 +30,9 @@ struct OverlayState {
     std::function<void(Ending)> on_end;
     double closable_at = 0;  // real time from which the player may close it
     double drawn_at = 0;     // real time it was last drawn (or shown)
-    Part pressed = Part::None;
+    // What each finger on the ad went down on: a thumb resting on the card, or one held
+    // from the level, must not take the tap of another.
+    std::vector<std::pair<PointerId, Part>> pressed;
 };
 OverlayState g_overlay;
 bool g_presenter = false;
@@ -51,7 +54,9 @@ bool inside(glm::vec2 p, glm::vec4 r) { return p.x >= r.x && p.y >= r.y && p.x <
 Part part_at(glm::vec2 p, glm::vec2 screen) {
     const OverlayLayout l = overlay_layout(screen);
     if (overlay_seconds_left() <= 0 && inside(p, l.close)) return Part::Close;
-    if (g_overlay.shown.can_skip && overlay_seconds_left() > 0 && inside(p, l.skip)) return Part::Skip;
+    // Skip stays where it is once the video has played, as a way out: a finger pressed on
+    // it, or on its way to it, as the video ends still leaves with one tap.
+    if (g_overlay.shown.can_skip && inside(p, l.skip)) return Part::Skip;
     return Part::Panel;
 }
 
@@ -136,21 +141,28 @@ OverlayLayout overlay_layout(glm::vec2 screen) {
     return l;
 }
 
-bool overlay_pointer_down(glm::vec2 p, glm::vec2 screen) {
+bool overlay_pointer_down(PointerId pointer, glm::vec2 p, glm::vec2 screen) {
     if (g_overlay.shown.kind == OverlayKind::None) return false;
-    g_overlay.pressed = part_at(p, screen);
+    auto& pressed = g_overlay.pressed;
+    std::erase_if(pressed, [pointer](const auto& press) { return press.first == pointer; });
+    pressed.emplace_back(pointer, part_at(p, screen));
     return true;
 }
 
 void tap_overlay(glm::vec4 part, glm::vec2 screen) {
     const glm::vec2 middle(part.x + part.z / 2, part.y + part.w / 2);
-    overlay_pointer_down(middle, screen);
-    overlay_pointer_up(middle, screen);
+    overlay_pointer_down(kTapPointer, middle, screen);
+    overlay_pointer_up(kTapPointer, middle, screen);
 }
 
-bool overlay_pointer_up(glm::vec2 p, glm::vec2 screen) {
+bool overlay_pointer_up(PointerId pointer, glm::vec2 p, glm::vec2 screen) {
     if (g_overlay.shown.kind == OverlayKind::None) return false;
-    const Part down = std::exchange(g_overlay.pressed, Part::None);
+    auto& pressed = g_overlay.pressed;
+    const auto it =
+        std::find_if(pressed.begin(), pressed.end(), [pointer](const auto& press) { return press.first == pointer; });
+    if (it == pressed.end()) return true;  // it went down before the ad showed
+    const Part down = it->second;
+    pressed.erase(it);
     // A press that slides off its button does nothing, as with the game's own buttons.
     if (down != part_at(p, screen)) return true;
     if (down == Part::Close) close_overlay();
@@ -158,7 +170,9 @@ bool overlay_pointer_up(glm::vec2 p, glm::vec2 screen) {
     return true;
 }
 void close_overlay() { end_overlay(Ending::Closed); }
-void skip_overlay() { end_overlay(g_overlay.shown.can_skip ? Ending::Skipped : Ending::Closed); }
+void skip_overlay() {
+    end_overlay(g_overlay.shown.can_skip && overlay_seconds_left() > 0 ? Ending::Skipped : Ending::Closed);
+}
 void click_overlay() { end_overlay(Ending::Clicked); }
 
 }  // namespace game::ads

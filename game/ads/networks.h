@@ -17,7 +17,9 @@
 
 #include <glm/glm.hpp>
 
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -72,23 +74,30 @@ double overlay_seconds_left();
 
 // Where the covering ad's parts lie on a screen of `screen` pixels (x, y, width, height
 // from the top left): the panel, its close button (a video's once it has played) and a
-// video's skip button.
+// video's skip button (which closes the video once it has played).
 struct OverlayLayout {
     glm::vec4 panel{0};
     glm::vec4 close{0};
     glm::vec4 skip{0};
 };
 OverlayLayout overlay_layout(glm::vec2 screen);
-// A finger or the mouse pressed or lifted at `p` (screen pixels) while an ad covers the
-// screen. The ad takes every touch while it shows (true); a press and lift on its close
-// button closes it, on its skip button skips it. False when nothing covers the screen.
-bool overlay_pointer_down(glm::vec2 p, glm::vec2 screen);
-bool overlay_pointer_up(glm::vec2 p, glm::vec2 screen);
+// A finger or the mouse, numbered as the front end likes (each finger its own number).
+using PointerId = std::int64_t;
+inline constexpr PointerId kMousePointer = std::numeric_limits<PointerId>::min();
+inline constexpr PointerId kTapPointer = kMousePointer + 1;  // tap_overlay's own
+// Pointer `pointer` pressed or lifted at `p` (screen pixels) while an ad covers the
+// screen. The ad takes every touch while it shows (true); a press and lift of the same
+// pointer on its close button closes it, on its skip button skips it (closes it, once the
+// video has played), whatever other fingers do meanwhile. A lift whose press came before
+// the ad does nothing. False when nothing covers the screen.
+bool overlay_pointer_down(PointerId pointer, glm::vec2 p, glm::vec2 screen);
+bool overlay_pointer_up(PointerId pointer, glm::vec2 p, glm::vec2 screen);
 // A tap (press and lift) at the middle of one of the layout's rectangles.
 void tap_overlay(glm::vec4 part, glm::vec2 screen);
 // The player closed the ad (a video: watched it to the end).
 void close_overlay();
-// The player skipped a video; an interstitial just closes.
+// The player skipped a video, which ends it as watched once it has played; an
+// interstitial just closes.
 void skip_overlay();
 // The player tapped the ad, which leaves the game for the advertiser's page; it closes.
 void click_overlay();

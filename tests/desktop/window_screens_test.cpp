@@ -215,6 +215,12 @@ TEST_F(WindowScreens, TheBannerShowsOnTheMainMenuAndThePauseInterstitialCoversTh
     EXPECT_EQ(hunt("--scene GamePlay --script '" + way.string() + "'", &said), 0) << said;
 }
 
+TEST_F(WindowScreens, EveryAdOfTheShippedGameLeavesWithOneTapAsAPlayerTaps) {
+    const fs::path way = fs::path(HUNT_TEST_DATA).parent_path() / "desktop" / "one_tap_leaves_each_ad.hunt";
+    std::string said;
+    EXPECT_EQ(hunt("--scene MainMenu --script '" + way.string() + "'", &said), 0) << said;
+}
+
 TEST_F(WindowScreens, TheBotPlaysInTheWindowClosingTheAdsAsAPlayerDoes) {
     std::string said;
     EXPECT_EQ(hunt("--scene MainMenu --autoplay --autoplay-levels 1", &said), 0) << said;

@@ -397,8 +397,8 @@ TEST_F(AdsTest, ACoveringAdClosesOnlyByItsCloseButtonAndAnotherAdMeanwhileFailsI
 
     // A tap on the ad itself, and a press on close that slides off it, leave it up.
     tap(middle_of_panel());
-    ads::overlay_pointer_down({l.close.x + l.close.z / 2, l.close.y + l.close.w / 2}, kScreen);
-    ads::overlay_pointer_up({l.panel.x + 10, l.panel.y + l.panel.w - 10}, kScreen);
+    ads::overlay_pointer_down(0, {l.close.x + l.close.z / 2, l.close.y + l.close.w / 2}, kScreen);
+    ads::overlay_pointer_up(0, {l.panel.x + 10, l.panel.y + l.panel.w - 10}, kScreen);
     EXPECT_EQ(ads::overlay().kind, ads::OverlayKind::Interstitial);
 
     // Another network's ad cannot show over it: each says so through its failure callback.
@@ -411,7 +411,7 @@ TEST_F(AdsTest, ACoveringAdClosesOnlyByItsCloseButtonAndAnotherAdMeanwhileFailsI
     tap(l.close);
     EXPECT_EQ(ads::overlay().kind, ads::OverlayKind::None);
     EXPECT_TRUE(engine::log::was_logged("Interstitial closed: interstitial"));
-    EXPECT_FALSE(ads::overlay_pointer_down({1, 1}, kScreen));  // nothing covers: the game has the touch
+    EXPECT_FALSE(ads::overlay_pointer_down(0, {1, 1}, kScreen));  // nothing covers: the game has the touch
 
     // The next one shows: nothing stayed open out of sight.
     step();
@@ -441,8 +441,6 @@ TEST_F(AdsTest, AVideoClosesOnlyAfterItsLengthAndASkipBeforeThatPaysNothing) {
     EXPECT_NEAR(ads::overlay_seconds_left(), 1.0, 0.05);
     play(70);
     EXPECT_EQ(ads::overlay_seconds_left(), 0);
-    tap(l.skip);  // gone once the video has played
-    EXPECT_EQ(ads::overlay().kind, ads::OverlayKind::Video);
     tap(l.close);
     EXPECT_EQ(ads::overlay().kind, ads::OverlayKind::None);
     EXPECT_EQ(engine_->prefs().get_int("cash"), 100);
@@ -495,4 +493,98 @@ TEST_F(AdsTest, AnAdLeftUndrawnClosesWithItsNetworksFailureCallback) {
     ads::set_presenter(false);
     EXPECT_EQ(ads::overlay().kind, ads::OverlayKind::None);
     EXPECT_TRUE(engine::log::was_logged("Video failed to show"));
+}
+
+namespace ad_screen {
+glm::vec2 middle(glm::vec4 r) { return {r.x + r.z / 2, r.y + r.w / 2}; }
+}  // namespace ad_screen
+
+// Every kind of full-screen ad of every network, and every way a player's one tap on its
+// button comes: alone, pressed as a video ends, after the video has played, with a thumb
+// resting on the card or held from the level. One tap leaves the ad, its network hears
+// how it ended once, and nothing covers the screen in the frames after.
+TEST_F(AdsTest, OneTapOnAnAdsButtonLeavesItWhateverTheOtherFingersAndTheVideosEndDo) {
+    using namespace ad_screen;
+    engine::settings().set("ads.video.simulate",
+                           {{"ready_after", 0}, {"fill", true}, {"fail", false}, {"length", 1.0}});
+    engine::settings().set("ads.second.simulate",
+                           {{"ready_after", 0}, {"fill", true}, {"fail", false}, {"length", 1.0}});
+    const ads::OverlayLayout l = ads::overlay_layout(kScreen);
+    const int played = static_cast<int>(1.0 / kFrame) + 2;  // frames past a video's length
+    // Frames of an ad on screen, drawn as the window draws it.
+    auto play = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            ads::overlay_drawn();
+            step();
+        }
+    };
+    struct Show {
+        const char* name;
+        void (AdsManager::*show)();
+        bool video;
+        const char* closed;   // logged when it ends as closed, or watched to its end
+        const char* skipped;  // logged when a video ends as skipped
+    };
+    const std::vector<Show> shows = {
+        {"banner network interstitial", &AdsManager::ShowInterstitial, false, "Interstitial closed: interstitial", ""},
+        {"third network interstitial", &AdsManager::ShowThirdNetworkInterstitial, false,
+         "didCloseInterstitial: Default", ""},
+        {"second network interstitial", &AdsManager::ShowSecondNetworkInterstitial, false, "", ""},
+        {"video network video", &AdsManager::ShowVideoAd, true, "", ""},
+        {"rewarded video", &AdsManager::ShowRewardedVideoWithCallback, true,
+         "Video completed - Offer a reward to the player", "Video was skipped - Do NOT reward the player"},
+        {"second network rewarded video", &AdsManager::ShowSecondNetworkRewardedVideo, true, "", ""},
+    };
+    enum class Way { Alone, RestingThumb, ThumbFromTheLevel, PressedAsTheVideoEnds, SkipAfterTheEnd };
+    struct Tap {
+        const char* name;
+        Way way;
+        bool on_skip;  // the video's skip button, else the close button
+    };
+    const std::vector<Tap> taps = {
+        {"close, alone", Way::Alone, false},
+        {"close, a thumb resting on the card lifts meanwhile", Way::RestingThumb, false},
+        {"close, a thumb held from the level lifts meanwhile", Way::ThumbFromTheLevel, false},
+        {"skip, alone", Way::Alone, true},
+        {"skip, a second finger lands on the card meanwhile", Way::RestingThumb, true},
+        {"skip, pressed as the video ends", Way::PressedAsTheVideoEnds, true},
+        {"skip's place once the video has played", Way::SkipAfterTheEnd, true},
+    };
+    for (const Show& s : shows)
+        for (const Tap& t : taps) {
+            if (t.on_skip && !s.video) continue;
+            SCOPED_TRACE(std::string(s.name) + ": " + t.name);
+            AdsManager::reset_for_tests();
+            engine::log::clear_capture();
+            AdsManager& ads = start_facade();
+            step();
+            const int cash = engine_->prefs().get_int("cash");
+            (ads.*s.show)();
+            ASSERT_NE(ads::overlay().kind, ads::OverlayKind::None);
+            // The video plays out first unless the tap is on Skip while it plays.
+            const bool ends_first = s.video && (!t.on_skip || t.way == Way::SkipAfterTheEnd);
+            if (ends_first) play(played);
+            if (t.way == Way::PressedAsTheVideoEnds) play(played - 6);
+            const glm::vec2 at = middle(t.on_skip ? l.skip : l.close);
+            const glm::vec2 card = middle(l.panel);
+            if (t.way == Way::ThumbFromTheLevel) ads::overlay_pointer_up(7, card, kScreen);  // down before the ad
+            ads::overlay_pointer_down(0, at, kScreen);
+            if (t.way == Way::RestingThumb) ads::overlay_pointer_down(1, card, kScreen);
+            if (t.way == Way::PressedAsTheVideoEnds) play(10);
+            if (t.way == Way::RestingThumb && !t.on_skip) ads::overlay_pointer_up(1, card, kScreen);
+            ads::overlay_pointer_up(0, at, kScreen);
+            EXPECT_EQ(ads::overlay().kind, ads::OverlayKind::None);
+            play(3 * played);
+            EXPECT_EQ(ads::overlay().kind, ads::OverlayKind::None);
+
+            // A skip that took effect before the end pays nothing; any other way out is a
+            // video watched to its end.
+            const bool skipped = t.on_skip && !ends_first && t.way != Way::PressedAsTheVideoEnds;
+            const char* heard = skipped ? s.skipped : s.closed;
+            if (*heard) {
+                EXPECT_EQ(count_logged(heard), 1) << heard;
+            }
+            EXPECT_EQ(engine_->prefs().get_int("cash") - cash,
+                      std::string(heard).starts_with("Video completed") ? 100 : 0);
+        }
 }
