@@ -81,7 +81,11 @@ dtCrowdAgentParams crowd_params(NavAgent& a) {
     p.height = std::max(0.1f, a.height);
     p.maxAcceleration = std::max(0.0f, a.acceleration);
     p.maxSpeed = std::max(0.0f, a.speed);
-    p.collisionQueryRange = p.radius * 12;
+    // Neighbours and walls are gathered within eight radii (about three metres round a
+    // deer): a herd that chases runs one way, and what comes closer is met in time. The
+    // grid walks about half the cells it would at twelve, the walls are gathered again
+    // less far, and fewer neighbours are sampled against and pushed apart from.
+    p.collisionQueryRange = p.radius * 8;
     p.pathOptimizationRange = p.radius * 30;
     p.separationWeight = 2;
     // The shortcuts past the next corner are sought by navigation_step, a slice of the

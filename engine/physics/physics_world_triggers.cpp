@@ -15,10 +15,12 @@ Collider* PhysicsWorld::Impl::collider_at(const btCollisionObject* o, int child)
 }
 
 void PhysicsWorld::Impl::tell(SceneObject& o, void (Component::*moment)(Collider&), Collider& other) {
+    // Most components of an object have nothing to do with triggers: those are not called.
+    const bool stay = moment == &Component::on_trigger_stay;
     const auto& list = o.components();
     for (std::size_t i = 0; i < list.size(); ++i) {
         Component* c = list[i].get();
-        if (c->is_enabled()) (c->*moment)(other);
+        if (c->is_enabled() && (stay ? c->hears_trigger_stay() : c->hears_trigger_exit())) (c->*moment)(other);
     }
 }
 

@@ -21,6 +21,10 @@ class TypeInfo;
 // The per-frame moments that have dispatch lists.
 enum class Moment : uint8_t { PhysicsStep, Frame, AfterFrame, GuiPass };
 inline constexpr int kMomentCount = 4;
+namespace detail {
+inline constexpr uint8_t kDeafToTriggerStay = 1u << kMomentCount;
+inline constexpr uint8_t kDeafToTriggerExit = 1u << (kMomentCount + 1);
+}  // namespace detail
 
 class Component {
 public:
@@ -57,6 +61,10 @@ public:
     bool is_enabled() const { return enabled_; }
     bool is_started() const { return started_; }
     bool is_destroyed() const { return destroyed_; }
+    // Whether the type has its own on_trigger_stay and on_trigger_exit: the physics tells
+    // only those.
+    bool hears_trigger_stay() const { return !(moments_ & detail::kDeafToTriggerStay); }
+    bool hears_trigger_exit() const { return !(moments_ & detail::kDeafToTriggerExit); }
 
     // Starts a routine owned by this component: it runs at once up to its first wait and
     // ends at the latest when the component is destroyed.
@@ -90,7 +98,9 @@ private:
 
     SceneObject* object_ = nullptr;
     const TypeInfo* type_ = nullptr;
-    uint8_t moments_ = 0;  // bit per Moment that the type overrides
+    // A bit per Moment that the type overrides, and above them a bit for each trigger report
+    // it leaves to Component's do-nothing version.
+    uint8_t moments_ = 0;
     bool enabled_self_ = true;
     bool enabled_ = false;
     bool created_ = false;
@@ -143,6 +153,13 @@ constexpr uint8_t moments_of() {
         if (!std::is_same_v<decltype(&T::on_gui), void (Component::*)(Gui&)>) m |= 1u << 3;
     } else {
         m |= 1u << 3;
+    }
+    // The trigger reports the other way round: a set bit says the type does not hear them.
+    if constexpr (requires { &T::on_trigger_stay; }) {
+        if (std::is_same_v<decltype(&T::on_trigger_stay), void (Component::*)(Collider&)>) m |= kDeafToTriggerStay;
+    }
+    if constexpr (requires { &T::on_trigger_exit; }) {
+        if (std::is_same_v<decltype(&T::on_trigger_exit), void (Component::*)(Collider&)>) m |= kDeafToTriggerExit;
     }
     return m;
 }

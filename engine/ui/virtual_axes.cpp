@@ -1,5 +1,6 @@
 #include "engine/ui/virtual_axes.h"
 
+#include <cstring>
 #include <vector>
 
 namespace engine {
@@ -13,9 +14,25 @@ struct Axis {
 };
 
 // A handful of axes: a list beats a map, and lookups by view do not allocate.
-std::vector<Axis>& axes() {
-    static std::vector<Axis> list;
-    return list;
+// Built empty at compile time: there is nothing to construct first, and no guard to test
+// at every call.
+constinit std::vector<Axis> all_axes;
+
+std::vector<Axis>& axes() { return all_axes; }
+
+// Counts the lists: clearing starts a new one, and the places remembered in the old one
+// mean nothing there.
+std::uint64_t list_number = 1;
+
+float value(const Axis& a) { return a.is_held ? a.held : a.fed; }
+
+// The axis at a remembered place, when it is still there under that name.
+Axis* at(std::size_t index, std::uint64_t list_of_index, std::string_view name) {
+    std::vector<Axis>& all = axes();
+    if (list_of_index != list_number || index >= all.size()) return nullptr;
+    const std::string& n = all[index].name;
+    if (n.size() != name.size() || std::memcmp(n.data(), name.data(), n.size()) != 0) return nullptr;
+    return &all[index];
 }
 
 Axis* find(std::string_view name) {
@@ -36,8 +53,7 @@ Axis& find_or_add(std::string_view name) {
 
 float VirtualAxes::get(std::string_view name) {
     const Axis* a = find(name);
-    if (!a) return 0;
-    return a->is_held ? a->held : a->fed;
+    return a ? value(*a) : 0;
 }
 
 void VirtualAxes::feed(std::string_view name, float value) { find_or_add(name).fed = value; }
@@ -52,6 +68,28 @@ void VirtualAxes::release(std::string_view name) {
     if (Axis* a = find(name)) a->is_held = false;
 }
 
-void VirtualAxes::clear() { axes().clear(); }
+void VirtualAxes::clear() {
+    axes().clear();
+    ++list_number;
+}
+
+float AxisSlot::get(std::string_view name) {
+    const Axis* a = at(index_, list_, name);
+    if (!a && (a = find(name))) {
+        index_ = static_cast<std::size_t>(a - axes().data());
+        list_ = list_number;
+    }
+    return a ? value(*a) : 0;
+}
+
+void AxisSlot::feed(std::string_view name, float fed) {
+    Axis* a = at(index_, list_, name);
+    if (!a) {
+        a = &find_or_add(name);
+        index_ = static_cast<std::size_t>(a - axes().data());
+        list_ = list_number;
+    }
+    a->fed = fed;
+}
 
 }  // namespace engine

@@ -3,6 +3,8 @@
 // held down) wins over what touch areas feed.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -20,6 +22,18 @@ public:
     static void release(std::string_view name);
     // Forgets every axis (a new engine).
     static void clear();
+};
+
+// One axis read or fed every frame by the same holder: the axis is found by name once and
+// then by its place in the list, as long as the list still holds it under that name.
+class AxisSlot {
+public:
+    float get(std::string_view name);
+    void feed(std::string_view name, float value);
+
+private:
+    std::size_t index_ = 0;
+    std::uint64_t list_ = 0;  // the list the place belongs to; 0 for none yet
 };
 
 }  // namespace engine

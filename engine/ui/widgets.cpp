@@ -81,8 +81,8 @@ void TouchAxisArea::release() {
 }
 
 void TouchAxisArea::on_frame() {
-    if (!horizontal_axis.empty()) VirtualAxes::feed(horizontal_axis, moved_.x * sensitivity);
-    if (!vertical_axis.empty()) VirtualAxes::feed(vertical_axis, moved_.y * sensitivity);
+    if (!horizontal_axis.empty()) horizontal_slot_.feed(horizontal_axis, moved_.x * sensitivity);
+    if (!vertical_axis.empty()) vertical_slot_.feed(vertical_axis, moved_.y * sensitivity);
     moved_ = glm::vec2(0);
 }
 

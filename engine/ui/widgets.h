@@ -6,6 +6,7 @@
 #include "engine/scene/component.h"
 #include "engine/scene/field_traits.h"
 #include "engine/scene/type_registry.h"
+#include "engine/ui/virtual_axes.h"
 
 #include <fmt/format.h>
 #include <glm/glm.hpp>
@@ -154,6 +155,7 @@ private:
     glm::vec2 landed_{0};
     glm::vec2 last_{0};
     glm::vec2 moved_{0};
+    AxisSlot horizontal_slot_, vertical_slot_;
 };
 
 class Slider : public Widget {

@@ -46,7 +46,14 @@ glm::quat GunRotation::camera_turn() const {
     // The camera is the rig's view turned by the turn it carries: C = F * turn, so what
     // hangs under it is turned in the world by F * turn * F^-1 = C * turn * C^-1.
     const glm::quat c = camera_->rotation();
-    return glm::normalize(c * kick_->carried_turn() * glm::inverse(c));
+    const glm::quat carried = kick_->carried_turn();
+    // Asked twice a frame, and at rest the same camera and turn as last time.
+    if (turn_known_ && c == turn_camera_ && carried == turn_carried_) return turn_;
+    turn_known_ = true;
+    turn_camera_ = c;
+    turn_carried_ = carried;
+    turn_ = glm::normalize(c * carried * glm::inverse(c));
+    return turn_;
 }
 
 void GunRotation::on_frame() {

@@ -77,6 +77,11 @@ private:
     float eased_t_ = 0;
     glm::quat eased_parent_{1, 0, 0, 0};
     glm::quat eased_local_{1, 0, 0, 0};
+    // camera_turn's last answer and what it was made from.
+    mutable bool turn_known_ = false;
+    mutable glm::quat turn_camera_{1, 0, 0, 0};
+    mutable glm::quat turn_carried_{1, 0, 0, 0};
+    mutable glm::quat turn_{1, 0, 0, 0};
 
 public:
     void on_start() override;

@@ -70,7 +70,7 @@ bool TouchControls::stick_drawn(glm::vec2& centre, glm::vec2& knob, bool& held) 
 
 void TouchControls::on_after_frame() {
     if (!input_ || input_->is_destroyed()) return;
-    const glm::vec2 look(engine::VirtualAxes::get(look_x_axis), engine::VirtualAxes::get(look_y_axis));
+    const glm::vec2 look(look_x_slot_.get(look_x_axis), look_y_slot_.get(look_y_axis));
     if (std::isfinite(look.x) && std::isfinite(look.y)) input_->look += look;
 
     if (!stick_area_ || stick_area_->is_destroyed()) return;

@@ -15,6 +15,7 @@
 
 #include "engine/scene/component.h"
 #include "engine/scene/type_registry.h"
+#include "engine/ui/virtual_axes.h"
 
 #include <glm/glm.hpp>
 
@@ -65,6 +66,7 @@ private:
     glm::vec2 centre_{0};   // canvas units: where the stick's base is now
     unsigned touches_ = 0;  // the area's touch count when the centre was placed
     bool moving_ = false;   // the stick set the kit's movement input last
+    engine::AxisSlot look_x_slot_, look_y_slot_;
 };
 
 HUNT_COMPONENT(TouchControls, HUNT_FIELD(player).required(), HUNT_FIELD(look_x_axis), HUNT_FIELD(look_y_axis),

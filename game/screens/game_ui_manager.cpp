@@ -56,9 +56,23 @@ void GameUIManager::on_start() {
     allSoundOn();
 }
 
+namespace {
+// The counters change seldom: one is written again only when its number changes or
+// something else has written over it, not formatted and copied every frame for nothing.
+template <typename Show>
+void refresh(engine::Text* text, GameUIManager::Shown& shown, int value, Show show) {
+    if (!text || (shown.known && shown.value == value && text->text == shown.text)) return;
+    show(text, value);
+    shown.value = value;
+    shown.text = text->text;
+    shown.known = true;
+}
+}  // namespace
+
 void GameUIManager::on_frame() {
-    if (totalTargetAmountText) totalTargetAmountText->show("{}", Constants::totalEnemies);
-    show_coins(cashText, engine::Engine::current().prefs().get_int(Constants::totalCoins));
+    refresh(totalTargetAmountText, target_shown_, Constants::totalEnemies,
+            [](engine::Text* text, int value) { text->show("{}", value); });
+    refresh(cashText, cash_shown_, engine::Engine::current().prefs().get_int(Constants::totalCoins), show_coins);
 }
 
 void GameUIManager::show(engine::SceneObject* dialogue, bool on) {

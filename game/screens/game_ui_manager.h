@@ -24,6 +24,7 @@
 #include "game/core/hub_subscriptions.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace game {
@@ -57,6 +58,13 @@ public:
     // Coins paid for completing a level.
     static constexpr int32_t kCompletionBonus = 500;
 
+    // A counter's number and the text written for it, last frame it was written.
+    struct Shown {
+        int value = 0;
+        std::string text;
+        bool known = false;
+    };
+
 private:
     // Hub handlers, subscribed while enabled.
     void GamePaused();
@@ -83,6 +91,7 @@ private:
     static void show(engine::SceneObject* dialogue, bool on);
 
     bool levelOver = false;  // a failure, time-up or completion dialogue is up
+    Shown target_shown_, cash_shown_;
 };
 
 HUNT_COMPONENT_NAMED(GameUIManager, "_GameUIManager", HUNT_FIELD(GamePausedDialogue).required(),

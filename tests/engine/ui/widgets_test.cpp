@@ -126,3 +126,31 @@ TEST(Text, ShowWritesWhatTheFormatterWrites) {
 }
 
 }  // namespace
+
+// A slot remembers where its axis is; it must still read and feed the axis of the name it
+// is given after that name changes, the list is cleared, or the axis is held.
+TEST(AxisSlot, FollowsTheNameItIsGivenAcrossRenamesClearsAndHolds) {
+    using engine::VirtualAxes;
+    VirtualAxes::clear();
+    engine::AxisSlot feeder, reader;
+    EXPECT_EQ(reader.get("Look X"), 0.0f);  // nothing fed yet: 0, and nothing added
+    feeder.feed("Look X", 2);
+    VirtualAxes::feed("Look Y", 3);
+    EXPECT_EQ(reader.get("Look X"), 2.0f);
+    EXPECT_EQ(reader.get("Look Y"), 3.0f);  // the same slot given another name
+    feeder.feed("Look Y", 5);
+    EXPECT_EQ(VirtualAxes::get("Look Y"), 5.0f);
+    EXPECT_EQ(VirtualAxes::get("Look X"), 2.0f);
+    VirtualAxes::hold("Look Y", 7);
+    EXPECT_EQ(reader.get("Look Y"), 7.0f);
+    VirtualAxes::release("Look Y");
+    EXPECT_EQ(reader.get("Look Y"), 5.0f);
+
+    VirtualAxes::clear();
+    EXPECT_EQ(reader.get("Look Y"), 0.0f);
+    VirtualAxes::feed("Other", 1);  // takes the place the slots remembered
+    feeder.feed("Look Y", 4);
+    EXPECT_EQ(VirtualAxes::get("Other"), 1.0f);
+    EXPECT_EQ(reader.get("Look Y"), 4.0f);
+    VirtualAxes::clear();
+}
