@@ -58,7 +58,7 @@ inline constexpr float kSoftwareFullDetailPixels = 200, kSpeckPixels = 8;
 inline constexpr int kSoftwareShadowTexels = 512;
 // On a software renderer the trees, rocks and bushes of a square of ground kMergedCell m a
 // side are merged into one mesh once the square lies kMergedBeyond m or more from the eye.
-inline constexpr float kMergedCell = 80, kMergedBeyond = 60;
+inline constexpr float kMergedCell = 120, kMergedBeyond = 40;
 // m from the eye: how far the high setting's grass reaches, and on a software renderer.
 inline constexpr float kGrassReach = 24, kSoftwareGrassReach = 16;
 // The levels of detail a skinned model follows its own clips at; the smallest copies move by
