@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace display {
 
@@ -128,27 +127,8 @@ const MeshData& WorldRenderer::Impl::merged_source(int kind, int detail) {
 
 MeshData WorldRenderer::Impl::merged_mesh(int detail, const std::vector<std::pair<int, Instance>>& members) {
     MeshData out;
-    for (const auto& [kind, i] : members) {
-        const std::vector<MeshVertex>& from = merged_source(kind, detail).vertices;
-        // What the lit shader does to an instance's vertices, done once: the place, the
-        // normal by the inverse transpose of a rotation times a scale, and the Model's tint;
-        // a mirrored instance's triangles turned back so its outer sides face the way the
-        // culling expects.
-        const glm::mat3 r(i.model);
-        const glm::vec3 s2 =
-            glm::max(glm::vec3(glm::dot(r[0], r[0]), glm::dot(r[1], r[1]), glm::dot(r[2], r[2])), glm::vec3(1e-8f));
-        const bool turned = mirrors(i.model);
-        for (std::size_t k = 0; k + 2 < from.size(); k += 3)
-            for (std::size_t j = 0; j < 3; ++j) {
-                const MeshVertex& s = from[k + (turned ? 2 - j : j)];
-                MeshVertex v;
-                v.position = glm::vec3(i.model * glm::vec4(s.position, 1));
-                v.normal = glm::normalize(r * (s.normal / s2));
-                const glm::vec3 rgb(s.color);
-                v.color = glm::vec4(glm::mix(rgb, rgb * glm::vec3(i.color), s.color.w), 0);
-                out.vertices.push_back(v);
-            }
-    }
+    for (const auto& [kind, i] : members)
+        append_placed(merged_source(kind, detail).vertices, i.model, i.color, out.vertices);
     return out;
 }
 
