@@ -541,24 +541,4 @@ MeshData coarser_mesh(const MeshData& mesh, int cells) {
     return out;
 }
 
-void append_placed(const std::vector<MeshVertex>& from, const glm::mat4& model, glm::vec4 tint,
-                   std::vector<MeshVertex>& out) {
-    // As the lit shader does it: the inverse transpose of a rotation times a scale is the
-    // matrix with each column divided by its squared length.
-    const glm::mat3 r(model);
-    const glm::vec3 s2 =
-        glm::max(glm::vec3(glm::dot(r[0], r[0]), glm::dot(r[1], r[1]), glm::dot(r[2], r[2])), glm::vec3(1e-8f));
-    const bool turned = glm::determinant(r) < 0;
-    for (std::size_t k = 0; k + 2 < from.size(); k += 3)
-        for (std::size_t j = 0; j < 3; ++j) {
-            const MeshVertex& s = from[k + (turned ? 2 - j : j)];
-            MeshVertex v;
-            v.position = glm::vec3(model * glm::vec4(s.position, 1));
-            v.normal = glm::normalize(r * (s.normal / s2));
-            const glm::vec3 rgb(s.color);
-            v.color = glm::vec4(glm::mix(rgb, rgb * glm::vec3(tint), s.color.w), 0);
-            out.push_back(v);
-        }
-}
-
 }  // namespace display

@@ -130,12 +130,4 @@ namespace display {
 // merged into it.
 MeshData coarser_mesh(const MeshData& mesh, int cells);
 
-// Appends a copy of a rigid mesh's vertices as one instance of it would be drawn: placed by
-// `model` (a rotation times a scale and a move), normals by the inverse transpose, colours
-// tinted by `tint` as far as each vertex takes a tint (its colour's a, left 0 in the copy),
-// and, where `model` mirrors, each triangle turned back so that its outer side stays the
-// one it winds towards.
-void append_placed(const std::vector<MeshVertex>& from, const glm::mat4& model, glm::vec4 tint,
-                   std::vector<MeshVertex>& out);
-
 }  // namespace display

@@ -72,7 +72,6 @@ void WorldRenderer::Impl::gather(engine::Scene& scene, const ViewSetup& view) {
         place_shadow(view);
         gather_casters(view);
     }
-    if (software) take_far_cells(view.eye);
     cull_to_view(list, view.view_projection);
     // Soft patches under the animals in view, but those the sun's shadows reach.
     add_shadows(list, frame_shadows ? &shadow.centre : nullptr);
@@ -111,7 +110,6 @@ WorldRenderer::Impl::FrameInstances WorldRenderer::Impl::lay_out_instances(const
                                   closed_mesh(name) && !any_mirrored(first, instances.size())});
         }
     }
-    if (software) lay_out_cells(view);
     // Near to far, so that the depth test drops what is hidden before it is shaded.
     std::sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return a.nearest < b.nearest; });
     std::sort(list.posed.begin(), list.posed.end(), [&](const PosedDraw& a, const PosedDraw& b) {
@@ -152,12 +150,6 @@ void WorldRenderer::Impl::draw_world(const ViewSetup& view, const FrameInstances
         lit_for(g.nearest);
         cull_back_faces(g.closed);
         draw_instances(mesh(*g.mesh, g.detail), g.first, g.count);
-    }
-    // The far squares' merged meshes, placed already: the identity instance.
-    cull_back_faces(true);
-    for (const CellDraw& c : cell_draws) {
-        lit_for(c.nearest);
-        draw_instances(*c.mesh, at.terrain, 1);
     }
     cull_back_faces(false);
     const int detail = high_quality ? kDetail : 0;
@@ -294,7 +286,6 @@ void WorldRenderer::Impl::end_frame() {
     // Those in view and drawn, the specks left out.
     stats.instances = 0;
     for (const Group& g : groups) stats.instances += static_cast<int>(g.count);
-    for (const CellDraw& c : cell_draws) stats.instances += static_cast<int>(c.count);
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glUseProgram(0);

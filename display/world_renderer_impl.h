@@ -56,9 +56,6 @@ inline constexpr float kFullDetailPixels = 80, kMidDetailPixels = 14;
 // kSoftwareShadowTexels a side and the grass reaches less far.
 inline constexpr float kSoftwareFullDetailPixels = 200, kSpeckPixels = 8;
 inline constexpr int kSoftwareShadowTexels = 512;
-// On a software renderer the trees, rocks and bushes of a square of ground kMergedCell m a
-// side are merged into one mesh once the square lies kMergedBeyond m or more from the eye.
-inline constexpr float kMergedCell = 120, kMergedBeyond = 40;
 // m from the eye: how far the high setting's grass reaches, and on a software renderer.
 inline constexpr float kGrassReach = 24, kSoftwareGrassReach = 16;
 // The levels of detail a skinned model follows its own clips at; the smallest copies move by
@@ -123,39 +120,6 @@ struct WorldRenderer::Impl {
     std::vector<std::pair<float, std::size_t>> order;
     FrameStats stats;
 
-    // A square of ground's far trees, rocks and bushes, merged (world_cells.cpp).
-    struct Cell {
-        glm::ivec2 square{0};
-        std::vector<std::pair<int, Instance>> members;  // this frame's, with their kinds
-        uint64_t signature = 0;                         // of the members the meshes were built from
-        glm::vec3 lo{0}, hi{0};                         // the box round the members
-        float size = 0;                                 // the largest member's scale
-        GpuMesh meshes[3];                              // by level of detail, built as first drawn
-    };
-    std::unordered_map<uint64_t, Cell> cells;
-    struct CellDraw {
-        const GpuMesh* mesh;
-        float nearest;  // m from the eye to the square's box
-        std::size_t count;
-    };
-    std::vector<CellDraw> cell_draws;                        // this frame's, near to far
-    std::unordered_map<std::string, MeshData> cell_sources;  // the meshes merged, by name and detail
-
-    // Moves the instances of the merged kinds in squares far enough from the eye out of the
-    // frame's list into their squares.
-    void take_far_cells(glm::vec3 eye);
-    // The squares in view, each at the detail its largest object needs at its nearest
-    // point, their meshes (re)built where they are new or their objects changed; squares
-    // emptied far from the eye give their meshes back.
-    void lay_out_cells(const ViewSetup& view);
-    // One mesh of the members, each a copy of its kind's mesh at a level of detail, placed,
-    // tinted and lit as the lit shader would an instance.
-    MeshData merged_mesh(int detail, const std::vector<std::pair<int, Instance>>& members);
-    // A merged kind's mesh at a level of detail, kept for the squares built after.
-    const MeshData& merged_source(int kind, int detail);
-    // The distance on the ground from the eye to the square holding `at`.
-    static float merged_reach(glm::vec3 eye, glm::vec3 at);
-
     struct Uniforms {
         GLint view_projection, parts, posed, eye, sun_direction, sun_color, sky_ambient, ground_ambient, fog_density,
             unlit, fog_color, shadow_matrix, shadow_centre, shadow_reach, shadow_map, shadow_texel;
@@ -212,8 +176,6 @@ struct WorldRenderer::Impl {
     ~Impl() {
         for (auto& [name, m] : meshes) release(m);
         for (auto& [t, m] : terrains) release(m.mesh), release(m.mid), release(m.coarse), release(m.horizon);
-        for (auto& [key, c] : cells)
-            for (GpuMesh& m : c.meshes) release(m);
         if (instance_vbo) glDeleteBuffers(1, &instance_vbo);
         release(sky);
         release(clouds);

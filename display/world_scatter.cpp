@@ -80,12 +80,9 @@ void WorldRenderer::Impl::add_grass(WorldList& l, glm::vec3 eye, float reach) {
 
 void WorldRenderer::Impl::add_bushes(glm::vec3 eye) {
     std::vector<Instance>& bushes = list.rigid["bush"];
-    // On a software renderer whole squares of them, as they are merged far off: a square
-    // half in reach would be built again at each step the eye takes.
     for (const auto& [t, tm] : terrains)
         for (const Instance& b : tm.bushes)
-            if ((software ? merged_reach(eye, glm::vec3(b.model[3]))
-                          : glm::distance(glm::vec2(b.model[3].x, b.model[3].z), glm::vec2(eye.x, eye.z))) < kBushReach)
+            if (glm::distance(glm::vec2(b.model[3].x, b.model[3].z), glm::vec2(eye.x, eye.z)) < kBushReach)
                 bushes.push_back(b);
 }
 

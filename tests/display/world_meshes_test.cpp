@@ -132,48 +132,6 @@ TEST(Meshes, TheGroundMeshLiesOnTheColliderItWasBuiltFrom) {
 // Where a part takes a point of the unit-box mesh, in the object's metres.
 glm::vec3 moved(const display::PartMatrices& parts, int part, glm::vec3 p) { return apply(parts[part], p); }
 
-// A placed copy is what the lit shader draws of one instance: every face still winds
-// towards its outer side (a mirrored copy too, or culling drops its outside), its normals
-// stand square on its faces under an uneven scale, and the tint is in the colours.
-TEST(Meshes, APlacedCopyKeepsItsFacesOutwardSquareAndTinted) {
-    display::MeshData rock = display::generate_mesh("sphere");
-    for (std::size_t k = 0; k < rock.vertices.size(); ++k) rock.vertices[k].color.w = k % 2 ? 1.0f : 0.5f;
-    const glm::mat4 moved = glm::translate(glm::mat4(1), glm::vec3(40, 2, -7));
-    const glm::mat4 turned = glm::rotate(glm::mat4(1), 0.7f, glm::normalize(glm::vec3(1, 2, 0)));
-    const struct {
-        const char* name;
-        glm::mat4 model;
-    } cases[] = {
-        {"as it is", glm::mat4(1)},
-        {"moved, turned and stretched", moved * turned * glm::scale(glm::mat4(1), glm::vec3(3, 0.5f, 1.5f))},
-        {"mirrored", moved * glm::scale(glm::mat4(1), glm::vec3(-2, 1, 1))},
-    };
-    const glm::vec4 tint(0.5f, 0.25f, 1, 1);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<display::MeshVertex> out;
-        display::append_placed(rock.vertices, c.model, tint, out);
-        ASSERT_EQ(out.size(), rock.vertices.size());
-        const bool mirrored = glm::determinant(glm::mat3(c.model)) < 0;
-        for (std::size_t k = 0; k < out.size(); k += 3) {
-            const glm::vec3 a = out[k].position, b = out[k + 1].position, d = out[k + 2].position;
-            const glm::vec3 face = glm::cross(b - a, d - a);
-            if (glm::length(face) < 1e-6f) continue;
-            for (std::size_t j = 0; j < 3; ++j) {
-                const display::MeshVertex& v = out[k + j];
-                EXPECT_NEAR(glm::length(v.normal), 1.0f, 1e-4f);
-                EXPECT_GT(glm::dot(v.normal, glm::normalize(face)), 0.99f) << "triangle " << k / 3;
-                // The source vertex it came from: the mirrored copy's triangles run backwards.
-                const display::MeshVertex& s = rock.vertices[k + (mirrored ? 2 - j : j)];
-                EXPECT_LT(glm::distance(v.position, apply(c.model, s.position)), 1e-4f);
-                const glm::vec3 rgb(s.color);
-                EXPECT_LT(glm::distance(glm::vec3(v.color), glm::mix(rgb, rgb * glm::vec3(tint), s.color.w)), 1e-5f);
-                EXPECT_EQ(v.color.w, 0.0f);
-            }
-        }
-    }
-}
-
 TEST(Poses, LegsStayOnTheirHipsAndStepInDiagonalPairs) {
     display::set_model_folder(kModels);
     const display::RigLayout rig = display::model_rig("wolf");
