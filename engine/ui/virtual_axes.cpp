@@ -13,12 +13,13 @@ struct Axis {
     bool is_held = false;
 };
 
-// A handful of axes: a list beats a map, and lookups by view do not allocate.
-// Built empty at compile time: there is nothing to construct first, and no guard to test
-// at every call.
-constinit std::vector<Axis> all_axes;
-
-std::vector<Axis>& axes() { return all_axes; }
+// A handful of axes: a list beats a map, and lookups by view do not allocate. Made on first
+// use, since axes may be registered while other files' statics are built (the browser's
+// library has no constant-initialised vector to make it at compile time).
+std::vector<Axis>& axes() {
+    static std::vector<Axis> list;
+    return list;
+}
 
 // Counts the lists: clearing starts a new one, and the places remembered in the old one
 // mean nothing there.
