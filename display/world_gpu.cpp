@@ -87,7 +87,8 @@ float WorldRenderer::Impl::screen_pixels(const glm::mat4& model, const ViewSetup
 }
 
 int WorldRenderer::Impl::detail_of(float pixels) const {
-    return pixels > (software ? kSoftwareFullDetailPixels : kFullDetailPixels) ? 0 : pixels > kMidDetailPixels ? 1 : 2;
+    if (software) return pixels > kSoftwareFullDetailPixels ? 0 : pixels > kSoftwareMidDetailPixels ? 1 : 2;
+    return pixels > kFullDetailPixels ? 0 : pixels > kMidDetailPixels ? 1 : 2;
 }
 
 // Points a mesh's instance attributes at `first` in the frame's instance buffer.

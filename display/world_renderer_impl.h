@@ -51,10 +51,11 @@ inline constexpr int kDetailCells[3] = {0, 4, 2};
 inline constexpr float kFullDetailPixels = 80, kMidDetailPixels = 14;
 // A software renderer pays for every vertex, texel and draw's setting up (SwiftShader sets
 // up each instance as a draw of its own): there only objects above
-// kSoftwareFullDetailPixels are drawn in full, rigid ones under kSpeckPixels tall (specks
-// in the haze: far trees, rocks and posts) are left out, the shadow map has
-// kSoftwareShadowTexels a side and the grass reaches less far.
-inline constexpr float kSoftwareFullDetailPixels = 200, kSpeckPixels = 8;
+// kSoftwareFullDetailPixels are drawn in full and only those above kSoftwareMidDetailPixels
+// at the middle level (a far tree's triangles are what it costs there), rigid ones under
+// kSpeckPixels tall (specks in the haze: far trees, rocks and posts) are left out, the
+// shadow map has kSoftwareShadowTexels a side and the grass reaches less far.
+inline constexpr float kSoftwareFullDetailPixels = 200, kSoftwareMidDetailPixels = 40, kSpeckPixels = 8;
 inline constexpr int kSoftwareShadowTexels = 512;
 // m from the eye: how far the high setting's grass reaches, and on a software renderer.
 inline constexpr float kGrassReach = 24, kSoftwareGrassReach = 16;
