@@ -86,8 +86,11 @@ float WorldRenderer::Impl::screen_pixels(const glm::mat4& model, const ViewSetup
     return size / distance * pixels_per_radian;
 }
 
-int WorldRenderer::Impl::detail_of(float pixels) const {
-    if (software) return pixels > kSoftwareFullDetailPixels ? 0 : pixels > kSoftwareMidDetailPixels ? 1 : 2;
+int WorldRenderer::Impl::detail_of(float pixels, bool light_middle) const {
+    if (software) {
+        const float middle = light_middle ? kMidDetailPixels : kSoftwareMidDetailPixels;
+        return pixels > kSoftwareFullDetailPixels ? 0 : pixels > middle ? 1 : 2;
+    }
     return pixels > kFullDetailPixels ? 0 : pixels > kMidDetailPixels ? 1 : 2;
 }
 

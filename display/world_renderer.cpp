@@ -90,10 +90,11 @@ WorldRenderer::Impl::FrameInstances WorldRenderer::Impl::lay_out_instances(const
         details.clear();
         order.clear();
         const float extent = software ? mesh(name).extent : 0;
+        const bool light_middle = software && mesh(name, 1).count / 3 < kSoftwareLightMiddle;
         for (std::size_t k = 0; k < v.size(); ++k) {
             const float pixels = screen_pixels(v[k].model, view, pixels_per_radian);
             // On a software renderer a speck costs a draw's setting up for a few pixels.
-            details.push_back(software && pixels * extent < kSpeckPixels ? -1 : detail_of(pixels));
+            details.push_back(software && pixels * extent < kSpeckPixels ? -1 : detail_of(pixels, light_middle));
             order.push_back({glm::distance(glm::vec3(v[k].model[3]), view.eye), k});
         }
         std::sort(order.begin(), order.end());

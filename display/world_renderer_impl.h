@@ -52,10 +52,12 @@ inline constexpr float kFullDetailPixels = 80, kMidDetailPixels = 14;
 // A software renderer pays for every vertex, texel and draw's setting up (SwiftShader sets
 // up each instance as a draw of its own): there only objects above
 // kSoftwareFullDetailPixels are drawn in full and only those above kSoftwareMidDetailPixels
-// at the middle level (a far tree's triangles are what it costs there), rigid ones under
+// at the middle level when that copy has kSoftwareLightMiddle triangles or more (a far
+// tree's triangles are what it costs there; a bush's few keep their shape), rigid ones under
 // kSpeckPixels tall (specks in the haze: far trees, rocks and posts) are left out, the
 // shadow map has kSoftwareShadowTexels a side and the grass reaches less far.
 inline constexpr float kSoftwareFullDetailPixels = 200, kSoftwareMidDetailPixels = 40, kSpeckPixels = 8;
+inline constexpr int kSoftwareLightMiddle = 80;
 inline constexpr int kSoftwareShadowTexels = 512;
 // m from the eye: how far the high setting's grass reaches, and on a software renderer.
 inline constexpr float kGrassReach = 24, kSoftwareGrassReach = 16;
@@ -205,7 +207,8 @@ struct WorldRenderer::Impl {
     // How tall a unit of the object `model` places stands on screen, in pixels.
     static float screen_pixels(const glm::mat4& model, const ViewSetup& v, float pixels_per_radian);
     // The level of detail for an object that many pixels tall.
-    int detail_of(float pixels) const;
+    // `light_middle`: the middle copy costs little (a bush), so a software renderer keeps it as far as a GPU does.
+    int detail_of(float pixels, bool light_middle = false) const;
 
     // Points a mesh's instance attributes at `first` in the frame's instance buffer.
     void bind_instances(const GpuMesh& m, std::size_t first);
