@@ -113,7 +113,7 @@ TEST(Text, ShowWritesWhatTheFormatterWrites) {
         {"18446744073709551615", (t.show("{}", std::numeric_limits<unsigned long long>::max()), t.text)},
         {"120 $", (t.show("{} $", 120), t.text)},
         {"Kills: 3 of the herd", (t.show("Kills: {} of the herd", 3), t.text)},
-        {"07", (t.show("{:02}", 7), t.text)},    // a spec: the formatter's
+        {"07", (t.show("{:02}", 7), t.text)},    // a width and fill: the formatter's
         {"{3}", (t.show("{{{}}}", 3), t.text)},  // escaped braces: the formatter's
         {"3 / 9", (t.show("{} / {}", 3, 9), t.text)},
         {"x", (t.show("{}", 'x'), t.text)},
