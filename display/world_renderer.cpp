@@ -89,8 +89,15 @@ WorldRenderer::Impl::FrameInstances WorldRenderer::Impl::lay_out_instances(const
         // Each batch in runs of one detail, the fullest first, each run near to far.
         details.clear();
         order.clear();
-        const float extent = software ? mesh(name).extent : 0;
-        const bool light_middle = software && mesh(name, 1).count / 3 < kSoftwareLightMiddle;
+        float extent = 0;
+        bool light_middle = false;
+        if (software) {
+            GpuMesh& base = mesh(name);
+            extent = base.extent;
+            // Known once per model: asking for the middle copy by name every frame would build its key each time.
+            if (base.light_middle < 0) base.light_middle = mesh(name, 1).count / 3 < kSoftwareLightMiddle;
+            light_middle = base.light_middle > 0;
+        }
         for (std::size_t k = 0; k < v.size(); ++k) {
             const float pixels = screen_pixels(v[k].model, view, pixels_per_radian);
             // On a software renderer a speck costs a draw's setting up for a few pixels.

@@ -78,7 +78,8 @@ struct GpuMesh {
     GLuint vao = 0, vbo = 0;
     GLuint skin_vbo = 0;  // joints and weights, for a skinned mesh
     GLsizei count = 0;
-    float extent = 0;  // the longest side of the box round its vertices, in its own units
+    float extent = 0;       // the longest side of the box round its vertices, in its own units
+    int light_middle = -1;  // whether its middle copy has under kSoftwareLightMiddle triangles; -1 not yet known
 };
 
 struct WorldRenderer::Impl {
